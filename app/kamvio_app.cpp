@@ -1,0 +1,125 @@
+#include "app/kamvio_app.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "app/kamvio_dlg.h"
+#include "platform/hidraw_bus.h"
+#include "platform/simulated_bus.h"
+#include "res/string_table.h"
+
+namespace kamvio {
+
+namespace {
+
+constexpr int kMaxSimulatedCameras = 16;
+
+constexpr char kUsage[] =
+    "Usage: kamvio-cam-control [--simulate[=N]]\n"
+    "Sets the image of USB cameras with a vendor-specific HID interface.\n"
+    "\n"
+    "  --simulate[=N]  attach N simulated cameras (default 1, at most 16) instead of\n"
+    "                  the real ones, and print every report they see on standard error\n"
+    "  -h, --help      show this help and exit\n"
+    "  -V, --version   show the version and exit\n";
+
+bool HaveDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::string(platform).rfind("xcb", 0) != 0 &&
+        std::string(platform).rfind("wayland", 0) != 0) {
+        return true;  // offscreen, vnc, eglfs...: no display server needed
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (wayland && *wayland);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            line.showHelp = true;
+        } else if (arg == "-V" || arg == "--version") {
+            line.showVersion = true;
+        } else if (arg == "--simulate") {
+            line.simulatedCameras = 1;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            const std::string count = arg.substr(11);
+            const bool digits = !count.empty() && count.size() <= 2 &&
+                                count.find_first_not_of("0123456789") == std::string::npos;
+            const int n = digits ? std::stoi(count) : 0;
+            if (n < 1 || n > kMaxSimulatedCameras) {
+                line.error = "--simulate takes a number of cameras from 1 to 16, not '" + count + "'";
+                return line;
+            }
+            line.simulatedCameras = n;
+        } else {
+            line.error = "unknown argument '" + arg + "'";
+            return line;
+        }
+    }
+    return line;
+}
+
+std::shared_ptr<SimulatedBus> MakeSimulatedCameras(int count) {
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->SetTraceKept(false);
+    bus->SetTraceSink([](const std::string& line) {
+        static std::mutex mutex;
+        std::lock_guard lock(mutex);
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    });
+    for (int i = 0; i < count; ++i) bus->Plug(kCameraVendorId, kCameraProductIds[0]);
+    return bus;
+}
+
+int CKamvioApp::Run(int argc, char** argv) {
+    const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "kamvio-cam-control: %s\nTry 'kamvio-cam-control --help'.\n",
+                     line.error.c_str());
+        return 2;
+    }
+    if (line.showHelp) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (line.showVersion) {
+        std::printf("kamvio-cam-control %s\n", kVersionText);
+        return 0;
+    }
+    if (!HaveDisplay()) {
+        std::fprintf(stderr, "kamvio-cam-control: no display to show the window on "
+                             "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        return 1;
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
+    QApplication::setApplicationVersion(kVersionText);
+    std::shared_ptr<HidBus> bus;
+    if (line.simulatedCameras > 0) {
+        bus = MakeSimulatedCameras(line.simulatedCameras);
+    } else {
+        bus = std::make_shared<HidrawBus>();
+    }
+    return InitInstance(std::move(bus));
+}
+
+int CKamvioApp::InitInstance(std::shared_ptr<HidBus> bus) {
+    QtMessageBoxService boxes;
+    {
+        CKamvioDlg dialog(std::move(bus), boxes);
+        dialog.exec();
+    }
+    return 0;
+}
+
+}  // namespace kamvio

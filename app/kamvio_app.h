@@ -1,0 +1,37 @@
+// The application object: parses the command line, picks the HID backend, runs the
+// main window as the program's only event loop.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hid_bus.h"
+
+namespace kamvio {
+
+class SimulatedBus;
+
+struct CommandLine {
+    int simulatedCameras = 0;  // 0: use the real cameras through hidraw
+    bool showHelp = false;
+    bool showVersion = false;
+    std::string error;  // set when the arguments are not understood
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// Plugs `count` simulated cameras and prints every report they see on standard error.
+std::shared_ptr<SimulatedBus> MakeSimulatedCameras(int count);
+
+class CKamvioApp {
+public:
+    // Runs the whole program; returns the process exit code.
+    int Run(int argc, char** argv);
+
+private:
+    int InitInstance(std::shared_ptr<HidBus> bus);
+};
+
+}  // namespace kamvio

@@ -1,0 +1,327 @@
+#include "app/kamvio_dlg.h"
+
+#include <QComboBox>
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+#include <algorithm>
+
+#include "link/reports.h"
+#include "panel/dlg_cam_control.h"
+#include "res/string_table.h"
+#include "ui_kamvio_dlg.h"
+
+namespace kamvio {
+
+namespace {
+
+constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
+
+bool IsCamera(const HidInterfaceInfo& info) {
+    return info.idsKnown && info.vendorId == kCameraVendorId &&
+           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds),
+                     info.productId) != std::end(kCameraProductIds);
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 128}) {
+        icon.addFile(QString(":/kamvio/icons/camera-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::CKamvioDlg>()),
+      m_bus(std::move(bus)),
+      m_boxes(boxes),
+      m_options(options) {
+    m_ui->setupUi(this);
+    m_editLog = m_ui->m_editLog;
+    m_comboCamera = m_ui->m_comboCamera;
+    m_btnCamera = m_ui->m_btnCamera;
+    m_ui->mainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(m_ui->btnExit, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
+    connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
+    OnInitDialog();
+}
+
+CKamvioDlg::~CKamvioDlg() { OnDestroy(); }
+
+void CKamvioDlg::OnInitDialog() {
+    setWindowIcon(ApplicationIcon());
+    AppendLog(LoadString(IDS_LOG_FIRST_LINE));
+    m_nCameraCount = -1;
+    m_pTransferThread = std::make_unique<TransferWorker>(m_bus, this);
+    RefreshCameras();
+
+    m_pCamControl = new CDlgCamControl(m_boxes, this);
+    m_ui->panelArea->addWidget(m_pCamControl);
+    m_pResultWnd = m_pCamControl;
+    m_pCamControl->show();
+    m_pCamControl->m_pMainDlg = this;
+    m_pCamControl->m_nIndex = 1;
+}
+
+void CKamvioDlg::OnDestroy() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    m_queue.clear();
+    if (m_pTransferThread) {
+        m_nTransferMode = XFER_QUIT;
+        m_pTransferThread->Stop(m_options.workerWaitBound);
+    }
+    CloseCamera();
+    m_pResultWnd = nullptr;
+    delete m_pCamControl;
+    m_pCamControl = nullptr;
+}
+
+void CKamvioDlg::AppendLog(const QString& text) {
+    QTextCursor cursor = m_editLog->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+    m_editLog->setTextCursor(cursor);
+    m_editLog->ensureCursorVisible();
+}
+
+QString CKamvioDlg::LogText() const { return m_editLog->toPlainText(); }
+
+int CKamvioDlg::DiscoverCameras() {
+    std::vector<std::string> paths;
+    std::vector<int> itemData;
+    for (const HidInterfaceInfo& info : m_bus->Enumerate()) {
+        // An interface whose ids cannot be read is passed over; the ones after it still count.
+        if (!IsCamera(info)) continue;
+        paths.push_back(info.path);
+        itemData.push_back(info.productId | kCameraItemFlag);
+    }
+    const int count = static_cast<int>(paths.size());
+    if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
+
+    std::string remembered;
+    const int selected = m_comboCamera->currentIndex();
+    if (selected >= 0 && selected < static_cast<int>(m_astrDevicePaths.size())) {
+        remembered = m_astrDevicePaths[static_cast<std::size_t>(selected)];
+    }
+    m_comboCamera->clear();
+    m_astrDevicePaths.clear();
+    for (int i = 0; i < count; ++i) {
+        m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
+        m_comboCamera->addItem(QString("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
+    }
+    // The same camera, matched by its device path, stays selected across a rebuild.
+    const auto same = std::find(paths.begin(), paths.end(), remembered);
+    if (!remembered.empty() && same != paths.end()) {
+        m_comboCamera->setCurrentIndex(static_cast<int>(same - paths.begin()));
+        UpdateCameraButton(CameraChosen);
+    } else if (count == 0) {
+        m_comboCamera->setCurrentIndex(-1);
+    } else {
+        m_comboCamera->setCurrentIndex(0);
+        UpdateCameraButton(CameraChosen);
+        OpenSelectedCamera();
+    }
+    return count;
+}
+
+void CKamvioDlg::RefreshCameras() {
+    if (m_bDestroyed) return;
+    const int n = DiscoverCameras();
+    if (n != m_nCameraCount) {
+        m_nCameraCount = n;
+        LogCameraCount(n);
+        if (n == 0) UpdateCameraButton(NoCamera);
+    }
+    if (m_nCameraCount > 0) OpenSelectedCamera();
+}
+
+void CKamvioDlg::LogCameraCount(int n) { AppendLog(QString::asprintf("%d device(s) detected.\n", n)); }
+
+void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
+    switch (event) {
+        case CameraChosen:
+            m_bCameraSelected = 1;
+            break;
+        case NoCamera:
+            m_bCameraSelected = 0;
+            break;
+        case TransferStarted:
+            m_bTransferIdle = 0;
+            break;
+        case TransferEnded:
+            m_bTransferIdle = 1;
+            break;
+    }
+    m_btnCamera->setEnabled(m_bCameraSelected && m_bTransferIdle);
+}
+
+void CKamvioDlg::OnCameraChosen() {
+    if (m_comboCamera->currentIndex() < 0) {
+        UpdateCameraButton(NoCamera);
+        return;
+    }
+    UpdateCameraButton(CameraChosen);
+    OpenSelectedCamera();
+}
+
+void CKamvioDlg::OpenSelectedCamera() {
+    // The open waits its turn behind any pass and request; back-to-back opens are one.
+    if (!m_queue.empty() && m_queue.back().isOpen) return;
+    m_queue.push_back(PendingWork{true, REQUEST_NONE, 0, {}});
+    PumpQueue();
+}
+
+HidHandle CKamvioDlg::OpenCameraAt(int index) {
+    m_strOpenError.clear();
+    if (index < 0 || index >= static_cast<int>(m_astrDevicePaths.size())) {
+        m_hDevice = kInvalidHidHandle;
+        m_strOpenError = "no such camera entry";
+        return m_hDevice;
+    }
+    HidOpenResult opened = m_bus->Open(m_astrDevicePaths[static_cast<std::size_t>(index)]);
+    m_hDevice = opened.handle;
+    m_strOpenError = std::move(opened.reason);
+    return m_hDevice;
+}
+
+void CKamvioDlg::CloseCamera() {
+    if (m_hDevice == kInvalidHidHandle) return;
+    m_bus->Close(m_hDevice);
+    m_hDevice = kInvalidHidHandle;
+}
+
+int CKamvioDlg::GetSelectedCamera(int& itemData) {
+    const int selected = m_comboCamera->currentIndex();
+    if (selected < 0) {
+        itemData = 0;
+        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
+        return -1;
+    }
+    itemData = m_comboCamera->itemData(selected).toInt();
+    return selected;
+}
+
+void CKamvioDlg::ShowTransferStatus(int code) {
+    const char* status = kTransferStatusTexts[code == XFER_SUCCESS ? 0 : 1];
+    AppendLog(QString("Transfer status: %1.\n").arg(status));
+}
+
+void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
+    if (!m_showingBoxes.insert(stringId).second) return;
+    m_boxes.Show(this, stringId, icon, detail);
+    m_showingBoxes.erase(stringId);
+}
+
+bool CKamvioDlg::event(QEvent* e) {
+    if (e->type() == PostedMessage::EventType()) {
+        static constexpr std::pair<std::uint32_t, void (CKamvioDlg::*)(const PostedMessage&)>
+            kMessageMap[] = {
+                {WM_XFER_COMPLETE, &CKamvioDlg::OnXferComplete},
+                {WM_XFER_REQUEST, &CKamvioDlg::OnXferRequest},
+                {WM_XFER_SET_REGISTER, &CKamvioDlg::OnXferRequest},
+                {WM_XFER_CAMERA_BUTTON, &CKamvioDlg::OnCameraButtonMessage},
+            };
+        DispatchMessage(this, static_cast<const PostedMessage&>(*e), kMessageMap);
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void CKamvioDlg::OnXferRequest(const PostedMessage& msg) {
+    if (m_bDestroyed) return;
+    if (msg.wParam != REQUEST_READ && msg.wParam != REQUEST_WRITE) return;
+    const auto requests = std::count_if(m_queue.begin(), m_queue.end(),
+                                        [](const PendingWork& w) { return !w.isOpen; });
+    if (static_cast<std::size_t>(requests) >= kMaxPendingRequests) {
+        AppendLog("Transfer refused: too many pending requests.\n");
+        return;
+    }
+    m_queue.push_back(
+        PendingWork{false, static_cast<int>(msg.wParam), msg.lParam, msg.payload});
+    PumpQueue();
+}
+
+void CKamvioDlg::PumpQueue() {
+    // A message box inside StartRequest runs its own event loop, which may pump again;
+    // each item is taken off the queue before it starts, so none runs twice.
+    while (!m_bPassRunning && !m_bDestroyed && !m_queue.empty()) {
+        PendingWork work = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (work.isOpen) {
+            StartOpenOnly();
+        } else {
+            StartRequest(work);
+        }
+    }
+}
+
+void CKamvioDlg::StartOpenOnly() {
+    if (m_comboCamera->currentIndex() < 0) {
+        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
+        return;
+    }
+    CloseCamera();
+    if (OpenCameraAt(m_comboCamera->currentIndex()) == kInvalidHidHandle) {
+        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, QString::fromStdString(m_strOpenError));
+        return;
+    }
+    m_nTransferMode = XFER_OPEN_ONLY;
+    WakeWorker();
+}
+
+void CKamvioDlg::StartRequest(const PendingWork& work) {
+    int itemData = 0;
+    const int selected = GetSelectedCamera(itemData);
+    if (selected < 0 || m_nCameraCount <= 0) return;
+    CloseCamera();
+    if (OpenCameraAt(selected) == kInvalidHidHandle) {
+        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, QString::fromStdString(m_strOpenError));
+        return;
+    }
+    m_wRegAddr = work.payload.regAddr;
+    if (work.requestCode == REQUEST_READ) {
+        // A count outside 1..32 makes the read fail on the worker without reaching the camera.
+        const auto count = std::clamp<std::intptr_t>(work.lParam, 0, MAX_TRANSFER_BYTES + 1);
+        m_abyData.resize(static_cast<std::size_t>(count));
+        m_nTransferMode = XFER_READ;
+        AppendLog("Reading camera data...\n");
+    } else {
+        m_abyData = work.payload.bytes;
+        m_nTransferMode = XFER_WRITE;
+        AppendLog("Writing camera data...\n");
+    }
+    WakeWorker();
+}
+
+void CKamvioDlg::WakeWorker() {
+    m_bPassRunning = true;
+    m_pTransferThread->Start(TransferPass{m_nTransferMode, m_hDevice, m_wRegAddr, m_abyData});
+}
+
+void CKamvioDlg::OnXferComplete(const PostedMessage& msg) {
+    if (m_nTransferMode != XFER_READ && m_nTransferMode != XFER_WRITE) return;
+    if (m_nTransferMode == XFER_READ && msg.wParam == XFER_SUCCESS) m_abyData = msg.payload.bytes;
+    if (m_pResultWnd) {
+        PostMessage(m_pResultWnd, WM_XFER_RESULT, m_nTransferMode, 0, msg.payload);
+    }
+    ShowTransferStatus(static_cast<int>(msg.wParam));
+}
+
+void CKamvioDlg::OnCameraButtonMessage(const PostedMessage& msg) {
+    const auto event = static_cast<CameraButtonEvent>(msg.wParam);
+    UpdateCameraButton(event);
+    if (event == TransferEnded) {
+        m_bPassRunning = false;
+        PumpQueue();
+    }
+}
+
+}  // namespace kamvio

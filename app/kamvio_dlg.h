@@ -1,0 +1,121 @@
+// The main window: the camera list, the hidden activity log, the transfer worker with
+// its request queue, and the control panel below the top row.
+#pragma once
+
+#include <QDialog>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/messages.h"
+#include "link/transfer_worker.h"
+#include "platform/hid_bus.h"
+#include "platform/message_box.h"
+#include "platform/posted_message.h"
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Ui {
+class CKamvioDlg;
+}
+
+namespace kamvio {
+
+class CDlgCamControl;
+
+inline constexpr std::uint16_t kCameraVendorId = 0x04B4;
+inline constexpr std::uint16_t kCameraProductIds[] = {0x00D0, 0x01D0, 0x00D1, 0x01D1};
+inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
+inline constexpr std::size_t kMaxPendingRequests = 1024;
+
+class CKamvioDlg : public QDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        std::chrono::milliseconds workerWaitBound{5000};
+    };
+
+    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
+    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes)
+        : CKamvioDlg(std::move(bus), boxes, Options{}) {}
+    ~CKamvioDlg() override;
+
+    void AppendLog(const QString& text);
+    QString LogText() const;
+
+    int DiscoverCameras();
+    void RefreshCameras();
+    void LogCameraCount(int n);
+    void UpdateCameraButton(CameraButtonEvent event);
+    void OpenSelectedCamera();
+    HidHandle OpenCameraAt(int index);
+    void CloseCamera();
+    int GetSelectedCamera(int& itemData);
+    void ShowTransferStatus(int code);
+
+    // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
+    void OnDestroy();
+
+    bool IsPassRunning() const { return m_bPassRunning; }
+    std::size_t PendingCount() const { return m_queue.size(); }
+
+    CDlgCamControl* m_pCamControl = nullptr;
+    int m_nCameraCount = -1;
+    std::unique_ptr<TransferWorker> m_pTransferThread;
+    TransferMode m_nTransferMode = XFER_OPEN_ONLY;
+    HidHandle m_hDevice = kInvalidHidHandle;
+    std::uint16_t m_wRegAddr = 0;
+    std::vector<std::uint8_t> m_abyData;
+    QObject* m_pResultWnd = nullptr;
+    std::vector<std::string> m_astrDevicePaths;
+    QPlainTextEdit* m_editLog = nullptr;
+    QComboBox* m_comboCamera = nullptr;
+    QPushButton* m_btnCamera = nullptr;
+    // The two conditions under which the Camera button is enabled.
+    int m_bCameraSelected = 0;
+    int m_bTransferIdle = 1;
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    // A request or camera open waiting for the worker, in arrival order.
+    struct PendingWork {
+        bool isOpen = false;
+        int requestCode = REQUEST_NONE;
+        std::intptr_t lParam = 0;
+        MessagePayload payload;
+    };
+
+    void OnInitDialog();
+    void OnXferRequest(const PostedMessage& msg);
+    void OnXferComplete(const PostedMessage& msg);
+    void OnCameraButtonMessage(const PostedMessage& msg);
+    void OnCameraChosen();
+    // Starts queued work while the worker is idle, until one item starts a pass.
+    void PumpQueue();
+    void StartRequest(const PendingWork& work);
+    void StartOpenOnly();
+    void WakeWorker();
+    // Shows a box unless one for the same string is already up (each box runs its own
+    // event loop, and a stream of requests must not stack them).
+    void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
+
+    std::unique_ptr<Ui::CKamvioDlg> m_ui;
+    std::shared_ptr<HidBus> m_bus;
+    MessageBoxService& m_boxes;
+    Options m_options;
+    std::deque<PendingWork> m_queue;
+    bool m_bPassRunning = false;
+    bool m_bDestroyed = false;
+    std::set<int> m_showingBoxes;
+    std::string m_strOpenError;
+};
+
+}  // namespace kamvio

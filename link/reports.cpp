@@ -1,0 +1,61 @@
+#include "link/reports.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kamvio {
+
+namespace {
+
+// The two bytes of N are not adjacent: high byte at 1, register at 2, low byte at 3.
+void FillHeader(ReportBuffer& buf, std::uint8_t reportId, std::uint16_t regAddr,
+                std::size_t count) {
+    std::fill(buf.begin() + 4, buf.end(), 0);
+    buf[0] = reportId;
+    buf[1] = static_cast<std::uint8_t>(count >> 8);
+    buf[2] = static_cast<std::uint8_t>(regAddr);
+    buf[3] = static_cast<std::uint8_t>(count);
+}
+
+}  // namespace
+
+bool BuildWriteReport(ReportBuffer& buf, std::uint16_t regAddr,
+                      std::span<const std::uint8_t> data) {
+    if (data.size() > MAX_TRANSFER_BYTES) return false;
+    FillHeader(buf, REPORT_ID_REGISTER_WRITE, regAddr, data.size());
+    std::copy(data.begin(), data.end(), buf.begin() + 4);
+    return true;
+}
+
+void BuildReadRequest(ReportBuffer& buf, std::uint16_t regAddr, std::size_t count) {
+    FillHeader(buf, REPORT_ID_READ_REQUEST, regAddr, count);
+}
+
+HidStatus WriteTransfer(HidBus& bus, HidHandle device, std::uint16_t regAddr,
+                        std::span<const std::uint8_t> data) {
+    ReportBuffer buf{};
+    if (!BuildWriteReport(buf, regAddr, data)) {
+        return HidStatus::Failure("write: " + std::to_string(data.size()) +
+                                  " data bytes, at most 32 fit in one report");
+    }
+    return bus.SendOutputReport(device, buf.data(), kWriteReportSize);
+}
+
+HidStatus ReadTransfer(HidBus& bus, HidHandle device, std::uint16_t regAddr,
+                       std::span<std::uint8_t> out) {
+    if (out.empty() || out.size() > MAX_TRANSFER_BYTES) {
+        return HidStatus::Failure("read: " + std::to_string(out.size()) +
+                                  " bytes asked for, 1 to 32 fit in one reply");
+    }
+    ReportBuffer buf{};
+    BuildReadRequest(buf, regAddr, out.size());
+    if (HidStatus sent = bus.SendOutputReport(device, buf.data(), kReadRequestSize); !sent) {
+        return sent;
+    }
+    buf[0] = REPORT_ID_READ_REPLY;
+    if (HidStatus got = bus.GetInputReport(device, buf.data(), kReadReplySize); !got) return got;
+    std::copy_n(buf.begin() + 1, out.size(), out.begin());
+    return HidStatus::Success();
+}
+
+}  // namespace kamvio

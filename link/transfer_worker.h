@@ -1,0 +1,55 @@
+// The transfer worker: one background thread that runs the blocking HID calls, one pass
+// per wake-up, and reports to the main window by posted messages only.
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <thread>
+#include <vector>
+
+#include "link/messages.h"
+#include "platform/hid_bus.h"
+
+namespace kamvio {
+
+// Everything one pass needs; the worker reads it only while the pass runs.
+struct TransferPass {
+    TransferMode mode = XFER_OPEN_ONLY;
+    HidHandle device = kInvalidHidHandle;
+    std::uint16_t regAddr = 0;
+    std::vector<std::uint8_t> data;  // a write's bytes; for a read, its size is the count
+};
+
+class TransferWorker {
+public:
+    // Posts WM_XFER_CAMERA_BUTTON (TransferStarted, TransferEnded) around every pass and
+    // WM_XFER_COMPLETE after a read or write to `receiver`.
+    TransferWorker(std::shared_ptr<HidBus> bus, QObject* receiver);
+    ~TransferWorker();
+
+    TransferWorker(const TransferWorker&) = delete;
+    TransferWorker& operator=(const TransferWorker&) = delete;
+
+    // Wakes the sleeping worker for one pass. Only between passes: the caller waits for
+    // TransferEnded before it starts the next one.
+    void Start(const TransferPass& pass);
+
+    // Asks the worker to end and waits at most `bound` for it. A worker stuck in a
+    // transfer is left to finish on its own: it keeps what it uses alive and posts
+    // nothing more. Returns whether the worker ended in time.
+    bool Stop(std::chrono::milliseconds bound);
+
+private:
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared);
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+};
+
+}  // namespace kamvio

@@ -1,0 +1,169 @@
+// Every control of the panel that writes a register, declared once. The panel, the
+// command-line tool and profiles all look their rows up here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace kamvio {
+
+// Control numbers of the panel's controls that the code refers to.
+enum ControlId : int {
+    IDC_STATIC_DEV_ADDR = 1024,
+    IDC_EDIT_DEV_ADDR = 1051,
+    IDC_EDIT_REG_ADDR = 1040,
+    IDC_EDIT_NUM_BYTES = 1041,
+    IDC_EDIT_READ_DATA = 1042,
+    IDC_EDIT_WRITE_DATA = 1043,
+    IDC_BTN_READ = 1044,
+    IDC_BTN_WRITE = 1045,
+    IDC_BTN_TRIG = 1035,
+    IDC_SLIDER_RED = 1036,
+    IDC_SLIDER_BLUE = 1037,
+    IDC_SLIDER_EXP_COMP = 1060,
+    IDC_SLIDER_GAIN = 1062,
+    IDC_SLIDER_AGC_LIMIT = 1064,
+    IDC_SLIDER_SHUTTER = 1066,
+    IDC_BTN_NORMAL = 1069,
+    IDC_BTN_DEBLUR = 1070,
+    IDC_SLIDER_CONTRAST = 1076,
+    IDC_SLIDER_SATURATION = 1078,
+    IDC_SLIDER_SHARPNESS = 1080,
+    IDC_SLIDER_NOISE_REDUCTION = 1082,
+    IDC_SLIDER_GAMMA = 1084,
+    IDC_SLIDER_BLACK_LEVEL = 1086,
+    IDC_CHECK_FLIP = 1056,
+    IDC_CHECK_MIRROR = 1096,
+    IDC_CHECK_DEFOG = 1097,
+    IDC_CHECK_NEGATIVE = 1098,
+};
+
+struct EnableChange {
+    int controlId;
+    bool enabled;
+};
+
+inline constexpr std::size_t kMaxEnableChanges = 6;
+
+// A push button that writes at the moment the left mouse button goes down over it.
+struct ButtonDownRow {
+    int controlId;
+    const char* caption;
+    const char* regText;
+    const char* dataText;
+    const char* setting;  // command-line name of the setting or action it belongs to
+    const char* value;    // command-line name of this row's value
+    std::size_t changeCount;
+    std::array<EnableChange, kMaxEnableChanges> changes;  // applied in this order
+};
+
+// clang-format off
+inline constexpr ButtonDownRow kButtonDownRows[] = {
+    {1047, "Up",       "0x80", "0x01", "press", "up",    0, {}},
+    {1050, "Down",     "0x80", "0x02", "press", "down",  0, {}},
+    {1049, "Right",    "0x80", "0x04", "press", "right", 0, {}},
+    {1048, "Left",     "0x80", "0x08", "press", "left",  0, {}},
+    {1046, "Menu",     "0x80", "0x10", "press", "menu",  0, {}},
+    {1030, "AWB",      "0x05", "0x01", "white-balance", "awb",    3,
+     {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, false}}}},
+    {1032, "ATW",      "0x05", "0x02", "white-balance", "atw",    3,
+     {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, false}}}},
+    {1033, "PUSH",     "0x05", "0x03", "white-balance", "push",   3,
+     {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, true}}}},
+    {1034, "MANUAL",   "0x05", "0x00", "white-balance", "manual", 3,
+     {{{IDC_SLIDER_RED, true}, {IDC_SLIDER_BLUE, true}, {IDC_BTN_TRIG, false}}}},
+    {1052, "AUTO",     "0x3C", "0x02", "exposure", "auto", 6,
+     {{{IDC_SLIDER_EXP_COMP, true}, {IDC_SLIDER_SHUTTER, false}, {IDC_SLIDER_GAIN, true},
+       {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true}, {IDC_BTN_DEBLUR, true}}}},
+    {1054, "SHUT pri", "0x3C", "0x04", "exposure", "shutter-priority", 6,
+     {{{IDC_SLIDER_EXP_COMP, true}, {IDC_SLIDER_SHUTTER, true}, {IDC_SLIDER_GAIN, true},
+       {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, false}, {IDC_BTN_DEBLUR, false}}}},
+    {1055, "MANUAL",   "0x3C", "0x01", "exposure", "manual", 6,
+     {{{IDC_SLIDER_EXP_COMP, false}, {IDC_SLIDER_SHUTTER, true}, {IDC_SLIDER_GAIN, true},
+       {IDC_SLIDER_AGC_LIMIT, false}, {IDC_BTN_NORMAL, false}, {IDC_BTN_DEBLUR, false}}}},
+    {1071, "OFF",      "0x14", "0x00", "back-light", "off",  0, {}},
+    {1073, "WDR",      "0x14", "0x01", "back-light", "wdr",  0, {}},
+    {1074, "BLC",      "0x14", "0x02", "back-light", "blc",  0, {}},
+    {1075, "SPOT",     "0x14", "0x03", "back-light", "spot", 0, {}},
+    {1088, "Color",    "0x26", "0x00", "day-night", "color", 0, {}},
+    {1090, "B/W",      "0x26", "0x01", "day-night", "bw",    0, {}},
+    {1091, "AUTO",     "0x26", "0x02", "day-night", "auto",  0, {}},
+    {1092, "Default",  "0x9E", "0x00", "press", "default", 0, {}},
+    {1095, "Save",     "0x9E", "0x01", "press", "save",    0, {}},
+};
+
+// Push buttons that write on a click (mouse or keyboard), only while enabled.
+struct ClickRow {
+    int controlId;
+    const char* caption;
+    const char* regText;
+    const char* dataText;
+    const char* setting;
+    const char* value;
+};
+
+inline constexpr ClickRow kClickRows[] = {
+    {IDC_BTN_TRIG,   "TRIG",   "0x3B", "0x10", "press",  "trig"},
+    {IDC_BTN_NORMAL, "Normal", "0x71", "0x00", "deblur", "off"},
+    {IDC_BTN_DEBLUR, "Deblur", "0x71", "0x01", "deblur", "on"},
+};
+
+// Image-effect check boxes: a click writes 0x01 when it checks the box, 0x00 when it clears it.
+struct CheckRow {
+    int controlId;
+    const char* caption;
+    const char* regText;
+    const char* setting;
+};
+
+inline constexpr CheckRow kCheckRows[] = {
+    {IDC_CHECK_FLIP,     "Flip",     "0x09", "flip"},
+    {IDC_CHECK_MIRROR,   "Mirror",   "0x0B", "mirror"},
+    {IDC_CHECK_DEFOG,    "Defog",    "0x7D", "defog"},
+    {IDC_CHECK_NEGATIVE, "Negative", "0x15", "negative"},
+};
+
+// The twelve sliders, in the order a scroll notification looks them up. Each notification
+// writes the slider's position as "%d"; the camera takes its low eight bits.
+struct SliderRow {
+    int controlId;
+    const char* label;
+    const char* regText;
+    int minimum;
+    int maximum;
+    int start;
+    const char* setting;
+};
+
+inline constexpr SliderRow kSliderRows[] = {
+    {IDC_SLIDER_RED,             "RED",             "0x06", 0,   255, 150, "red"},
+    {IDC_SLIDER_BLUE,            "BLUE",            "0x07", 0,   255, 140, "blue"},
+    {IDC_SLIDER_EXP_COMP,        "Exp.Comp",        "0x31", 0,   20,  10,  "exp-comp"},
+    {IDC_SLIDER_GAIN,            "Gain",            "0x23", 0,   20,  0,   "gain"},
+    {IDC_SLIDER_AGC_LIMIT,       "AGC Limit",       "0x04", 0,   20,  8,   "agc-limit"},
+    {IDC_SLIDER_SHUTTER,         "Shutter",         "0x0F", 0,   20,  7,   "shutter"},
+    {IDC_SLIDER_CONTRAST,        "Contrast",        "0x76", 0,   64,  32,  "contrast"},
+    {IDC_SLIDER_SATURATION,      "Saturation",      "0x12", 0,   20,  10,  "saturation"},
+    {IDC_SLIDER_SHARPNESS,       "Sharpness",       "0x2B", 0,   20,  8,   "sharpness"},
+    {IDC_SLIDER_NOISE_REDUCTION, "Noise Reduction", "0x08", 0,   3,   1,   "noise-reduction"},
+    {IDC_SLIDER_GAMMA,           "Gamma",           "0x45", 0,   10,  5,   "gamma"},
+    {IDC_SLIDER_BLACK_LEVEL,     "Black Level",     "0x25", -32, 64,  1,   "black-level"},
+};
+
+// The order in which start-up gives the sliders their ranges and positions.
+inline constexpr int kSliderInitOrder[] = {
+    IDC_SLIDER_RED,      IDC_SLIDER_BLUE,       IDC_SLIDER_EXP_COMP,
+    IDC_SLIDER_GAIN,     IDC_SLIDER_AGC_LIMIT,  IDC_SLIDER_SHUTTER,
+    IDC_SLIDER_SATURATION, IDC_SLIDER_CONTRAST, IDC_SLIDER_SHARPNESS,
+    IDC_SLIDER_NOISE_REDUCTION, IDC_SLIDER_GAMMA, IDC_SLIDER_BLACK_LEVEL,
+};
+
+// Enabled states at start: those that white balance AWB and exposure AUTO set.
+inline constexpr EnableChange kStartEnabled[] = {
+    {IDC_SLIDER_RED, false},     {IDC_SLIDER_BLUE, false},     {IDC_BTN_TRIG, false},
+    {IDC_SLIDER_EXP_COMP, true}, {IDC_SLIDER_SHUTTER, false},  {IDC_SLIDER_GAIN, true},
+    {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true},      {IDC_BTN_DEBLUR, true},
+};
+// clang-format on
+
+}  // namespace kamvio

@@ -1,0 +1,293 @@
+#include "panel/dlg_cam_control.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+
+#include "link/messages.h"
+#include "link/reports.h"
+#include "panel/text_rules.h"
+#include "platform/message_box.h"
+#include "platform/posted_message.h"
+#include "res/string_table.h"
+#include "ui_dlg_cam_control.h"
+
+namespace kamvio {
+
+namespace {
+
+// Request codes by m_nIndex: a panel that the main window has not adopted yet asks for nothing.
+constexpr int kWriteRequestCodes[] = {REQUEST_NONE, REQUEST_WRITE};
+constexpr int kReadRequestCodes[] = {REQUEST_NONE, REQUEST_READ};
+
+int RequestCodeFor(const int (&codes)[2], int index) {
+    return index == 0 || index == 1 ? codes[index] : REQUEST_NONE;
+}
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+bool IsSliderKey(int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::CDlgCamControl>()), m_boxes(boxes) {
+    m_ui->setupUi(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const QVariant id = child->property("controlId");
+        if (id.isValid() && id.toInt() > 0) m_controls.emplace(id.toInt(), child);
+    }
+    m_btnTrig = m_ui->m_btnTrig;
+    m_btnNormal = m_ui->m_btnNormal;
+    m_btnDeblur = m_ui->m_btnDeblur;
+    m_editDevAddr = m_ui->m_editDevAddr;
+    m_editRegAddr = m_ui->m_editRegAddr;
+    m_editReadData = m_ui->m_editReadData;
+    m_editWriteData = m_ui->m_editWriteData;
+    m_editNumBytes = m_ui->m_editNumBytes;
+    m_staticDevAddr = m_ui->m_staticDevAddr;
+    OnInitDialog();
+
+    // Every mouse move or press over the panel refreshes the check values first, and a
+    // left press on a button-down button writes before the button sees the press.
+    setMouseTracking(true);
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setMouseTracking(true);
+        child->installEventFilter(this);
+    }
+    for (const ButtonDownRow& row : kButtonDownRows) {
+        m_buttonDownRows.emplace(Control(row.controlId), &row);
+    }
+    for (const ClickRow& row : kClickRows) {
+        auto* button = static_cast<QPushButton*>(Control(row.controlId));
+        connect(button, &QPushButton::clicked, this,
+                [this, &row] { WriteRegister(row.regText, row.dataText); });
+    }
+    for (const CheckRow& row : kCheckRows) {
+        auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+        connect(box, &QCheckBox::clicked, this,
+                [this, &row](bool checked) { OnCheckClicked(row, checked); });
+    }
+    for (const SliderRow& row : kSliderRows) {
+        auto* slider = static_cast<QSlider*>(Control(row.controlId));
+        m_sliderRows.emplace(slider, &row);
+        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
+            if (action != QAbstractSlider::SliderNoAction) OnSliderNotification(slider);
+        });
+        // Letting go of the thumb reports its final position and then the end of the drag.
+        connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
+            OnSliderNotification(slider);
+            OnSliderNotification(slider);
+        });
+    }
+    connect(m_ui->btnRead, &QPushButton::clicked, this, &CDlgCamControl::OnBnClickedRead);
+    connect(m_editRegAddr, &QLineEdit::returnPressed, this, &CDlgCamControl::OnBnClickedRead);
+}
+
+CDlgCamControl::~CDlgCamControl() = default;
+
+QWidget* CDlgCamControl::Control(int controlId) const {
+    const auto found = m_controls.find(controlId);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+void CDlgCamControl::OnInitDialog() {
+    DoDataExchange(false);
+    m_editDevAddr->setText("0x00");
+    m_editRegAddr->setText("0x00");
+    m_editReadData->setText("0x00");
+    m_editWriteData->setText("0x00");
+    m_editNumBytes->setText("1");
+    const QString notAvailable = LoadString(IDS_NOT_AVAILABLE);
+    const QString title = LoadString(IDS_PANEL_TITLE);
+    m_staticDevAddr->setEnabled(false);
+    m_editDevAddr->setEnabled(false);
+    m_editDevAddr->setText(notAvailable);
+    for (int id : kSliderInitOrder) {
+        const SliderRow& row = *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
+                                             [id](const SliderRow& r) { return r.controlId == id; });
+        auto* slider = static_cast<QSlider*>(Control(id));
+        // Setting up raises no notification, so nothing reaches the camera at start.
+        const QSignalBlocker quiet(slider);
+        slider->setRange(row.minimum, row.maximum);
+        slider->setSingleStep(1);
+        slider->setPageStep(std::max(1, (row.maximum - row.minimum) / 5));
+        slider->setValue(row.start);
+    }
+    ApplyEnableChanges(kStartEnabled, std::size(kStartEnabled));
+    setWindowTitle(title);
+}
+
+void CDlgCamControl::DoDataExchange(bool save) {
+    for (const CheckRow& row : kCheckRows) {
+        auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+        int& value = CheckValue(row.controlId);
+        if (save) {
+            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::Unchecked ? 0 : 2;
+        } else {
+            const int state = value >= 0 && value <= 2 ? value : 0;
+            box->setCheckState(state == 1 ? Qt::Checked
+                               : state == 2 ? Qt::PartiallyChecked
+                                            : Qt::Unchecked);
+        }
+    }
+}
+
+int& CDlgCamControl::CheckValue(int controlId) {
+    switch (controlId) {
+        case IDC_CHECK_FLIP:
+            return m_bFlip;
+        case IDC_CHECK_MIRROR:
+            return m_bMirror;
+        case IDC_CHECK_DEFOG:
+            return m_bDefog;
+        default:
+            return m_bNegative;
+    }
+}
+
+void CDlgCamControl::WriteRegister(QString registerText, QString dataText) {
+    const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(registerText)));
+    std::vector<std::uint8_t> bytes = ParseDataBytes(Utf8(dataText));
+    if (bytes.empty()) {
+        m_boxes.Show(this, IDS_NO_DATA_BYTES, BoxIcon::Warning, {});
+        return;
+    }
+    m_editNumBytes->setText(QString::number(bytes.size()));
+    if (!m_pMainDlg) return;
+    PostMessage(m_pMainDlg, WM_XFER_SET_REGISTER, RequestCodeFor(kWriteRequestCodes, m_nIndex), 0,
+                {regAddr, std::move(bytes)});
+}
+
+void CDlgCamControl::OnBnClickedRead() {
+    const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(m_editRegAddr->text())));
+    const std::uint32_t count = ParseNumber(Utf8(m_editNumBytes->text()));
+    if (count == 0) {
+        m_boxes.Show(this, IDS_NO_BYTE_COUNT, BoxIcon::Warning, {});
+        return;
+    }
+    if (count > MAX_TRANSFER_BYTES) {
+        m_boxes.Show(this, IDS_TOO_MANY_BYTES, BoxIcon::Warning, {});
+        return;
+    }
+    if (!m_pMainDlg) return;
+    PostMessage(m_pMainDlg, WM_XFER_REQUEST, RequestCodeFor(kReadRequestCodes, m_nIndex),
+                static_cast<std::intptr_t>(count), {regAddr, {}});
+}
+
+void CDlgCamControl::OnXferResult(const PostedMessage& msg) {
+    if (msg.wParam != XFER_READ) return;
+    // After a failed read no bytes arrive, and the edit empties rather than show old ones.
+    QString text;
+    for (std::uint8_t byte : msg.payload.bytes) {
+        text += QString::asprintf("0x%02x ", static_cast<unsigned>(byte));
+    }
+    m_editReadData->setText(text);
+}
+
+bool CDlgCamControl::event(QEvent* e) {
+    if (e->type() == PostedMessage::EventType()) {
+        static constexpr std::pair<std::uint32_t, void (CDlgCamControl::*)(const PostedMessage&)>
+            kMessageMap[] = {{WM_XFER_RESULT, &CDlgCamControl::OnXferResult}};
+        DispatchMessage(this, static_cast<const PostedMessage&>(*e), kMessageMap);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void CDlgCamControl::keyPressEvent(QKeyEvent* e) {
+    // Enter and Escape stop here: they must neither hide the panel nor end the program.
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            e->accept();
+            return;
+        default:
+            QWidget::keyPressEvent(e);
+    }
+}
+
+bool CDlgCamControl::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type type = e->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress ||
+        type == QEvent::MouseButtonDblClick) {
+        DoDataExchange(true);
+    }
+    if (type == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        const auto row = m_buttonDownRows.find(watched);
+        if (row != m_buttonDownRows.end() && static_cast<QWidget*>(watched)->isEnabled()) {
+            PerformButtonDown(*row->second);
+        }
+    }
+    const auto slider = m_sliderRows.find(watched);
+    if (slider != m_sliderRows.end()) {
+        FilterSliderEvent(static_cast<QAbstractSlider*>(watched), e);
+    }
+    return false;  // the control always goes on to handle the event itself
+}
+
+bool CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
+    if (!slider->isEnabled()) return false;
+    if (e->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        // Releasing a step key ends the operation, which reports the position once more.
+        if (!key->isAutoRepeat() && IsSliderKey(key->key())) OnSliderNotification(slider);
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+        // A release after paging beside the thumb ends that operation; a release of the
+        // thumb itself is reported by sliderReleased.
+        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !slider->isSliderDown()) {
+            OnSliderNotification(slider);
+        }
+    }
+    return false;
+}
+
+void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
+    DoDataExchange(true);
+    const auto row = m_sliderRows.find(slider);
+    if (row != m_sliderRows.end()) {
+        WriteRegister(row->second->regText, QString::number(slider->sliderPosition()));
+    }
+    DoDataExchange(false);
+}
+
+void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
+    WriteRegister(row.regText, row.dataText);
+    ApplyEnableChanges(row.changes.data(), row.changeCount);
+}
+
+void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (QWidget* control = Control(changes[i].controlId)) {
+            control->setEnabled(changes[i].enabled);
+        }
+    }
+}
+
+void CDlgCamControl::OnCheckClicked(const CheckRow& row, bool checked) {
+    // The box has already toggled; write its new state, from the mouse and the keyboard alike.
+    CheckValue(row.controlId) = checked ? 1 : 0;
+    WriteRegister(row.regText, checked ? "0x01" : "0x00");
+}
+
+}  // namespace kamvio

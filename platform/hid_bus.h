@@ -1,0 +1,63 @@
+// One interface for everything the program asks of the system's HID services:
+// enumeration, open and close, output and input reports, and hot-plug notices.
+// HidrawBus talks to the kernel; SimulatedBus stands in for cameras in tests and demos.
+#pragma once
+
+#include <QObject>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kamvio {
+
+using HidHandle = int;
+inline constexpr HidHandle kInvalidHidHandle = -1;
+
+struct HidInterfaceInfo {
+    std::string path;  // stable while the device stays plugged; a re-plug gives a new one
+    bool idsKnown = false;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+// Outcome of a HID call: success, or failure with the call and the reason.
+struct HidStatus {
+    bool ok = false;
+    std::string reason;
+
+    static HidStatus Success() { return {true, {}}; }
+    static HidStatus Failure(std::string why) { return {false, std::move(why)}; }
+    explicit operator bool() const { return ok; }
+};
+
+struct HidOpenResult {
+    HidHandle handle = kInvalidHidHandle;
+    std::string reason;  // why the open failed; empty on success
+};
+
+// Enumeration, open and close run on the GUI thread. The two report calls run on the
+// transfer worker and may block for as long as the device takes.
+class HidBus : public QObject {
+    Q_OBJECT
+public:
+    ~HidBus() override = default;
+
+    // The HID interfaces present, in the system's order.
+    virtual std::vector<HidInterfaceInfo> Enumerate() = 0;
+    virtual HidOpenResult Open(const std::string& path) = 0;
+    virtual void Close(HidHandle handle) = 0;
+    // Hands len bytes of buf to the device as one output report; buf[0] is the report id.
+    virtual HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf,
+                                       std::size_t len) = 0;
+    // Fetches the input report whose id is in buf[0] into len bytes of buf.
+    // A reply shorter than len is a failure.
+    virtual HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) = 0;
+
+signals:
+    // Something was plugged or unplugged; always delivered on the GUI thread.
+    void DevicesChanged();
+};
+
+}  // namespace kamvio

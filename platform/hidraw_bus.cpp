@@ -1,0 +1,171 @@
+// Every libudev call and every hidraw ioctl of the program lives in this file.
+#include "platform/hidraw_bus.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kamvio {
+
+namespace {
+
+std::optional<std::uint32_t> ParseHexField(std::string_view field) {
+    if (field.empty() || field.size() > 8) return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : field) {
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return value;
+}
+
+std::string CallFailed(const char* call) {
+    return std::string(call) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::optional<HidIds> ParseHidId(std::string_view value) {
+    const auto first = value.find(':');
+    if (first == std::string_view::npos) return std::nullopt;
+    const auto second = value.find(':', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto bus = ParseHexField(value.substr(0, first));
+    const auto vendor = ParseHexField(value.substr(first + 1, second - first - 1));
+    const auto product = ParseHexField(value.substr(second + 1));
+    if (!bus || !vendor || !product) return std::nullopt;
+    // USB ids are 16 bits wide; anything wider is not a device we could match.
+    if (*vendor > 0xFFFF || *product > 0xFFFF) return std::nullopt;
+    return HidIds{static_cast<std::uint16_t>(*vendor), static_cast<std::uint16_t>(*product)};
+}
+
+HidrawBus::HidrawBus() {
+    m_udev = udev_new();
+    if (!m_udev) return;
+    // The "udev" source delivers events after udev has applied the node's permissions,
+    // so a camera announced here can already be opened by the logged-in user.
+    m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
+    if (!m_monitor) return;
+    udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr);
+    if (udev_monitor_enable_receiving(m_monitor) < 0) {
+        udev_monitor_unref(m_monitor);
+        m_monitor = nullptr;
+        return;
+    }
+    m_notifier = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(m_monitor),
+                                                   QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &HidrawBus::OnMonitorReadable);
+}
+
+HidrawBus::~HidrawBus() {
+    m_notifier.reset();
+    if (m_monitor) udev_monitor_unref(m_monitor);
+    if (m_udev) udev_unref(m_udev);
+}
+
+void HidrawBus::OnMonitorReadable() {
+    bool any = false;
+    while (udev_device* device = udev_monitor_receive_device(m_monitor)) {
+        udev_device_unref(device);
+        any = true;
+    }
+    if (any) emit DevicesChanged();
+}
+
+std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
+    std::vector<HidInterfaceInfo> found;
+    if (!m_udev) return found;
+    udev_enumerate* enumerate = udev_enumerate_new(m_udev);
+    if (!enumerate) return found;
+    udev_enumerate_add_match_subsystem(enumerate, "hidraw");
+    udev_enumerate_scan_devices(enumerate);
+    udev_list_entry* entry;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+        const char* syspath = udev_list_entry_get_name(entry);
+        udev_device* device = udev_device_new_from_syspath(m_udev, syspath);
+        if (!device) continue;
+        HidInterfaceInfo info;
+        info.path = syspath;
+        // The parent "hid" device names the ids, so nothing has to be opened to identify it.
+        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
+        const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+        if (const auto ids = hidId ? ParseHidId(hidId) : std::nullopt) {
+            info.idsKnown = true;
+            info.vendorId = ids->vendorId;
+            info.productId = ids->productId;
+        }
+        found.push_back(std::move(info));
+        udev_device_unref(device);
+    }
+    udev_enumerate_unref(enumerate);
+    return found;
+}
+
+HidOpenResult HidrawBus::Open(const std::string& path) {
+    if (!m_udev) return {kInvalidHidHandle, "udev_new: cannot reach udev"};
+    udev_device* device = udev_device_new_from_syspath(m_udev, path.c_str());
+    if (!device) return {kInvalidHidHandle, CallFailed("udev_device_new_from_syspath")};
+    const char* node = udev_device_get_devnode(device);
+    if (!node) {
+        udev_device_unref(device);
+        return {kInvalidHidHandle, "udev_device_get_devnode: the device has no node"};
+    }
+    // Write-only, as the camera is opened on every platform: the hidraw ioctls do not
+    // look at the open mode, so HIDIOCGINPUT works on this descriptor too.
+    const int fd = ::open(node, O_WRONLY | O_CLOEXEC);
+    HidOpenResult result;
+    if (fd < 0) {
+        result.reason = CallFailed("open");
+    } else {
+        result.handle = fd;
+    }
+    udev_device_unref(device);
+    return result;
+}
+
+void HidrawBus::Close(HidHandle handle) {
+    if (handle >= 0) ::close(handle);
+}
+
+HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
+                                      std::size_t len) {
+    // The ioctl's size field has 14 bits.
+    if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCSOUTPUT): bad length");
+    if (ioctl(handle, HIDIOCSOUTPUT(len), buf) < 0) {
+        if (errno == ENOTTY) {  // kernels before 5.11 know no such ioctl
+            return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)") +
+                                      " (HIDIOCSOUTPUT needs Linux 5.11 or later)");
+        }
+        return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)"));
+    }
+    return HidStatus::Success();
+}
+
+HidStatus HidrawBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
+    if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCGINPUT): bad length");
+    const int got = ioctl(handle, HIDIOCGINPUT(len), buf);
+    if (got < 0) return HidStatus::Failure(CallFailed("ioctl (HIDIOCGINPUT)"));
+    if (static_cast<std::size_t>(got) < len) {
+        return HidStatus::Failure("ioctl (HIDIOCGINPUT): short reply, " + std::to_string(got) +
+                                  " of " + std::to_string(len) + " bytes");
+    }
+    return HidStatus::Success();
+}
+
+}  // namespace kamvio

@@ -1,0 +1,46 @@
+// The Linux backend: libudev for enumeration and hot-plug, hidraw ioctls for reports.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/hid_bus.h"
+
+class QSocketNotifier;
+struct udev;
+struct udev_monitor;
+
+namespace kamvio {
+
+struct HidIds {
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+};
+
+// Parses the HID_ID property of a "hid" device, "BBBB:VVVVVVVV:PPPPPPPP" in hex
+// (bus, vendor, product). Returns nothing for any malformed value.
+std::optional<HidIds> ParseHidId(std::string_view value);
+
+class HidrawBus : public HidBus {
+    Q_OBJECT
+public:
+    HidrawBus();
+    ~HidrawBus() override;
+
+    std::vector<HidInterfaceInfo> Enumerate() override;
+    HidOpenResult Open(const std::string& path) override;
+    void Close(HidHandle handle) override;
+    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf,
+                               std::size_t len) override;
+    HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
+
+private:
+    void OnMonitorReadable();
+
+    udev* m_udev = nullptr;
+    udev_monitor* m_monitor = nullptr;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+}  // namespace kamvio

@@ -1,0 +1,280 @@
+#include "platform/simulated_bus.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <thread>
+
+namespace kamvio {
+
+namespace {
+
+// The camera's side of the three register reports.
+constexpr std::uint8_t kWriteReportId = 0x11;
+constexpr std::size_t kWriteReportSize = 36;
+constexpr std::uint8_t kReadRequestId = 0x0F;
+constexpr std::size_t kReadRequestSize = 4;
+constexpr std::uint8_t kReadReplyId = 0x10;
+constexpr std::size_t kReadReplySize = 33;
+constexpr std::size_t kMaxDataBytes = 32;
+constexpr std::size_t kShortReplySize = 20;
+
+// Start values: the panel's start positions where a slider sits on a register.
+constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
+    {0x06, 150}, {0x07, 140}, {0x31, 10}, {0x23, 0}, {0x04, 8}, {0x0F, 7}, {0x76, 32},
+    {0x12, 10},  {0x2B, 8},   {0x08, 1},  {0x45, 5}, {0x25, 1}, {0x3C, 0x02}, {0x05, 0x01},
+};
+
+std::size_t CountOf(const std::uint8_t* buf) {
+    return (static_cast<std::size_t>(buf[1]) << 8) | buf[3];
+}
+
+}  // namespace
+
+SimulatedBus::SimulatedBus() = default;
+
+SimulatedBus::~SimulatedBus() {
+    std::lock_guard lock(m_mutex);
+    for (auto& device : m_interfaces) device->plugged = false;
+    ++m_releaseGeneration;
+    m_released.notify_all();
+}
+
+std::string SimulatedBus::TraceLine(int k, const char* what, const std::uint8_t* buf,
+                                    std::size_t len) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string line = "camera " + std::to_string(k) + " " + what;
+    line.reserve(line.size() + len * 3);
+    for (std::size_t i = 0; i < len; ++i) {
+        line += ' ';
+        line += kHex[buf[i] >> 4];
+        line += kHex[buf[i] & 0x0F];
+    }
+    return line;
+}
+
+int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId) {
+    int k;
+    {
+        std::lock_guard lock(m_mutex);
+        auto device = std::make_shared<Interface>();
+        device->k = static_cast<int>(m_interfaces.size()) + 1;
+        device->vendorId = vendorId;
+        device->productId = productId;
+        for (const auto& [address, value] : kStartRegisters) device->registers[address] = value;
+        m_interfaces.push_back(device);
+        k = device->k;
+    }
+    NotifyLater();
+    return k;
+}
+
+void SimulatedBus::Unplug(int k) {
+    {
+        std::lock_guard lock(m_mutex);
+        auto device = InterfaceOf(k);
+        if (!device || !device->plugged) return;
+        device->plugged = false;
+        m_released.notify_all();  // a blocked transfer on it ends now
+    }
+    NotifyLater();
+}
+
+bool SimulatedBus::IsPlugged(int k) const {
+    std::lock_guard lock(m_mutex);
+    auto device = InterfaceOf(k);
+    return device && device->plugged;
+}
+
+std::string SimulatedBus::PathOf(int k) const { return "simulated:hid-" + std::to_string(k); }
+
+std::shared_ptr<SimulatedBus::Interface> SimulatedBus::InterfaceOf(int k) const {
+    if (k < 1 || k > static_cast<int>(m_interfaces.size())) return nullptr;
+    return m_interfaces[static_cast<std::size_t>(k - 1)];
+}
+
+void SimulatedBus::SetFaults(int k, const SimFaults& faults) {
+    std::lock_guard lock(m_mutex);
+    if (auto device = InterfaceOf(k)) device->faults = faults;
+    m_released.notify_all();  // a cleared blockTransfers lets waiting transfers go
+}
+
+SimFaults SimulatedBus::Faults(int k) const {
+    std::lock_guard lock(m_mutex);
+    auto device = InterfaceOf(k);
+    return device ? device->faults : SimFaults{};
+}
+
+void SimulatedBus::ReleaseBlocked() {
+    std::lock_guard lock(m_mutex);
+    ++m_releaseGeneration;
+    m_released.notify_all();
+}
+
+int SimulatedBus::BlockedCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_blocked;
+}
+
+std::uint8_t SimulatedBus::Register(int k, std::uint8_t address) const {
+    std::lock_guard lock(m_mutex);
+    auto device = InterfaceOf(k);
+    return device ? device->registers[address] : 0;
+}
+
+void SimulatedBus::SetRegister(int k, std::uint8_t address, std::uint8_t value) {
+    std::lock_guard lock(m_mutex);
+    if (auto device = InterfaceOf(k)) device->registers[address] = value;
+}
+
+std::vector<std::string> SimulatedBus::Trace() const {
+    std::lock_guard lock(m_mutex);
+    return m_trace;
+}
+
+void SimulatedBus::ClearTrace() {
+    std::lock_guard lock(m_mutex);
+    m_trace.clear();
+}
+
+void SimulatedBus::SetTraceSink(TraceSink sink) {
+    std::lock_guard lock(m_mutex);
+    m_sink = std::move(sink);
+}
+
+void SimulatedBus::SetTraceKept(bool kept) {
+    std::lock_guard lock(m_mutex);
+    m_traceKept = kept;
+}
+
+int SimulatedBus::OpenHandleCount() const {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(m_handles.size());
+}
+
+void SimulatedBus::Record(const std::string& line) {
+    if (m_traceKept) m_trace.push_back(line);
+    if (m_sink) m_sink(line);
+}
+
+void SimulatedBus::NotifyLater() {
+    // Plugs and unplugs can happen on the worker (an unplug during a transfer);
+    // the notice always reaches its receivers on the GUI thread.
+    QMetaObject::invokeMethod(this, [this] { emit DevicesChanged(); }, Qt::QueuedConnection);
+}
+
+std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {
+    std::lock_guard lock(m_mutex);
+    std::vector<HidInterfaceInfo> found;
+    for (const auto& device : m_interfaces) {
+        if (!device->plugged) continue;
+        HidInterfaceInfo info;
+        info.path = PathOf(device->k);
+        info.idsKnown = !device->faults.idsUnreadable;
+        if (info.idsKnown) {
+            info.vendorId = device->vendorId;
+            info.productId = device->productId;
+        }
+        found.push_back(std::move(info));
+    }
+    return found;
+}
+
+HidOpenResult SimulatedBus::Open(const std::string& path) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_interfaces) {
+        if (PathOf(device->k) != path) continue;
+        if (!device->plugged) break;
+        if (device->faults.openRefused) return {kInvalidHidHandle, "open: Permission denied"};
+        const HidHandle handle = m_nextHandle++;
+        m_handles.emplace(handle, device);
+        return {handle, {}};
+    }
+    return {kInvalidHidHandle, "open: No such file or directory"};
+}
+
+void SimulatedBus::Close(HidHandle handle) {
+    std::lock_guard lock(m_mutex);
+    m_handles.erase(handle);
+}
+
+HidStatus SimulatedBus::BeginTransfer(std::unique_lock<std::mutex>& lock, Interface& device) {
+    if (device.faults.delay.count() > 0) {
+        const auto delay = device.faults.delay;
+        lock.unlock();
+        std::this_thread::sleep_for(delay);
+        lock.lock();
+    }
+    if (device.faults.blockTransfers && device.plugged) {
+        const auto generation = m_releaseGeneration;
+        ++m_blocked;
+        m_released.wait(lock, [&] {
+            return m_releaseGeneration != generation || !device.plugged ||
+                   !device.faults.blockTransfers;
+        });
+        --m_blocked;
+    }
+    if (device.faults.unplugDuringTransfer && device.plugged) {
+        device.faults.unplugDuringTransfer = false;
+        device.plugged = false;
+        NotifyLater();
+        return HidStatus::Failure("transfer: the device was unplugged (No such device)");
+    }
+    if (!device.plugged) return HidStatus::Failure("transfer: No such device");
+    return HidStatus::Success();
+}
+
+HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
+                                         std::size_t len) {
+    std::unique_lock lock(m_mutex);
+    const auto found = m_handles.find(handle);
+    if (found == m_handles.end()) return HidStatus::Failure("set-output: Bad file descriptor");
+    const std::shared_ptr<Interface> device = found->second;  // stays alive across the wait
+    if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
+    if (device->faults.outputRefused) return HidStatus::Failure("set-output: Broken pipe");
+
+    if (len == kWriteReportSize && buf[0] == kWriteReportId && CountOf(buf) <= kMaxDataBytes) {
+        const std::size_t count = CountOf(buf);
+        for (std::size_t i = 0; i < count; ++i) {
+            device->registers[static_cast<std::uint8_t>(buf[2] + i)] = buf[4 + i];
+        }
+    } else if (len == kReadRequestSize && buf[0] == kReadRequestId &&
+               CountOf(buf) <= kMaxDataBytes) {
+        device->readAddress = buf[2];
+        device->readCount = CountOf(buf);
+    } else {
+        return HidStatus::Failure("set-output: Broken pipe (not a report of this camera)");
+    }
+    Record(TraceLine(device->k, "set-output", buf, len));
+    return HidStatus::Success();
+}
+
+HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
+    std::unique_lock lock(m_mutex);
+    const auto found = m_handles.find(handle);
+    if (found == m_handles.end()) return HidStatus::Failure("get-input: Bad file descriptor");
+    const std::shared_ptr<Interface> device = found->second;
+    if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
+    if (device->faults.inputRefused) return HidStatus::Failure("get-input: Broken pipe");
+    if (len == 0 || buf[0] != kReadReplyId) {
+        return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)");
+    }
+
+    // Like hidraw, the reply is cut to the caller's buffer; it never grows past it.
+    std::size_t replyLen = std::min(len, kReadReplySize);
+    if (device->faults.shortInputReply) replyLen = std::min(replyLen, kShortReplySize);
+    std::array<std::uint8_t, kReadReplySize> reply{};
+    reply[0] = kReadReplyId;
+    for (std::size_t i = 0; i < device->readCount; ++i) {
+        reply[1 + i] = device->registers[static_cast<std::uint8_t>(device->readAddress + i)];
+    }
+    std::copy_n(reply.begin(), replyLen, buf);
+    if (replyLen < len) {
+        return HidStatus::Failure("get-input: short reply, " + std::to_string(replyLen) +
+                                  " of " + std::to_string(len) + " bytes");
+    }
+    Record(TraceLine(device->k, "get-input", buf, len));
+    return HidStatus::Success();
+}
+
+}  // namespace kamvio

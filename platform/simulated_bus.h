@@ -1,0 +1,104 @@
+// A simulated HID bus: interfaces with any ids can be plugged and unplugged at run time,
+// and a camera behind each one answers the three register reports. Tests drive its
+// fault switches; `--simulate` runs the program on it without a camera.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/hid_bus.h"
+
+namespace kamvio {
+
+struct SimFaults {
+    bool idsUnreadable = false;
+    bool openRefused = false;
+    bool outputRefused = false;
+    bool inputRefused = false;
+    bool shortInputReply = false;
+    std::chrono::microseconds delay{0};  // added to every transfer
+    bool blockTransfers = false;         // transfers wait until ReleaseBlocked()
+    bool unplugDuringTransfer = false;   // the next transfer unplugs the interface
+};
+
+class SimulatedBus : public HidBus {
+    Q_OBJECT
+public:
+    static constexpr std::size_t kRegisterCount = 256;
+    using TraceSink = std::function<void(const std::string&)>;
+
+    SimulatedBus();
+    ~SimulatedBus() override;
+
+    // Plugs an interface and returns its number K, its plug order counted from 1.
+    int Plug(std::uint16_t vendorId, std::uint16_t productId);
+    void Unplug(int k);
+    bool IsPlugged(int k) const;
+    std::string PathOf(int k) const;
+
+    void SetFaults(int k, const SimFaults& faults);
+    SimFaults Faults(int k) const;
+    // Wakes every transfer held by blockTransfers; later ones block again while it is set.
+    void ReleaseBlocked();
+    // How many transfers are waiting in blockTransfers right now.
+    int BlockedCount() const;
+
+    std::uint8_t Register(int k, std::uint8_t address) const;
+    void SetRegister(int k, std::uint8_t address, std::uint8_t value);
+
+    // Every report the cameras take or return, one line each; see TraceLine().
+    std::vector<std::string> Trace() const;
+    void ClearTrace();
+    void SetTraceSink(TraceSink sink);
+    // Keep the trace in memory (default) or only hand it to the sink.
+    void SetTraceKept(bool kept);
+    int OpenHandleCount() const;
+
+    std::vector<HidInterfaceInfo> Enumerate() override;
+    HidOpenResult Open(const std::string& path) override;
+    void Close(HidHandle handle) override;
+    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf,
+                               std::size_t len) override;
+    HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
+
+    // "camera K set-output 11 00 05 ..." : lower-case hex, single spaces.
+    static std::string TraceLine(int k, const char* what, const std::uint8_t* buf,
+                                 std::size_t len);
+
+private:
+    struct Interface {
+        int k = 0;
+        std::uint16_t vendorId = 0;
+        std::uint16_t productId = 0;
+        bool plugged = true;
+        SimFaults faults;
+        std::array<std::uint8_t, kRegisterCount> registers{};
+        std::uint8_t readAddress = 0;
+        std::size_t readCount = 0;
+    };
+
+    std::shared_ptr<Interface> InterfaceOf(int k) const;
+    // Applies delay, blocking and unplug faults; returns a failure when the transfer
+    // cannot go on. Called with the lock held.
+    HidStatus BeginTransfer(std::unique_lock<std::mutex>& lock, Interface& device);
+    void Record(const std::string& line);
+    void NotifyLater();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::uint64_t m_releaseGeneration = 0;
+    int m_blocked = 0;
+    std::vector<std::shared_ptr<Interface>> m_interfaces;  // in plug order
+    std::map<HidHandle, std::shared_ptr<Interface>> m_handles;
+    HidHandle m_nextHandle = 1;
+    std::vector<std::string> m_trace;
+    bool m_traceKept = true;
+    TraceSink m_sink;
+};
+
+}  // namespace kamvio

@@ -1,0 +1,24 @@
+// The program's texts by number. An unknown number gives empty text.
+#pragma once
+
+#include <QString>
+
+namespace kamvio {
+
+enum StringId : int {
+    IDS_NO_BYTE_COUNT = 101,
+    IDS_TOO_MANY_BYTES = 102,
+    IDS_NO_DATA_BYTES = 103,
+    IDS_OPEN_FAILED = 138,
+    IDS_SELECT_CAMERA = 141,
+    IDS_PANEL_TITLE = 143,
+    IDS_LOG_FIRST_LINE = 150,
+    IDS_NOT_AVAILABLE = 160,
+    IDS_APP_TITLE = 57344,
+};
+
+QString LoadString(int id);
+
+inline constexpr char kVersionText[] = "1.0.4.1";
+
+}  // namespace kamvio
