@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "panel/dlg_cam_control.h"
+#include "res/string_table.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+class MainWindowTest : public AppTest {
+protected:
+    std::vector<QString> Entries() const {
+        std::vector<QString> entries;
+        for (int i = 0; i < dlg->m_comboCamera->count(); ++i) {
+            entries.push_back(dlg->m_comboCamera->itemText(i));
+        }
+        return entries;
+    }
+    int Selected() const { return dlg->m_comboCamera->currentIndex(); }
+    // The user confirms entry `index` of the list.
+    void Choose(int index) {
+        dlg->m_comboCamera->setCurrentIndex(index);
+        emit dlg->m_comboCamera->activated(index);
+        Settle();
+    }
+    void Changed() {
+        ProcessEvents();  // the bus posts its notice
+        Settle();
+    }
+};
+
+TEST_F(MainWindowTest, StartWithoutCameras) {
+    Start();
+    EXPECT_EQ(Log(), "Kamvio Cam Control\n0 device(s) detected.\n");
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Selected(), -1);
+    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_FALSE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindowTest, StartWithACameraSelectsAndOpensIt) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    EXPECT_EQ(Log(), "Kamvio Cam Control\n1 device(s) detected.\n");
+    EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_EQ(dlg->m_comboCamera->itemData(0).toInt(), 0x1000D0);
+    EXPECT_EQ(dlg->m_astrDevicePaths, std::vector<std::string>{bus->PathOf(k)});
+    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(bus->OpenHandleCount(), 1);
+    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(Trace().empty()) << "opening transfers nothing";
+}
+
+TEST_F(MainWindowTest, ListsOnlyCamerasInTheSystemsOrder) {
+    bus->Plug(0x046D, 0x00D0);  // another vendor
+    bus->Plug(kVendor, 0x01D1);
+    bus->Plug(kVendor, 0x1234);  // not in the product table
+    bus->Plug(kVendor, 0x00D0);
+    bus->Plug(kVendor, 0x00D0);  // a second matching interface of the same kind
+    bus->Plug(kVendor, 0x00D1);
+    bus->Plug(kVendor, 0x01D0);
+    Start();
+    EXPECT_EQ(Entries(), (std::vector<QString>{"Camera 1", "Camera 2", "Camera 3", "Camera 4",
+                                               "Camera 5"}));
+    std::vector<int> data;
+    for (int i = 0; i < 5; ++i) data.push_back(dlg->m_comboCamera->itemData(i).toInt());
+    EXPECT_EQ(data, (std::vector<int>{0x1001D1, 0x1000D0, 0x1000D0, 0x1000D1, 0x1001D0}));
+    EXPECT_EQ(dlg->m_astrDevicePaths[0], bus->PathOf(2));
+    EXPECT_TRUE(Log().endsWith("5 device(s) detected.\n"));
+}
+
+TEST_F(MainWindowTest, AnUnreadableInterfaceIsSkippedAndTheWalkGoesOn) {
+    bus->Plug(kVendor, kProduct);
+    const int unreadable = bus->Plug(kVendor, kProduct);
+    bus->SetFaults(unreadable, {.idsUnreadable = true});
+    bus->Plug(kVendor, kProduct);
+    Start();
+    EXPECT_EQ(dlg->m_astrDevicePaths,
+              (std::vector<std::string>{bus->PathOf(1), bus->PathOf(3)}));
+}
+
+TEST_F(MainWindowTest, AChangeThatChangesNothingOnlyReopens) {
+    bus->Plug(kVendor, kProduct);
+    Start();
+    const QString log = Log();
+    const HidHandle before = dlg->m_hDevice;
+    bus->Plug(0x046D, 0xC077);  // an unrelated device
+    Changed();
+    EXPECT_EQ(Log(), log);
+    EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
+    EXPECT_NE(dlg->m_hDevice, before) << "the selected camera is opened again";
+    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(bus->OpenHandleCount(), 1);
+}
+
+TEST_F(MainWindowTest, UnplugOfTheSelectedCameraSelectsAndOpensTheOther) {
+    const int first = bus->Plug(kVendor, kProduct);
+    const int second = bus->Plug(kVendor, 0x01D0);
+    Start();
+    bus->Unplug(first);
+    Changed();
+    EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_EQ(dlg->m_astrDevicePaths, std::vector<std::string>{bus->PathOf(second)});
+    EXPECT_TRUE(Log().endsWith("2 device(s) detected.\n1 device(s) detected.\n"));
+    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(bus->OpenHandleCount(), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindowTest, UnplugOfTheLastCameraEmptiesTheList) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    bus->Unplug(k);
+    Changed();
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Selected(), -1);
+    EXPECT_TRUE(Log().endsWith("1 device(s) detected.\n0 device(s) detected.\n"));
+    EXPECT_FALSE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindowTest, AttachToAnEmptyListSelectsAndOpensCameraOne) {
+    Start();
+    bus->Plug(kVendor, kProduct);
+    Changed();
+    EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
+    EXPECT_EQ(Selected(), 0);
+    EXPECT_TRUE(Log().endsWith("0 device(s) detected.\n1 device(s) detected.\n"));
+    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+}
+
+TEST_F(MainWindowTest, TheSameCameraStaysSelectedAcrossARebuild) {
+    bus->Plug(kVendor, kProduct);
+    const int second = bus->Plug(kVendor, kProduct);
+    Start();
+    Choose(1);
+    bus->Unplug(1);  // Camera 2 becomes Camera 1
+    bus->Plug(kVendor, kProduct);
+    Changed();
+    EXPECT_EQ(dlg->m_astrDevicePaths[static_cast<std::size_t>(Selected())], bus->PathOf(second));
+}
+
+TEST_F(MainWindowTest, ChoosingTheSelectedEntryReopensIt) {
+    bus->Plug(kVendor, kProduct);
+    Start();
+    const HidHandle before = dlg->m_hDevice;
+    Choose(0);
+    EXPECT_NE(dlg->m_hDevice, before);
+    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(bus->OpenHandleCount(), 1);
+}
+
+TEST_F(MainWindowTest, OpenRefusedShowsTheErrorBoxWithItsReason) {
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetFaults(k, {.openRefused = true});
+    Start();
+    ASSERT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.shown[0].stringId, IDS_OPEN_FAILED);
+    EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Error);
+    EXPECT_TRUE(boxes.shown[0].detail.contains("Permission denied"));
+    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(Selected(), 0) << "the entry stays selected";
+    EXPECT_TRUE(dlg->m_btnCamera->isEnabled()) << "no pass ran";
+}
+
+TEST_F(MainWindowTest, RequestsWithNoCameraShowOneBoxAtATime) {
+    Start();
+    int posted = 0;
+    // While the box is up, a slider drag keeps posting requests.
+    boxes.whileShowing = [&] {
+        for (int i = 0; i < 5; ++i, ++posted) {
+            PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+        }
+        ProcessEvents();
+    };
+    PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+    Settle();
+    EXPECT_EQ(posted, 5);
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_SELECT_CAMERA});
+    EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Information);
+    EXPECT_EQ(Log(), "Kamvio Cam Control\n0 device(s) detected.\n");
+}
+
+TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
+    struct Row {
+        const char* name;
+        std::function<void(CKamvioDlg&)> act;
+    };
+    const Row rows[] = {
+        {"Exit", [](CKamvioDlg& d) { d.findChild<QPushButton*>("btnExit")->click(); }},
+        {"Enter in the list", [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Return); }},
+        {"Escape", [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Escape); }},
+        {"close box", [](CKamvioDlg& d) { d.close(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Start();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        row.act(*dlg);
+        EXPECT_FALSE(dlg->isVisible());
+        dlg.reset();
+    }
+}
+
+TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
+    Start();
+    EXPECT_EQ(dlg->windowTitle(), "Kamvio Cam Control");
+    EXPECT_FALSE(dlg->windowIcon().isNull());
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(dlg->findChild<QLabel*>("labelVersion")->text(), "Version 1.0.4-1");
+    EXPECT_TRUE(dlg->m_editLog->isHidden());
+    EXPECT_TRUE(dlg->m_editLog->isReadOnly());
+    EXPECT_TRUE(dlg->m_btnCamera->isHidden());
+    ASSERT_NE(dlg->m_pCamControl, nullptr);
+    EXPECT_EQ(dlg->m_pCamControl->m_pMainDlg, dlg.get());
+    EXPECT_EQ(dlg->m_pCamControl->m_nIndex, 1);
+    EXPECT_EQ(dlg->m_pResultWnd, dlg->m_pCamControl);
+}
+
+TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start({.workerWaitBound = std::chrono::milliseconds(50)});
+    bus->SetFaults(k, {.blockTransfers = true});
+    PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    dlg.reset();  // returns after the bound although the transfer still hangs
+    bus->ReleaseBlocked();
+    ProcessEvents();
+    EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace kamvio::test

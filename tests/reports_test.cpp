@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "link/reports.h"
+
+namespace kamvio {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Padded(Bytes head, std::size_t size) {
+    head.resize(size, 0);
+    return head;
+}
+
+// Records every report handed to it and answers input reports from a script.
+class RecordingBus : public HidBus {
+public:
+    std::vector<HidInterfaceInfo> Enumerate() override { return {}; }
+    HidOpenResult Open(const std::string&) override { return {1, {}}; }
+    void Close(HidHandle) override {}
+    HidStatus SendOutputReport(HidHandle, const std::uint8_t* buf, std::size_t len) override {
+        sent.emplace_back(buf, buf + len);
+        return refuseOutput ? HidStatus::Failure("refused") : HidStatus::Success();
+    }
+    HidStatus GetInputReport(HidHandle, std::uint8_t* buf, std::size_t len) override {
+        asked.emplace_back(buf, buf + 1);
+        askedLength.push_back(len);
+        if (refuseInput) return HidStatus::Failure("refused");
+        std::copy_n(reply.begin(), std::min(len, reply.size()), buf);
+        return HidStatus::Success();
+    }
+
+    std::vector<Bytes> sent;
+    std::vector<Bytes> asked;
+    std::vector<std::size_t> askedLength;
+    Bytes reply = Padded({0x10}, 33);
+    bool refuseOutput = false;
+    bool refuseInput = false;
+};
+
+TEST(WriteTransferTest, ReportBytes) {
+    Bytes thirtyTwo(32);
+    for (std::size_t i = 0; i < 32; ++i) thirtyTwo[i] = static_cast<std::uint8_t>(0xA0 + i);
+    Bytes fullReport{0x11, 0x00, 0x06, 0x20};
+    fullReport.insert(fullReport.end(), thirtyTwo.begin(), thirtyTwo.end());
+    struct Row {
+        const char* name;
+        std::uint16_t reg;
+        Bytes data;
+        Bytes expected;
+    };
+    const Row rows[] = {
+        {"one byte 0xAB to 0x12", 0x12, {0xAB}, Padded({0x11, 0x00, 0x12, 0x01, 0xAB}, 36)},
+        {"address 0x1234 travels as 0x34", 0x1234, {0x07}, Padded({0x11, 0x00, 0x34, 0x01, 0x07}, 36)},
+        {"three bytes", 0x05, {1, 2, 3}, Padded({0x11, 0x00, 0x05, 0x03, 1, 2, 3}, 36)},
+        {"32 bytes fill the report", 0x06, thirtyTwo, fullReport},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingBus bus;
+        ASSERT_TRUE(WriteTransfer(bus, 1, row.reg, row.data));
+        ASSERT_EQ(bus.sent.size(), 1u);
+        EXPECT_EQ(bus.sent[0], row.expected);
+    }
+}
+
+TEST(WriteTransferTest, MoreThan32BytesFailWithoutSending) {
+    RecordingBus bus;
+    const Bytes tooMany(33, 0xEE);
+    HidStatus status = WriteTransfer(bus, 1, 0x06, tooMany);
+    EXPECT_FALSE(status);
+    EXPECT_FALSE(status.reason.empty());
+    EXPECT_TRUE(bus.sent.empty());
+}
+
+TEST(WriteTransferTest, RefusedReportFails) {
+    RecordingBus bus;
+    bus.refuseOutput = true;
+    EXPECT_FALSE(WriteTransfer(bus, 1, 0x06, Bytes{1}));
+}
+
+TEST(ReadTransferTest, OneByte) {
+    RecordingBus bus;
+    bus.reply = Padded({0x10, 0x5A, 0x99}, 33);
+    std::array<std::uint8_t, 1> out{};
+    ASSERT_TRUE(ReadTransfer(bus, 1, 0x40, out));
+    EXPECT_EQ(bus.sent, std::vector<Bytes>{Bytes({0x0F, 0x00, 0x40, 0x01})});
+    EXPECT_EQ(bus.asked, std::vector<Bytes>{Bytes{0x10}});
+    EXPECT_EQ(bus.askedLength, std::vector<std::size_t>{33});
+    EXPECT_EQ(out[0], 0x5A);
+}
+
+TEST(ReadTransferTest, FourBytesComeFromOffsetsOneToFour) {
+    RecordingBus bus;
+    bus.reply = Padded({0x10, 1, 2, 3, 4, 5}, 33);
+    std::array<std::uint8_t, 4> out{};
+    ASSERT_TRUE(ReadTransfer(bus, 1, 0x1234, out));
+    EXPECT_EQ(bus.sent[0], Bytes({0x0F, 0x00, 0x34, 0x04}));
+    EXPECT_EQ(out, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
+}
+
+TEST(ReadTransferTest, RefusedRequestFetchesNoReplyAndKeepsTheBytes) {
+    RecordingBus bus;
+    bus.refuseOutput = true;
+    std::array<std::uint8_t, 2> out{0xC1, 0xC2};
+    EXPECT_FALSE(ReadTransfer(bus, 1, 0x40, out));
+    EXPECT_TRUE(bus.asked.empty());
+    EXPECT_EQ(out, (std::array<std::uint8_t, 2>{0xC1, 0xC2}));
+}
+
+TEST(ReadTransferTest, RefusedReplyKeepsTheBytes) {
+    RecordingBus bus;
+    bus.refuseInput = true;
+    std::array<std::uint8_t, 2> out{0xC1, 0xC2};
+    EXPECT_FALSE(ReadTransfer(bus, 1, 0x40, out));
+    EXPECT_EQ(out, (std::array<std::uint8_t, 2>{0xC1, 0xC2}));
+}
+
+TEST(ReadTransferTest, CountsOutsideOneTo32FailWithoutSending) {
+    for (std::size_t count : {std::size_t{0}, std::size_t{33}}) {
+        RecordingBus bus;
+        Bytes out(count);
+        EXPECT_FALSE(ReadTransfer(bus, 1, 0x40, out)) << count;
+        EXPECT_TRUE(bus.sent.empty()) << count;
+    }
+}
+
+}  // namespace
+}  // namespace kamvio

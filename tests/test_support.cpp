@@ -1,0 +1,86 @@
+#include "tests/test_support.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace kamvio::test {
+
+namespace {
+
+std::string Hex(int byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    return {kDigits[(byte >> 4) & 0xF], kDigits[byte & 0xF]};
+}
+
+std::string Line(int k, const std::string& what, const std::vector<int>& bytes) {
+    std::string line = "camera " + std::to_string(k) + " " + what;
+    for (int byte : bytes) line += " " + Hex(byte);
+    return line;
+}
+
+}  // namespace
+
+void ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeout.count()) return false;
+        ProcessEvents();
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+std::string WriteLine(int k, int reg, int byte) {
+    std::vector<int> bytes(36, 0);
+    bytes[0] = 0x11;
+    bytes[2] = reg & 0xFF;
+    bytes[3] = 1;
+    bytes[4] = byte & 0xFF;
+    return Line(k, "set-output", bytes);
+}
+
+std::string ReadRequestLine(int k, int reg, int count) {
+    return Line(k, "set-output", {0x0F, 0x00, reg & 0xFF, count});
+}
+
+std::string ReadReplyLine(int k, const std::vector<int>& data) {
+    std::vector<int> bytes(33, 0);
+    bytes[0] = 0x10;
+    for (std::size_t i = 0; i < data.size(); ++i) bytes[1 + i] = data[i];
+    return Line(k, "get-input", bytes);
+}
+
+CKamvioDlg& AppTest::Start(CKamvioDlg::Options options) {
+    dlg = std::make_unique<CKamvioDlg>(bus, boxes, options);
+    Settle();
+    return *dlg;
+}
+
+void AppTest::Settle() {
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(WaitUntil([&] { return !dlg->IsPassRunning() && dlg->PendingCount() == 0; }));
+        ProcessEvents();
+    }
+}
+
+std::vector<std::string> AppTest::Writes() const {
+    std::vector<std::string> writes;
+    for (const std::string& line : bus->Trace()) {
+        if (line.find("set-output 11 ") != std::string::npos) writes.push_back(line);
+    }
+    return writes;
+}
+
+void AppTest::TearDown() {
+    dlg.reset();
+    ProcessEvents();
+}
+
+}  // namespace kamvio::test

@@ -1,0 +1,77 @@
+// Shared fixtures: the main window on a simulated bus, a recording message box service,
+// and the expected trace lines of the camera's reports written out independently.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/kamvio_dlg.h"
+#include "platform/message_box.h"
+#include "platform/simulated_bus.h"
+
+namespace kamvio::test {
+
+struct ShownBox {
+    int stringId;
+    BoxIcon icon;
+    QString detail;
+};
+
+class RecordingBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, int stringId, BoxIcon icon, const QString& detail) override {
+        shown.push_back({stringId, icon, detail});
+        if (whileShowing) whileShowing();
+    }
+    std::vector<int> Ids() const {
+        std::vector<int> ids;
+        for (const auto& box : shown) ids.push_back(box.stringId);
+        return ids;
+    }
+    std::vector<ShownBox> shown;
+    // Runs while a box is "up", as a real modal box runs its own event loop.
+    std::function<void()> whileShowing;
+};
+
+// Processes events until `done` holds or the time runs out; returns whether it holds.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+void ProcessEvents();
+
+// "camera K set-output 11 00 RR 01 BB" followed by 31 zero bytes.
+std::string WriteLine(int k, int reg, int byte);
+// "camera K set-output 0f 00 RR NN".
+std::string ReadRequestLine(int k, int reg, int count);
+// "camera K get-input 10" with the bytes, then zeros up to 33 bytes.
+std::string ReadReplyLine(int k, const std::vector<int>& bytes);
+
+inline constexpr std::uint16_t kVendor = 0x04B4;
+inline constexpr std::uint16_t kProduct = 0x00D0;
+
+// The main window on a simulated bus with a recording message box service.
+class AppTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    CKamvioDlg& Start(CKamvioDlg::Options options = {});
+    // Waits until every posted message has been handled and the worker is idle.
+    void Settle();
+    std::vector<std::string> Trace() const { return bus->Trace(); }
+    QString Log() const { return dlg->LogText(); }
+    // Lines of the trace that are output reports of the register write kind.
+    std::vector<std::string> Writes() const;
+
+    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    RecordingBoxes boxes;
+    std::unique_ptr<CKamvioDlg> dlg;
+};
+
+}  // namespace kamvio::test

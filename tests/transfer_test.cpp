@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "link/transfer_worker.h"
+#include "res/string_table.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+// Records the posted messages it receives.
+class MessageSpy : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() != PostedMessage::EventType()) return QObject::event(e);
+        const auto& msg = static_cast<const PostedMessage&>(*e);
+        received.push_back({msg.message, msg.wParam, msg.lParam, msg.payload.bytes});
+        return true;
+    }
+    struct Received {
+        std::uint32_t message;
+        std::intptr_t wParam;
+        std::intptr_t lParam;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Received> received;
+};
+
+class TransferTest : public AppTest {
+protected:
+    void SetUp() override {
+        k = bus->Plug(kVendor, kProduct);
+        Start();
+        dlg->m_pResultWnd = &results;
+        startLog = Log();
+    }
+    void Write(std::uint16_t reg, std::vector<std::uint8_t> bytes) {
+        PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {reg, std::move(bytes)});
+    }
+    void Read(std::uint16_t reg, int count) {
+        PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_READ, count, {reg, {}});
+    }
+    QString NewLog() const { return Log().mid(startLog.size()); }
+
+    int k = 0;
+    MessageSpy results;
+    QString startLog;
+};
+
+TEST_F(TransferTest, WriteTravelsToTheCameraAndReportsBack) {
+    Write(0x12, {0xAB});
+    Settle();
+    EXPECT_EQ(Trace(), std::vector<std::string>{WriteLine(k, 0x12, 0xab)});
+    EXPECT_EQ(NewLog(), "Writing camera data...\nTransfer status: success.\n");
+    ASSERT_EQ(results.received.size(), 1u);
+    EXPECT_EQ(results.received[0].message, WM_XFER_RESULT);
+    EXPECT_EQ(results.received[0].wParam, 1);
+    EXPECT_EQ(results.received[0].lParam, 0);
+    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+}
+
+TEST_F(TransferTest, ReadTravelsToTheCameraAndBringsItsBytes) {
+    bus->SetRegister(k, 0x40, 0x5A);
+    bus->SetRegister(k, 0x41, 0x01);
+    Read(0x40, 2);
+    Settle();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{ReadRequestLine(k, 0x40, 2),
+                                                 ReadReplyLine(k, {0x5a, 0x01})}));
+    EXPECT_EQ(NewLog(), "Reading camera data...\nTransfer status: success.\n");
+    ASSERT_EQ(results.received.size(), 1u);
+    EXPECT_EQ(results.received[0].wParam, 0);
+    EXPECT_EQ(results.received[0].bytes, (std::vector<std::uint8_t>{0x5A, 0x01}));
+}
+
+TEST_F(TransferTest, FailedTransfersAreLoggedAndStillReported) {
+    struct Row {
+        const char* name;
+        SimFaults faults;
+        bool read;
+        const char* log;
+    };
+    const Row rows[] = {
+        {"write refused", {.outputRefused = true}, false,
+         "Writing camera data...\nTransfer status: failed.\n"},
+        {"read request refused", {.outputRefused = true}, true,
+         "Reading camera data...\nTransfer status: failed.\n"},
+        {"read reply refused", {.inputRefused = true}, true,
+         "Reading camera data...\nTransfer status: failed.\n"},
+        {"short reply", {.shortInputReply = true}, true,
+         "Reading camera data...\nTransfer status: failed.\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bus->SetFaults(k, row.faults);
+        results.received.clear();
+        startLog = Log();
+        if (row.read) {
+            Read(0x06, 1);
+        } else {
+            Write(0x06, {1});
+        }
+        Settle();
+        EXPECT_EQ(NewLog(), row.log);
+        ASSERT_EQ(results.received.size(), 1u);
+        EXPECT_EQ(results.received[0].wParam, row.read ? 0 : 1);
+        EXPECT_TRUE(results.received[0].bytes.empty()) << "a failed read brings no bytes";
+    }
+    bus->SetFaults(k, {});
+    Write(0x06, {2});
+    Settle();
+    EXPECT_TRUE(Log().endsWith("Transfer status: success.\n")) << "later requests work again";
+}
+
+TEST_F(TransferTest, RequestCodeNoneDoesNothingAtAll) {
+    const HidHandle before = dlg->m_hDevice;
+    PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_NONE, 0, {0x06, {1}});
+    PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_NONE, 1, {0x06, {}});
+    Settle();
+    EXPECT_EQ(dlg->m_hDevice, before);
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(results.received.empty());
+}
+
+TEST_F(TransferTest, EveryRequestReopensTheCamera) {
+    const HidHandle before = dlg->m_hDevice;
+    Write(0x06, {1});
+    Settle();
+    EXPECT_NE(dlg->m_hDevice, before);
+    EXPECT_EQ(bus->OpenHandleCount(), 1);
+}
+
+TEST_F(TransferTest, OpenRefusedShowsOnlyTheErrorBox) {
+    bus->SetFaults(k, {.openRefused = true});
+    Write(0x06, {1});
+    Settle();
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_OPEN_FAILED});
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_TRUE(results.received.empty());
+}
+
+TEST_F(TransferTest, NoCameraSelectedShowsOnlyTheSelectBox) {
+    bus->Unplug(k);
+    ProcessEvents();
+    Settle();
+    startLog = Log();
+    Write(0x06, {1});
+    Settle();
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_SELECT_CAMERA});
+    EXPECT_EQ(NewLog(), "");
+    EXPECT_TRUE(results.received.empty());
+}
+
+TEST_F(TransferTest, WritesOfMoreThan32BytesFailWithoutReachingTheCamera) {
+    Write(0x06, std::vector<std::uint8_t>(33, 0x11));
+    Settle();
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(NewLog(), "Writing camera data...\nTransfer status: failed.\n");
+}
+
+TEST_F(TransferTest, BurstOnASlowCameraArrivesOnceEachInOrder) {
+    bus->SetFaults(k, {.delay = std::chrono::microseconds(200)});
+    std::vector<std::string> expected;
+    for (int i = 0; i < 1000; ++i) {
+        Write(static_cast<std::uint16_t>(i % 256), {static_cast<std::uint8_t>(i / 4)});
+        expected.push_back(WriteLine(k, i % 256, i / 4));
+    }
+    Settle();
+    EXPECT_EQ(Trace(), expected);
+    EXPECT_EQ(NewLog().count("Writing camera data...\n"), 1000);
+    EXPECT_EQ(NewLog().count("Transfer status: success.\n"), 1000);
+    EXPECT_EQ(results.received.size(), 1000u);
+}
+
+TEST_F(TransferTest, GuiThreadQueuesWhileTheCameraHangs) {
+    bus->SetFaults(k, {.blockTransfers = true});
+    for (int i = 0; i < 1024 + 1; ++i) Write(0x06, {static_cast<std::uint8_t>(i)});
+    // Reaching this point at all shows the GUI thread does not wait for the camera.
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1 && dlg->PendingCount() == 1024; }));
+    EXPECT_FALSE(dlg->m_btnCamera->isEnabled()) << "a pass is running";
+    Write(0x06, {0xFF});
+    ProcessEvents();
+    EXPECT_TRUE(NewLog().endsWith("Transfer refused: too many pending requests.\n"));
+    bus->SetFaults(k, {});
+    Settle();
+    const auto writes = Writes();
+    ASSERT_EQ(writes.size(), 1025u);
+    EXPECT_EQ(writes.front(), WriteLine(k, 0x06, 0));
+    EXPECT_EQ(writes.back(), WriteLine(k, 0x06, 1024 % 256));
+    EXPECT_EQ(NewLog().count("Transfer status: success.\n"), 1025);
+    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+}
+
+TEST_F(TransferTest, ACameraChoiceDuringAPassWaitsForItsEnd) {
+    bus->SetFaults(k, {.blockTransfers = true});
+    Write(0x06, {1});
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    const HidHandle during = dlg->m_hDevice;
+    emit dlg->m_comboCamera->activated(0);
+    ProcessEvents();
+    EXPECT_EQ(dlg->m_hDevice, during) << "the handle stays while the pass runs";
+    bus->SetFaults(k, {});
+    Settle();
+    EXPECT_NE(dlg->m_hDevice, during);
+    EXPECT_EQ(Writes().size(), 1u);
+}
+
+// ---- The worker on its own --------------------------------------------------------
+
+TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
+    auto bus = std::make_shared<SimulatedBus>();
+    MessageSpy spy;
+    {
+        TransferWorker never(bus, &spy);
+        EXPECT_TRUE(never.Stop(std::chrono::seconds(5)));
+    }
+    TransferWorker worker(bus, &spy);
+    worker.Start({XFER_OPEN_ONLY, kInvalidHidHandle, 0, {}});
+    ASSERT_TRUE(WaitUntil([&] { return spy.received.size() == 2; }));
+    EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
+    ProcessEvents();
+    ASSERT_EQ(spy.received.size(), 2u) << "an open-only pass posts only the button events";
+    EXPECT_EQ(spy.received[0].wParam, TransferStarted);
+    EXPECT_EQ(spy.received[1].wParam, TransferEnded);
+}
+
+TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
+    auto bus = std::make_shared<SimulatedBus>();
+    const int k = bus->Plug(kVendor, kProduct);
+    const HidHandle h = bus->Open(bus->PathOf(k)).handle;
+    bus->SetFaults(k, {.blockTransfers = true});
+    auto spy = std::make_unique<MessageSpy>();
+    {
+        TransferWorker worker(bus, spy.get());
+        worker.Start({XFER_WRITE, h, 0x06, {1}});
+        ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+        EXPECT_FALSE(worker.Stop(std::chrono::milliseconds(50)));
+    }
+    spy.reset();  // the receiver is gone; the worker must not post to it
+    bus->ReleaseBlocked();
+    EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
+    ProcessEvents();
+}
+
+}  // namespace
+}  // namespace kamvio::test
