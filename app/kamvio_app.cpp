@@ -55,7 +55,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                                 count.find_first_not_of("0123456789") == std::string::npos;
             const int n = digits ? std::stoi(count) : 0;
             if (n < 1 || n > kMaxSimulatedCameras) {
-                line.error = "--simulate takes a number of cameras from 1 to 16, not '" + count + "'";
+                line.error =
+                    "--simulate takes a number of cameras from 1 to 16, not '" + count + "'";
                 return line;
             }
             line.simulatedCameras = n;
@@ -96,8 +97,9 @@ int CKamvioApp::Run(int argc, char** argv) {
         return 0;
     }
     if (!HaveDisplay()) {
-        std::fprintf(stderr, "kamvio-cam-control: no display to show the window on "
-                             "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
+        std::fprintf(stderr,
+                     "kamvio-cam-control: no display to show the window on "
+                     "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
     int qtArgc = 1;

@@ -21,8 +21,8 @@ constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 
 bool IsCamera(const HidInterfaceInfo& info) {
     return info.idsKnown && info.vendorId == kCameraVendorId &&
-           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds),
-                     info.productId) != std::end(kCameraProductIds);
+           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds), info.productId) !=
+               std::end(kCameraProductIds);
 }
 
 }  // namespace
@@ -53,7 +53,9 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     OnInitDialog();
 }
 
-CKamvioDlg::~CKamvioDlg() { OnDestroy(); }
+CKamvioDlg::~CKamvioDlg() {
+    OnDestroy();
+}
 
 void CKamvioDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
@@ -92,7 +94,9 @@ void CKamvioDlg::AppendLog(const QString& text) {
     m_editLog->ensureCursorVisible();
 }
 
-QString CKamvioDlg::LogText() const { return m_editLog->toPlainText(); }
+QString CKamvioDlg::LogText() const {
+    return m_editLog->toPlainText();
+}
 
 int CKamvioDlg::DiscoverCameras() {
     std::vector<std::string> paths;
@@ -115,7 +119,8 @@ int CKamvioDlg::DiscoverCameras() {
     m_astrDevicePaths.clear();
     for (int i = 0; i < count; ++i) {
         m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
-        m_comboCamera->addItem(QString("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
+        m_comboCamera->addItem(QString("Camera %1").arg(i + 1),
+                               itemData[static_cast<std::size_t>(i)]);
     }
     // The same camera, matched by its device path, stays selected across a rebuild.
     const auto same = std::find(paths.begin(), paths.end(), remembered);
@@ -143,7 +148,9 @@ void CKamvioDlg::RefreshCameras() {
     if (m_nCameraCount > 0) OpenSelectedCamera();
 }
 
-void CKamvioDlg::LogCameraCount(int n) { AppendLog(QString::asprintf("%d device(s) detected.\n", n)); }
+void CKamvioDlg::LogCameraCount(int n) {
+    AppendLog(QString::asprintf("%d device(s) detected.\n", n));
+}
 
 void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
     switch (event) {
@@ -221,7 +228,7 @@ void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
 }
 
 bool CKamvioDlg::event(QEvent* e) {
-    if (e->type() == PostedMessage::EventType()) {
+    if (IsPostedMessage(e)) {
         static constexpr std::pair<std::uint32_t, void (CKamvioDlg::*)(const PostedMessage&)>
             kMessageMap[] = {
                 {WM_XFER_COMPLETE, &CKamvioDlg::OnXferComplete},
@@ -244,8 +251,7 @@ void CKamvioDlg::OnXferRequest(const PostedMessage& msg) {
         AppendLog("Transfer refused: too many pending requests.\n");
         return;
     }
-    m_queue.push_back(
-        PendingWork{false, static_cast<int>(msg.wParam), msg.lParam, msg.payload});
+    m_queue.push_back(PendingWork{false, static_cast<int>(msg.wParam), msg.lParam, msg.payload});
     PumpQueue();
 }
 

@@ -33,7 +33,9 @@ TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus, QObject* receiver)
     m_thread = std::thread(&TransferWorker::Run, m_shared);
 }
 
-TransferWorker::~TransferWorker() { Stop(std::chrono::milliseconds(5000)); }
+TransferWorker::~TransferWorker() {
+    Stop(std::chrono::milliseconds(5000));
+}
 
 void TransferWorker::Start(const TransferPass& pass) {
     m_shared->pass.mode = pass.mode;

@@ -27,7 +27,9 @@ int RequestCodeFor(const int (&codes)[2], int index) {
     return index == 0 || index == 1 ? codes[index] : REQUEST_NONE;
 }
 
-std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 bool IsSliderKey(int key) {
     switch (key) {
@@ -122,8 +124,9 @@ void CDlgCamControl::OnInitDialog() {
     m_editDevAddr->setEnabled(false);
     m_editDevAddr->setText(notAvailable);
     for (int id : kSliderInitOrder) {
-        const SliderRow& row = *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
-                                             [id](const SliderRow& r) { return r.controlId == id; });
+        const SliderRow& row =
+            *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
+                          [id](const SliderRow& r) { return r.controlId == id; });
         auto* slider = static_cast<QSlider*>(Control(id));
         // Setting up raises no notification, so nothing reaches the camera at start.
         const QSignalBlocker quiet(slider);
@@ -141,10 +144,12 @@ void CDlgCamControl::DoDataExchange(bool save) {
         auto* box = static_cast<QCheckBox*>(Control(row.controlId));
         int& value = CheckValue(row.controlId);
         if (save) {
-            value = box->checkState() == Qt::Checked ? 1 : box->checkState() == Qt::Unchecked ? 0 : 2;
+            value = box->checkState() == Qt::Checked     ? 1
+                    : box->checkState() == Qt::Unchecked ? 0
+                                                         : 2;
         } else {
             const int state = value >= 0 && value <= 2 ? value : 0;
-            box->setCheckState(state == 1 ? Qt::Checked
+            box->setCheckState(state == 1   ? Qt::Checked
                                : state == 2 ? Qt::PartiallyChecked
                                             : Qt::Unchecked);
         }
@@ -204,7 +209,7 @@ void CDlgCamControl::OnXferResult(const PostedMessage& msg) {
 }
 
 bool CDlgCamControl::event(QEvent* e) {
-    if (e->type() == PostedMessage::EventType()) {
+    if (IsPostedMessage(e)) {
         static constexpr std::pair<std::uint32_t, void (CDlgCamControl::*)(const PostedMessage&)>
             kMessageMap[] = {{WM_XFER_RESULT, &CDlgCamControl::OnXferResult}};
         DispatchMessage(this, static_cast<const PostedMessage&>(*e), kMessageMap);

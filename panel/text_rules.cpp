@@ -15,7 +15,9 @@ int DigitValue(char c) {
     return 99;
 }
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
+bool IsSeparator(char c) {
+    return c == ' ' || c == '\t';
+}
 
 }  // namespace
 

@@ -68,8 +68,8 @@ HidrawBus::HidrawBus() {
         m_monitor = nullptr;
         return;
     }
-    m_notifier = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(m_monitor),
-                                                   QSocketNotifier::Read);
+    m_notifier =
+        std::make_unique<QSocketNotifier>(udev_monitor_get_fd(m_monitor), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &HidrawBus::OnMonitorReadable);
 }
 
@@ -143,8 +143,7 @@ void HidrawBus::Close(HidHandle handle) {
     if (handle >= 0) ::close(handle);
 }
 
-HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
-                                      std::size_t len) {
+HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) {
     // The ioctl's size field has 14 bits.
     if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCSOUTPUT): bad length");
     if (ioctl(handle, HIDIOCSOUTPUT(len), buf) < 0) {

@@ -31,8 +31,7 @@ public:
     std::vector<HidInterfaceInfo> Enumerate() override;
     HidOpenResult Open(const std::string& path) override;
     void Close(HidHandle handle) override;
-    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf,
-                               std::size_t len) override;
+    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) override;
     HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
 
 private:

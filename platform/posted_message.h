@@ -30,6 +30,11 @@ public:
     MessagePayload payload;
 };
 
+// True when `e` is a posted message. Receivers ask this before they read the event: it
+// also tells ThreadSanitizer that the event was handed over by the posting thread, a
+// hand-over that Qt's own queue does not show it.
+bool IsPostedMessage(QEvent* e);
+
 void PostMessage(QObject* receiver, std::uint32_t message, std::intptr_t wParam,
                  std::intptr_t lParam, MessagePayload payload = {});
 

@@ -1,6 +1,6 @@
 #include "platform/simulated_bus.h"
 
-#include <QMetaObject>
+#include "platform/posted_message.h"
 
 #include <algorithm>
 #include <thread>
@@ -18,10 +18,11 @@ constexpr std::uint8_t kReadReplyId = 0x10;
 constexpr std::size_t kReadReplySize = 33;
 constexpr std::size_t kMaxDataBytes = 32;
 constexpr std::size_t kShortReplySize = 20;
+constexpr std::uint32_t kDevicesChangedMessage = 0x8700;
 
 // Start values: the panel's start positions where a slider sits on a register.
 constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
-    {0x06, 150}, {0x07, 140}, {0x31, 10}, {0x23, 0}, {0x04, 8}, {0x0F, 7}, {0x76, 32},
+    {0x06, 150}, {0x07, 140}, {0x31, 10}, {0x23, 0}, {0x04, 8}, {0x0F, 7},    {0x76, 32},
     {0x12, 10},  {0x2B, 8},   {0x08, 1},  {0x45, 5}, {0x25, 1}, {0x3C, 0x02}, {0x05, 0x01},
 };
 
@@ -86,7 +87,9 @@ bool SimulatedBus::IsPlugged(int k) const {
     return device && device->plugged;
 }
 
-std::string SimulatedBus::PathOf(int k) const { return "simulated:hid-" + std::to_string(k); }
+std::string SimulatedBus::PathOf(int k) const {
+    return "simulated:hid-" + std::to_string(k);
+}
 
 std::shared_ptr<SimulatedBus::Interface> SimulatedBus::InterfaceOf(int k) const {
     if (k < 1 || k > static_cast<int>(m_interfaces.size())) return nullptr;
@@ -160,7 +163,15 @@ void SimulatedBus::Record(const std::string& line) {
 void SimulatedBus::NotifyLater() {
     // Plugs and unplugs can happen on the worker (an unplug during a transfer);
     // the notice always reaches its receivers on the GUI thread.
-    QMetaObject::invokeMethod(this, [this] { emit DevicesChanged(); }, Qt::QueuedConnection);
+    PostMessage(this, kDevicesChangedMessage, 0, 0);
+}
+
+bool SimulatedBus::event(QEvent* e) {
+    if (IsPostedMessage(e)) {
+        emit DevicesChanged();
+        return true;
+    }
+    return HidBus::event(e);
 }
 
 std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {
@@ -270,8 +281,8 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     }
     std::copy_n(reply.begin(), replyLen, buf);
     if (replyLen < len) {
-        return HidStatus::Failure("get-input: short reply, " + std::to_string(replyLen) +
-                                  " of " + std::to_string(len) + " bytes");
+        return HidStatus::Failure("get-input: short reply, " + std::to_string(replyLen) + " of " +
+                                  std::to_string(len) + " bytes");
     }
     Record(TraceLine(device->k, "get-input", buf, len));
     return HidStatus::Success();

@@ -62,13 +62,14 @@ public:
     std::vector<HidInterfaceInfo> Enumerate() override;
     HidOpenResult Open(const std::string& path) override;
     void Close(HidHandle handle) override;
-    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf,
-                               std::size_t len) override;
+    HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) override;
     HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
 
     // "camera K set-output 11 00 05 ..." : lower-case hex, single spaces.
-    static std::string TraceLine(int k, const char* what, const std::uint8_t* buf,
-                                 std::size_t len);
+    static std::string TraceLine(int k, const char* what, const std::uint8_t* buf, std::size_t len);
+
+protected:
+    bool event(QEvent* e) override;
 
 private:
     struct Interface {

@@ -150,9 +150,9 @@ TEST_F(SimulatedBusTest, TracesEveryReportInLowerCaseHex) {
     const HidHandle h = OpenCamera();
     ASSERT_TRUE(Write(h, 0x12, 0xAB));
     ASSERT_TRUE(Read(h, 0x12, 1));
-    EXPECT_EQ(bus.Trace(), (std::vector<std::string>{WriteLine(k, 0x12, 0xab),
-                                                     ReadRequestLine(k, 0x12, 1),
-                                                     ReadReplyLine(k, {0xab})}));
+    EXPECT_EQ(bus.Trace(),
+              (std::vector<std::string>{WriteLine(k, 0x12, 0xab), ReadRequestLine(k, 0x12, 1),
+                                        ReadReplyLine(k, {0xab})}));
 }
 
 TEST_F(SimulatedBusTest, AReadReturnsItsBytesFromOffsetOneAndZerosAfter) {

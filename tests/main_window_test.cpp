@@ -69,8 +69,8 @@ TEST_F(MainWindowTest, ListsOnlyCamerasInTheSystemsOrder) {
     bus->Plug(kVendor, 0x00D1);
     bus->Plug(kVendor, 0x01D0);
     Start();
-    EXPECT_EQ(Entries(), (std::vector<QString>{"Camera 1", "Camera 2", "Camera 3", "Camera 4",
-                                               "Camera 5"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<QString>{"Camera 1", "Camera 2", "Camera 3", "Camera 4", "Camera 5"}));
     std::vector<int> data;
     for (int i = 0; i < 5; ++i) data.push_back(dlg->m_comboCamera->itemData(i).toInt());
     EXPECT_EQ(data, (std::vector<int>{0x1001D1, 0x1000D0, 0x1000D0, 0x1000D1, 0x1001D0}));
@@ -84,8 +84,7 @@ TEST_F(MainWindowTest, AnUnreadableInterfaceIsSkippedAndTheWalkGoesOn) {
     bus->SetFaults(unreadable, {.idsUnreadable = true});
     bus->Plug(kVendor, kProduct);
     Start();
-    EXPECT_EQ(dlg->m_astrDevicePaths,
-              (std::vector<std::string>{bus->PathOf(1), bus->PathOf(3)}));
+    EXPECT_EQ(dlg->m_astrDevicePaths, (std::vector<std::string>{bus->PathOf(1), bus->PathOf(3)}));
 }
 
 TEST_F(MainWindowTest, AChangeThatChangesNothingOnlyReopens) {
@@ -199,7 +198,8 @@ TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
     };
     const Row rows[] = {
         {"Exit", [](CKamvioDlg& d) { d.findChild<QPushButton*>("btnExit")->click(); }},
-        {"Enter in the list", [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Return); }},
+        {"Enter in the list",
+         [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Return); }},
         {"Escape", [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Escape); }},
         {"close box", [](CKamvioDlg& d) { d.close(); }},
     };

@@ -197,11 +197,12 @@ TEST_F(PanelControlsTest, SliderPositionsReachTheCameraModulo256) {
         QSlider* slider = Slider(row.id);
         slider->setFocus();
         QTest::keyClick(slider, row.key);
-        const int reg = static_cast<int>(
-            ParseNumber(std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
-                                     [&](const SliderRow& r) { return r.controlId == row.id; })
-                            ->regText));
-        EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{reg, row.byte}, {reg, row.byte}}));
+        const int reg = static_cast<int>(ParseNumber(
+            std::find_if(std::begin(kSliderRows), std::end(kSliderRows), [&](const SliderRow& r) {
+                return r.controlId == row.id;
+            })->regText));
+        EXPECT_EQ(TakeWrites(),
+                  (std::vector<std::pair<int, int>>{{reg, row.byte}, {reg, row.byte}}));
     }
     Slider(IDC_SLIDER_BLACK_LEVEL)->setSliderPosition(-1);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x25, 0xFF}}));
@@ -229,7 +230,8 @@ TEST_F(PanelControlsTest, ClickOnTheThumbWritesTheUnchangedPositionTwice) {
 
 TEST_F(PanelControlsTest, ClickBesideTheThumbPagesAndEndsAtTheRelease) {
     QSlider* sharpness = Slider(IDC_SLIDER_SHARPNESS);
-    QTest::mouseClick(sharpness, Qt::LeftButton, {}, QPoint(sharpness->width() - 3, sharpness->height() / 2));
+    QTest::mouseClick(sharpness, Qt::LeftButton, {},
+                      QPoint(sharpness->width() - 3, sharpness->height() / 2));
     EXPECT_EQ(sharpness->value(), 12);  // a page is a fifth of the range
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x2B, 12}, {0x2B, 12}}));
 }
@@ -289,8 +291,10 @@ TEST_F(PanelControlsTest, ReadAddressesAreCutToTheirLowByte) {
 }
 
 TEST_F(PanelControlsTest, ByteCountsOutsideOneTo32WarnAndPostNothing) {
-    for (const auto& [count, box] : {std::pair{"0", IDS_NO_BYTE_COUNT}, {"33", IDS_TOO_MANY_BYTES},
-                                     {"", IDS_NO_BYTE_COUNT}, {"4294967296", IDS_TOO_MANY_BYTES}}) {
+    for (const auto& [count, box] : {std::pair{"0", IDS_NO_BYTE_COUNT},
+                                     {"33", IDS_TOO_MANY_BYTES},
+                                     {"", IDS_NO_BYTE_COUNT},
+                                     {"4294967296", IDS_TOO_MANY_BYTES}}) {
         boxes.shown.clear();
         Edit(IDC_EDIT_NUM_BYTES)->setText(count);
         panel->OnBnClickedRead();

@@ -29,15 +29,16 @@ protected:
 
 TEST_F(PanelTest, StartState) {
     for (const CheckRow& row : kCheckRows) {
-        EXPECT_FALSE(static_cast<QCheckBox*>(panel->Control(row.controlId))->isChecked()) << row.caption;
+        EXPECT_FALSE(static_cast<QCheckBox*>(panel->Control(row.controlId))->isChecked())
+            << row.caption;
     }
     EXPECT_EQ(panel->m_bFlip + panel->m_bMirror + panel->m_bDefog + panel->m_bNegative, 0);
     const std::pair<int, bool> enabled[] = {
-        {IDC_SLIDER_RED, false},     {IDC_SLIDER_BLUE, false},     {IDC_BTN_TRIG, false},
-        {IDC_SLIDER_SHUTTER, false}, {IDC_SLIDER_EXP_COMP, true},  {IDC_SLIDER_GAIN, true},
-        {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true},      {IDC_BTN_DEBLUR, true},
-        {IDC_SLIDER_CONTRAST, true}, {IDC_SLIDER_BLACK_LEVEL, true}, {IDC_EDIT_WRITE_DATA, false},
-        {IDC_BTN_WRITE, false},      {IDC_EDIT_DEV_ADDR, false},   {IDC_STATIC_DEV_ADDR, false},
+        {IDC_SLIDER_RED, false},      {IDC_SLIDER_BLUE, false},       {IDC_BTN_TRIG, false},
+        {IDC_SLIDER_SHUTTER, false},  {IDC_SLIDER_EXP_COMP, true},    {IDC_SLIDER_GAIN, true},
+        {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true},         {IDC_BTN_DEBLUR, true},
+        {IDC_SLIDER_CONTRAST, true},  {IDC_SLIDER_BLACK_LEVEL, true}, {IDC_EDIT_WRITE_DATA, false},
+        {IDC_BTN_WRITE, false},       {IDC_EDIT_DEV_ADDR, false},     {IDC_STATIC_DEV_ADDR, false},
     };
     for (const auto& [id, on] : enabled) EXPECT_EQ(panel->Control(id)->isEnabled(), on) << id;
 

@@ -15,15 +15,15 @@ TEST(NumericTextRuleTest, Table) {
     const Row rows[] = {
         {"0x05", 5},
         {"0X1f", 31},
-        {"010", 8},   // octal
-        {"08", 0},    // 8 is no octal digit: only the leading zero is read
+        {"010", 8},  // octal
+        {"08", 0},   // 8 is no octal digit: only the leading zero is read
         {"09", 0},
         {"256", 256},
         {"300", 300},
         {"0x1FF", 0x1FF},
         {"0x1234", 0x1234},
         {"abc", 0},
-        {"0x", 0},    // a bare prefix
+        {"0x", 0},  // a bare prefix
         {"0xg", 0},
         {"", 0},
         {"   42", 42},
@@ -35,17 +35,22 @@ TEST(NumericTextRuleTest, Table) {
         {"0x01,0x02", 1},
         {"12abc", 12},
         {"4294967295", 4294967295u},
-        {"4294967296", 4294967295u},     // saturates
+        {"4294967296", 4294967295u},  // saturates
         {"-4294967295", 1},
-        {"-4294967296", 4294967295u},    // saturates whatever the sign
+        {"-4294967296", 4294967295u},  // saturates whatever the sign
         {"99999999999", 4294967295u},
         {"-99999999999", 4294967295u},
         {"0xFFFFFFFFF", 4294967295u},
         {"- 5", 0},
         {"--5", 0},
         {std::string(4096, '7'), 4294967295u},
-        {"\xc3\xa9" "5", 0},  // non-ASCII is no digit
-        {std::string("1\0" "2", 3), 1},
+        {"\xc3\xa9"
+         "5",
+         0},  // non-ASCII is no digit
+        {std::string("1\0"
+                     "2",
+                     3),
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 40));

@@ -11,7 +11,7 @@ namespace {
 class MessageSpy : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (e->type() != PostedMessage::EventType()) return QObject::event(e);
+        if (!IsPostedMessage(e)) return QObject::event(e);
         const auto& msg = static_cast<const PostedMessage&>(*e);
         received.push_back({msg.message, msg.wParam, msg.lParam, msg.payload.bytes});
         return true;
@@ -79,13 +79,21 @@ TEST_F(TransferTest, FailedTransfersAreLoggedAndStillReported) {
         const char* log;
     };
     const Row rows[] = {
-        {"write refused", {.outputRefused = true}, false,
+        {"write refused",
+         {.outputRefused = true},
+         false,
          "Writing camera data...\nTransfer status: failed.\n"},
-        {"read request refused", {.outputRefused = true}, true,
+        {"read request refused",
+         {.outputRefused = true},
+         true,
          "Reading camera data...\nTransfer status: failed.\n"},
-        {"read reply refused", {.inputRefused = true}, true,
+        {"read reply refused",
+         {.inputRefused = true},
+         true,
          "Reading camera data...\nTransfer status: failed.\n"},
-        {"short reply", {.shortInputReply = true}, true,
+        {"short reply",
+         {.shortInputReply = true},
+         true,
          "Reading camera data...\nTransfer status: failed.\n"},
     };
     for (const Row& row : rows) {
