@@ -2,12 +2,14 @@
 #   make run                  build and start the program with a simulated camera
 #   make test                 build and run every test headless
 #   make test SANITIZE=address|thread
+#   make bench                the benchmarks, on an optimised build
+#   make fuzz [FUZZ_SECONDS=60]  the libFuzzer targets (clang)
 SANITIZE ?=
 BUILD_DIR ?= build$(if $(SANITIZE),-$(SANITIZE),)
 BUILD_TYPE ?= $(if $(SANITIZE),RelWithDebInfo,Debug)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -26,5 +28,28 @@ run: build
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks run on an optimised build of their own.
+bench: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-release -j $(JOBS) --target kamvio_bench
+	QT_QPA_PLATFORM=offscreen ./build-release/bench/kamvio_bench
+
+# Each fuzz target runs for FUZZ_SECONDS on its seed corpus (copied, so seeds stay small).
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := fuzz_text_rules fuzz_reports
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=fuzzer \
+		-DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	@for t in $(FUZZ_TARGETS); do \
+		corpus=build-fuzz/corpus/$${t#fuzz_}; mkdir -p $$corpus; \
+		cp tests/fuzz/corpus/$${t#fuzz_}/* $$corpus/; \
+		echo "== $$t ($(FUZZ_SECONDS) s)"; \
+		QT_QPA_PLATFORM=offscreen ./build-fuzz/tests/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+			-print_final_stats=1 $$corpus > build-fuzz/$$t.log 2>&1 \
+			|| { tail -n 40 build-fuzz/$$t.log; exit 1; }; \
+		grep -E '^stat::number_of_executed_units' build-fuzz/$$t.log; \
+	done
+
 clean:
-	rm -rf build build-address build-thread
+	rm -rf build build-address build-thread build-release build-fuzz

@@ -87,11 +87,14 @@ void CKamvioDlg::OnDestroy() {
 }
 
 void CKamvioDlg::AppendLog(const QString& text) {
-    QTextCursor cursor = m_editLog->textCursor();
+    QTextCursor cursor(m_editLog->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
-    m_editLog->setTextCursor(cursor);
-    m_editLog->ensureCursorVisible();
+    // Moving the caret lays the text out to scroll it into view: only worth it when shown.
+    if (m_editLog->isVisible()) {
+        m_editLog->setTextCursor(cursor);
+        m_editLog->ensureCursorVisible();
+    }
 }
 
 QString CKamvioDlg::LogText() const {

@@ -37,10 +37,19 @@ BusUnderTest AttachedCamera() {
     return {bus, {}, "no hidraw interface of vendor 04b4 is attached to this machine"};
 }
 
-class HidBusContract : public ::testing::TestWithParam<BusUnderTest (*)()> {
+struct Backend {
+    const char* name;
+    BusUnderTest (*make)();
+};
+
+void PrintTo(const Backend& backend, std::ostream* os) {
+    *os << backend.name;
+}
+
+class HidBusContract : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        subject = GetParam()();
+        subject = GetParam().make();
         if (subject.cameraPath.empty()) GTEST_SKIP() << subject.skipReason;
         HidOpenResult opened = subject.bus->Open(subject.cameraPath);
         ASSERT_NE(opened.handle, kInvalidHidHandle) << opened.reason;
@@ -108,11 +117,9 @@ TEST_P(HidBusContract, ReportsOnAClosedHandleFailWithAReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HidBusContract,
-                         ::testing::Values(&SimulatedCamera, &AttachedCamera),
-                         [](const auto& info) {
-                             return info.index == 0 ? std::string("Simulated")
-                                                    : std::string("Hidraw");
-                         });
+                         ::testing::Values(Backend{"Simulated", &SimulatedCamera},
+                                           Backend{"Hidraw", &AttachedCamera}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The simulated bus: trace, hot-plug and fault switches ---------------------------
 

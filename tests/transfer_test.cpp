@@ -185,8 +185,11 @@ TEST_F(TransferTest, GuiThreadQueuesWhileTheCameraHangs) {
     bus->SetFaults(k, {.blockTransfers = true});
     for (int i = 0; i < 1024 + 1; ++i) Write(0x06, {static_cast<std::uint8_t>(i)});
     // Reaching this point at all shows the GUI thread does not wait for the camera.
-    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1 && dlg->PendingCount() == 1024; }));
-    EXPECT_FALSE(dlg->m_btnCamera->isEnabled()) << "a pass is running";
+    // The Camera button goes off once the worker's TransferStarted has been handled.
+    ASSERT_TRUE(WaitUntil([&] {
+        return bus->BlockedCount() == 1 && dlg->PendingCount() == 1024 &&
+               !dlg->m_btnCamera->isEnabled();
+    }));
     Write(0x06, {0xFF});
     ProcessEvents();
     EXPECT_TRUE(NewLog().endsWith("Transfer refused: too many pending requests.\n"));

@@ -1,0 +1,261 @@
+// Benchmarks of the transfer path, responsiveness, discovery and start-up. Each figure
+// is measured next to its reference in the same run and reported as a ratio.
+//
+// KAMVIO_BENCH_SMOKE=1 shrinks every case so that the test suite can run them all in
+// seconds, only to keep them building and working.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "app/kamvio_dlg.h"
+#include "link/reports.h"
+#include "panel/dlg_cam_control.h"
+#include "platform/simulated_bus.h"
+
+namespace kamvio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Smoke() {
+    const char* smoke = std::getenv("KAMVIO_BENCH_SMOKE");
+    return smoke && *smoke == '1';
+}
+
+// Times every event the GUI thread handles, to find the longest one.
+class TimingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override {
+        const auto start = Clock::now();
+        const bool handled = QApplication::notify(receiver, e);
+        const auto spent = Clock::now() - start;
+        if (depth == 0 && spent > longest) longest = spent;
+        return handled;
+    }
+    int depth = 0;
+    Clock::duration longest{};
+};
+
+TimingApplication* App() {
+    return static_cast<TimingApplication*>(QCoreApplication::instance());
+}
+
+class NoBoxes : public MessageBoxService {
+public:
+    void Show(QWidget*, int, BoxIcon, const QString&) override {}
+};
+
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
+}
+
+struct Rig {
+    explicit Rig(std::chrono::microseconds delay = {}) {
+        bus->SetTraceKept(false);
+        k = bus->Plug(0x04B4, 0x00D0);
+        bus->SetFaults(k, {.delay = delay});
+        dlg = std::make_unique<CKamvioDlg>(bus, boxes);
+        WaitIdle();
+        panel = dlg->m_pCamControl;
+    }
+    void WaitIdle() {
+        for (int round = 0; round < 2; ++round) {
+            while (dlg->IsPassRunning() || dlg->PendingCount() > 0) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+    // The same reports the path sends, straight to the camera from this thread.
+    Clock::duration SendDirect(int n) {
+        const HidHandle h = bus->Open(bus->PathOf(k)).handle;
+        const auto start = Clock::now();
+        ReportBuffer buf{};
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(i % 65);
+            BuildWriteReport(buf, 0x76, {&byte, 1});
+            bus->SendOutputReport(h, buf.data(), buf.size());
+        }
+        const auto spent = Clock::now() - start;
+        bus->Close(h);
+        return spent;
+    }
+
+    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    int k = 0;
+    NoBoxes boxes;
+    std::unique_ptr<CKamvioDlg> dlg;
+    CDlgCamControl* panel = nullptr;
+};
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// Writes exactly as a slider notification makes them, end to end, against the same
+// reports sent straight to the camera.
+void RunWritePath(benchmark::State& state, std::chrono::microseconds delay) {
+    const int n = static_cast<int>(state.range(0));
+    Rig rig(delay);
+    Clock::duration path{}, direct{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        for (int i = 0; i < n; ++i) rig.panel->WriteRegister("0x76", QString::number(i % 65));
+        rig.WaitIdle();
+        const auto spent = Clock::now() - start;
+        path += spent;
+        state.SetIterationTime(Seconds(spent));
+        direct += rig.SendDirect(n);
+    }
+    const double writes = static_cast<double>(n) * static_cast<double>(state.iterations());
+    state.counters["path_writes_per_s"] = writes / Seconds(path);
+    state.counters["direct_writes_per_s"] = writes / Seconds(direct);
+    state.counters["ratio"] = Seconds(direct) / Seconds(path);
+    state.counters["own_cost_us_per_write"] = (Seconds(path) - Seconds(direct)) / writes * 1e6;
+}
+
+void BM_PipelineCost(benchmark::State& state) {
+    RunWritePath(state, {});
+}
+void BM_CameraBoundThroughput(benchmark::State& state) {
+    RunWritePath(state, std::chrono::milliseconds(1));
+}
+
+// A slider drag on a slow camera: the GUI thread must stay responsive while the
+// writes drain, and the last write must be the final position.
+void BM_DragResponsiveness(benchmark::State& state) {
+    const int notifications = static_cast<int>(state.range(0));
+    const auto delay = std::chrono::milliseconds(state.range(1));
+    Rig rig(delay);
+    auto* slider = static_cast<QAbstractSlider*>(rig.panel->Control(IDC_SLIDER_RED));
+    slider->setEnabled(true);
+    for (auto _ : state) {
+        App()->longest = {};
+        const long rssBefore = ResidentKilobytes();
+        std::size_t mostPending = 0;
+        for (int i = 0; i < notifications; ++i) {
+            // One thumb-tracking notification per mouse move, events handled in between.
+            slider->setSliderPosition(i % 256);
+            QCoreApplication::processEvents();
+            mostPending = std::max(mostPending, rig.dlg->PendingCount());
+        }
+        const int finalPosition = slider->sliderPosition();
+        const auto dragEnd = Clock::now();
+        rig.WaitIdle();
+        const auto drained = Clock::now() - dragEnd;
+        state.SetIterationTime(Seconds(drained));
+        state.counters["longest_gui_event_ms"] =
+            std::chrono::duration<double, std::milli>(App()->longest).count();
+        state.counters["most_pending"] = static_cast<double>(mostPending);
+        state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - rssBefore);
+        state.counters["drag_end_to_last_write_s"] = Seconds(drained);
+        state.counters["last_write_is_final"] =
+            rig.bus->Register(rig.k, 0x06) == static_cast<std::uint8_t>(finalPosition) ? 1 : 0;
+    }
+}
+
+// RefreshCameras over many HID interfaces: an unchanged list and a changed one.
+void BM_Discovery(benchmark::State& state) {
+    const bool changed = state.range(0) != 0;
+    auto bus = std::make_shared<SimulatedBus>();
+    for (int i = 0; i < 200; ++i) {
+        const bool camera = i % 50 == 0;
+        bus->Plug(camera ? 0x04B4 : 0x1000 + i, camera ? 0x00D0 : 0x0001);
+    }
+    NoBoxes boxes;
+    CKamvioDlg dlg(bus, boxes);
+    QCoreApplication::processEvents();
+    int rebuilds = 0;
+    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged, [&] { ++rebuilds; });
+    int extra = 0;
+    for (auto _ : state) {
+        if (changed) {
+            state.PauseTiming();
+            if (extra) bus->Unplug(extra);
+            extra = bus->Plug(0x04B4, 0x01D0);
+            state.ResumeTiming();
+        }
+        dlg.RefreshCameras();
+        state.PauseTiming();
+        while (dlg.IsPassRunning() || dlg.PendingCount() > 0) QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["interfaces"] = 200;
+    state.counters["rebuilds_per_refresh"] =
+        static_cast<double>(rebuilds) / static_cast<double>(state.iterations());
+}
+
+// Building the main window and panel with one camera until the window is shown.
+void BM_StartUp(benchmark::State& state) {
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->Plug(0x04B4, 0x00D0);
+    NoBoxes boxes;
+    for (auto _ : state) {
+        CKamvioDlg dlg(bus, boxes);
+        dlg.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        dlg.hide();
+        state.ResumeTiming();
+    }
+}
+
+}  // namespace
+}  // namespace kamvio
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kamvio::TimingApplication app(argc, argv);
+    using namespace kamvio;
+    const bool smoke = Smoke();
+    const int writes = smoke ? 20 : 1000;
+    benchmark::RegisterBenchmark("PipelineCost", BM_PipelineCost)
+        ->Arg(writes)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(smoke ? 0.001 : 2.0);
+    benchmark::RegisterBenchmark("CameraBoundThroughput", BM_CameraBoundThroughput)
+        ->Arg(smoke ? 5 : 500)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(smoke ? 1 : 3);
+    benchmark::RegisterBenchmark("DragResponsiveness", BM_DragResponsiveness)
+        ->Args({smoke ? 10 : 500, smoke ? 1 : 20})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("Discovery/unchanged", BM_Discovery)
+        ->Arg(0)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(smoke ? 0.001 : 1.0);
+    benchmark::RegisterBenchmark("Discovery/changed", BM_Discovery)
+        ->Arg(1)
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(smoke ? 0.001 : 1.0);
+    benchmark::RegisterBenchmark("StartUp", BM_StartUp)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(smoke ? 0.001 : 1.0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
