@@ -18,6 +18,7 @@ namespace kamvio {
 namespace {
 
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
+constexpr std::chrono::milliseconds kLogFlushDelay{50};
 
 bool IsCamera(const HidInterfaceInfo& info) {
     return info.idsKnown && info.vendorId == kCameraVendorId &&
@@ -47,6 +48,9 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     m_comboCamera = m_ui->m_comboCamera;
     m_btnCamera = m_ui->m_btnCamera;
     m_ui->mainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    m_logFlush.setSingleShot(true);
+    m_logFlush.setInterval(kLogFlushDelay);
+    connect(&m_logFlush, &QTimer::timeout, this, &CKamvioDlg::FlushLog);
     connect(m_ui->btnExit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
@@ -87,9 +91,19 @@ void CKamvioDlg::OnDestroy() {
 }
 
 void CKamvioDlg::AppendLog(const QString& text) {
+    // Laying text out costs far more than a transfer; a burst of requests appends to
+    // the widget in one piece, at most a moment later. LogText() always sees it all.
+    if (m_strPendingLog.isEmpty()) m_logFlush.start();
+    m_strPendingLog += text;
+}
+
+void CKamvioDlg::FlushLog() {
+    m_logFlush.stop();
+    if (m_strPendingLog.isEmpty()) return;
     QTextCursor cursor(m_editLog->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(m_strPendingLog);
+    m_strPendingLog.clear();
     // Moving the caret lays the text out to scroll it into view: only worth it when shown.
     if (m_editLog->isVisible()) {
         m_editLog->setTextCursor(cursor);
@@ -97,7 +111,8 @@ void CKamvioDlg::AppendLog(const QString& text) {
     }
 }
 
-QString CKamvioDlg::LogText() const {
+QString CKamvioDlg::LogText() {
+    FlushLog();
     return m_editLog->toPlainText();
 }
 

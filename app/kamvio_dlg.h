@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 
 #include <chrono>
 #include <deque>
@@ -47,7 +48,8 @@ public:
     ~CKamvioDlg() override;
 
     void AppendLog(const QString& text);
-    QString LogText() const;
+    // The whole activity log, with what was appended just now.
+    QString LogText();
 
     int DiscoverCameras();
     void RefreshCameras();
@@ -94,6 +96,7 @@ private:
     };
 
     void OnInitDialog();
+    void FlushLog();
     void OnXferRequest(const PostedMessage& msg);
     void OnXferComplete(const PostedMessage& msg);
     void OnCameraButtonMessage(const PostedMessage& msg);
@@ -116,6 +119,8 @@ private:
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;
+    QString m_strPendingLog;  // appended, not yet in the widget
+    QTimer m_logFlush;
 };
 
 }  // namespace kamvio

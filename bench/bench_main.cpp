@@ -184,8 +184,8 @@ void BM_Discovery(benchmark::State& state) {
     NoBoxes boxes;
     CKamvioDlg dlg(bus, boxes);
     QCoreApplication::processEvents();
-    int rebuilds = 0;
-    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged, [&] { ++rebuilds; });
+    int selectionChanges = 0;  // a rebuild empties the list and selects again: two
+    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged, [&] { ++selectionChanges; });
     int extra = 0;
     for (auto _ : state) {
         if (changed) {
@@ -200,8 +200,8 @@ void BM_Discovery(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["interfaces"] = 200;
-    state.counters["rebuilds_per_refresh"] =
-        static_cast<double>(rebuilds) / static_cast<double>(state.iterations());
+    state.counters["selection_changes_per_refresh"] =
+        static_cast<double>(selectionChanges) / static_cast<double>(state.iterations());
 }
 
 // Building the main window and panel with one camera until the window is shown.
