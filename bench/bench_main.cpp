@@ -185,7 +185,8 @@ void BM_Discovery(benchmark::State& state) {
     CKamvioDlg dlg(bus, boxes);
     QCoreApplication::processEvents();
     int selectionChanges = 0;  // a rebuild empties the list and selects again: two
-    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged, [&] { ++selectionChanges; });
+    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged,
+                     [&] { ++selectionChanges; });
     int extra = 0;
     for (auto _ : state) {
         if (changed) {
