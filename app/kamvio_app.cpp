@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "app/kamvio_dlg.h"
 #include "platform/hidraw_bus.h"
@@ -68,19 +67,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
-std::shared_ptr<SimulatedBus> MakeSimulatedCameras(int count) {
-    auto bus = std::make_shared<SimulatedBus>();
-    bus->SetTraceKept(false);
-    bus->SetTraceSink([](const std::string& line) {
-        static std::mutex mutex;
-        std::lock_guard lock(mutex);
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-    });
-    for (int i = 0; i < count; ++i) bus->Plug(kCameraVendorId, kCameraProductIds[0]);
-    return bus;
-}
-
 int CKamvioApp::Run(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
     if (!line.error.empty()) {
@@ -108,7 +94,8 @@ int CKamvioApp::Run(int argc, char** argv) {
     QApplication::setApplicationVersion(kVersionText);
     std::shared_ptr<HidBus> bus;
     if (line.simulatedCameras > 0) {
-        bus = MakeSimulatedCameras(line.simulatedCameras);
+        bus = SimulatedBus::WithTracedCameras(line.simulatedCameras, kCameraVendorId,
+                                                 kCameraProductIds[0]);
     } else {
         bus = std::make_shared<HidrawBus>();
     }

@@ -11,8 +11,6 @@
 
 namespace kamvio {
 
-class SimulatedBus;
-
 struct CommandLine {
     int simulatedCameras = 0;  // 0: use the real cameras through hidraw
     bool showHelp = false;
@@ -21,9 +19,6 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
-
-// Plugs `count` simulated cameras and prints every report they see on standard error.
-std::shared_ptr<SimulatedBus> MakeSimulatedCameras(int count);
 
 class CKamvioApp {
 public:

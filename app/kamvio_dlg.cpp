@@ -20,10 +20,16 @@ namespace {
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
 
-bool IsCamera(const HidInterfaceInfo& info) {
-    return info.idsKnown && info.vendorId == kCameraVendorId &&
-           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds), info.productId) !=
-               std::end(kCameraProductIds);
+// What the open-failure box says beyond its own text: the system's reason, and for a
+// node the user may not open, how to get access the proper way.
+QString OpenFailureDetail(const std::string& reason) {
+    QString detail = QString::fromStdString(reason);
+    if (reason.find("Permission denied") != std::string::npos) {
+        detail += "\n\nThis user may not use the camera yet. Install the udev rule that comes "
+                  "with Kamvio Cam Control, then unplug the camera and plug it in again "
+                  "(the README explains how).";
+    }
+    return detail;
 }
 
 }  // namespace
@@ -294,7 +300,7 @@ void CKamvioDlg::StartOpenOnly() {
     }
     CloseCamera();
     if (OpenCameraAt(m_comboCamera->currentIndex()) == kInvalidHidHandle) {
-        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, QString::fromStdString(m_strOpenError));
+        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
         return;
     }
     m_nTransferMode = XFER_OPEN_ONLY;
@@ -307,7 +313,7 @@ void CKamvioDlg::StartRequest(const PendingWork& work) {
     if (selected < 0 || m_nCameraCount <= 0) return;
     CloseCamera();
     if (OpenCameraAt(selected) == kInvalidHidHandle) {
-        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, QString::fromStdString(m_strOpenError));
+        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
         return;
     }
     m_wRegAddr = work.payload.regAddr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/camera_ids.h"
 #include "link/messages.h"
 #include "link/transfer_worker.h"
 #include "platform/hid_bus.h"
@@ -30,8 +31,6 @@ namespace kamvio {
 
 class CDlgCamControl;
 
-inline constexpr std::uint16_t kCameraVendorId = 0x04B4;
-inline constexpr std::uint16_t kCameraProductIds[] = {0x00D0, 0x01D0, 0x00D1, 0x01D1};
 inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
 inline constexpr std::size_t kMaxPendingRequests = 1024;
 

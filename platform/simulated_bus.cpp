@@ -3,6 +3,7 @@
 #include "platform/posted_message.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace kamvio {
@@ -39,6 +40,19 @@ SimulatedBus::~SimulatedBus() {
     for (auto& device : m_interfaces) device->plugged = false;
     ++m_releaseGeneration;
     m_released.notify_all();
+}
+
+std::shared_ptr<SimulatedBus> SimulatedBus::WithTracedCameras(int count, std::uint16_t vendorId,
+                                                             std::uint16_t productId) {
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->SetTraceKept(false);
+    bus->SetTraceSink([](const std::string& line) {
+        // Called with the bus locked, so lines never interleave.
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    });
+    for (int i = 0; i < count; ++i) bus->Plug(vendorId, productId);
+    return bus;
 }
 
 std::string SimulatedBus::TraceLine(int k, const char* what, const std::uint8_t* buf,

@@ -35,6 +35,10 @@ public:
     SimulatedBus();
     ~SimulatedBus() override;
 
+    // A bus with `count` cameras plugged that prints every report on standard error.
+    static std::shared_ptr<SimulatedBus> WithTracedCameras(int count, std::uint16_t vendorId,
+                                                           std::uint16_t productId);
+
     // Plugs an interface and returns its number K, its plug order counted from 1.
     int Plug(std::uint16_t vendorId, std::uint16_t productId);
     void Unplug(int k);

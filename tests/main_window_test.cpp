@@ -168,6 +168,9 @@ TEST_F(MainWindowTest, OpenRefusedShowsTheErrorBoxWithItsReason) {
     EXPECT_EQ(boxes.shown[0].stringId, IDS_OPEN_FAILED);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Error);
     EXPECT_TRUE(boxes.shown[0].detail.contains("Permission denied"));
+    EXPECT_TRUE(boxes.shown[0].detail.contains("udev rule"));
+    EXPECT_FALSE(boxes.shown[0].detail.contains("root"));
+    EXPECT_FALSE(boxes.shown[0].detail.contains("sudo"));
     EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
     EXPECT_EQ(Selected(), 0) << "the entry stays selected";
     EXPECT_TRUE(dlg->m_btnCamera->isEnabled()) << "no pass ran";

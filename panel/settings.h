@@ -1,0 +1,39 @@
+// Settings and actions of the panel by name, for the command-line tool and profiles.
+// Every name and value comes from the panel's own control tables, so a setting made by
+// name sends exactly the bytes that the panel's control sends.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kamvio {
+
+// One register write, as the panel's WriteRegister would carry it.
+struct RegisterWrite {
+    std::uint16_t regAddr = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct SettingResult {
+    std::optional<RegisterWrite> write;
+    std::string error;  // why the name or value was refused
+};
+
+// `set NAME VALUE`: white-balance, exposure, back-light, day-night, flip, mirror, defog,
+// negative, deblur and the twelve sliders.
+SettingResult LookUpSetting(std::string_view name, std::string_view value);
+// `press KEY`: the menu keys, trig, default and save.
+SettingResult LookUpAction(std::string_view key);
+
+// The names in the panel's order, with the values each takes, for help texts.
+std::vector<std::string> SettingNames();
+std::string SettingValues(std::string_view name);
+std::vector<std::string> ActionNames();
+
+// A whole number in decimal with an optional minus sign, nothing else.
+std::optional<int> ParseStrictInt(std::string_view text);
+
+}  // namespace kamvio

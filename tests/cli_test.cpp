@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QProcess>
+#include <QSlider>
+#include <QTest>
+
+#include <sstream>
+
+#include "cli/ctl.h"
+#include "panel/dlg_cam_control.h"
+#include "panel/settings.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+struct CtlRun {
+    int status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> trace;
+    bool busMade;
+};
+
+// Runs kamvio-ctl on a fresh simulated camera (or the given bus).
+CtlRun Ctl(std::vector<std::string> words, std::shared_ptr<SimulatedBus> bus = nullptr) {
+    if (!bus) {
+        bus = std::make_shared<SimulatedBus>();
+        bus->Plug(kVendor, kProduct);
+    }
+    bool made = false;
+    words.insert(words.begin(), "kamvio-ctl");
+    std::ostringstream out, err;
+    const int status = RunCtl(
+        words,
+        [&](bool) {
+            made = true;
+            return bus;
+        },
+        out, err);
+    return {status, out.str(), err.str(), bus->Trace(), made};
+}
+
+// What the panel's own control sends for a setting, next to what `set` sends.
+class CliMatchesPanelTest : public AppTest {
+protected:
+    void SetUp() override {
+        bus->Plug(kVendor, kProduct);
+        Start();
+        panel = dlg->m_pCamControl;
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    }
+    std::vector<std::string> PanelWrites(const std::function<void()>& act) {
+        bus->ClearTrace();
+        act();
+        Settle();
+        return Writes();
+    }
+    CDlgCamControl* panel = nullptr;
+};
+
+TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
+    struct Row {
+        std::vector<std::string> words;
+        std::function<void(CDlgCamControl*)> act;
+    };
+    std::vector<Row> rows;
+    for (const ButtonDownRow& row : kButtonDownRows) {
+        const bool action = std::string(row.setting) == "press";
+        rows.push_back({action ? std::vector<std::string>{"press", row.value}
+                               : std::vector<std::string>{"set", row.setting, row.value},
+                        [&row](CDlgCamControl* p) {
+                            QTest::mousePress(p->Control(row.controlId), Qt::LeftButton);
+                        }});
+    }
+    for (const ClickRow& row : kClickRows) {
+        const bool action = std::string(row.setting) == "press";
+        rows.push_back({action ? std::vector<std::string>{"press", row.value}
+                               : std::vector<std::string>{"set", row.setting, row.value},
+                        [&row](CDlgCamControl* p) {
+                            p->Control(row.controlId)->setEnabled(true);
+                            static_cast<QAbstractButton*>(p->Control(row.controlId))->click();
+                        }});
+    }
+    for (const CheckRow& row : kCheckRows) {
+        for (const bool on : {true, false}) {
+            rows.push_back({{"set", row.setting, on ? "on" : "off"}, [&row](CDlgCamControl* p) {
+                                static_cast<QAbstractButton*>(p->Control(row.controlId))->click();
+                            }});
+        }
+    }
+    for (const SliderRow& row : kSliderRows) {
+        for (const int position : {row.minimum, row.maximum, (row.minimum + row.maximum) / 2}) {
+            rows.push_back({{"set", row.setting, std::to_string(position)},
+                            [&row, position](CDlgCamControl* p) {
+                                auto* slider = static_cast<QSlider*>(p->Control(row.controlId));
+                                slider->setEnabled(true);
+                                slider->setSliderPosition(position == slider->value() ? position + 1
+                                                                                      : position);
+                                slider->setSliderPosition(position);
+                            }});
+        }
+    }
+    for (const Row& row : rows) {
+        std::string name;
+        for (const auto& word : row.words) name += word + " ";
+        SCOPED_TRACE(name);
+        const auto panelWrites = PanelWrites([&] { row.act(panel); });
+        ASSERT_FALSE(panelWrites.empty());
+        const CtlRun run = Ctl(row.words);
+        EXPECT_EQ(run.status, CTL_OK) << run.err;
+        EXPECT_EQ(run.trace, std::vector<std::string>{panelWrites.back()});
+    }
+    EXPECT_GE(rows.size(), 21u + 3 + 8 + 36);
+}
+
+TEST(CliTest, WrongCommandLinesSendNothing) {
+    const std::vector<std::vector<std::string>> lines = {
+        {},
+        {"frobnicate"},
+        {"set", "red"},
+        {"set", "red", "256"},
+        {"set", "red", "-1"},
+        {"set", "red", "12abc"},
+        {"set", "red", "0x10"},
+        {"set", "black-level", "-33"},
+        {"set", "white-balance", "daylight"},
+        {"set", "colour", "on"},
+        {"set", "flip", "yes"},
+        {"press", "menu", "twice"},
+        {"press", "awb"},
+        {"write", "0x05"},
+        {"write", "0x05", " "},
+        {"read"},
+        {"read", "0x05", "-n", "0"},
+        {"read", "0x05", "-n", "33"},
+        {"read", "0x05", "-n"},
+        {"--camera", "0", "list"},
+        {"--camera", "x", "list"},
+        {"--bogus", "list"},
+        {"--json", "set", "flip", "on"},
+        {"-n", "2", "set", "flip", "on"},
+        {"list", "extra"},
+    };
+    for (const auto& words : lines) {
+        std::string name;
+        for (const auto& word : words) name += word + " ";
+        SCOPED_TRACE(name);
+        const CtlRun run = Ctl(words);
+        EXPECT_EQ(run.status, CTL_USAGE);
+        EXPECT_FALSE(run.err.empty());
+        EXPECT_TRUE(run.trace.empty());
+        EXPECT_FALSE(run.busMade && !run.trace.empty());
+    }
+}
+
+TEST(CliTest, ThirtyThreeBytesAreTooManyButThirtyTwoFit) {
+    std::vector<std::string> words = {"write", "0x40"};
+    for (int i = 0; i < 32; ++i) words.push_back(std::to_string(i));
+    EXPECT_EQ(Ctl(words).status, CTL_OK);
+    words.push_back("32");
+    EXPECT_EQ(Ctl(words).status, CTL_USAGE);
+}
+
+TEST(CliTest, FailuresOfTheCameraExitWithOne) {
+    auto none = std::make_shared<SimulatedBus>();
+    CtlRun run = Ctl({"set", "flip", "on"}, none);
+    EXPECT_EQ(run.status, CTL_FAILED);
+    EXPECT_NE(run.err.find("no camera"), std::string::npos);
+
+    EXPECT_EQ(Ctl({"--camera", "2", "set", "flip", "on"}).status, CTL_FAILED);
+
+    auto refused = std::make_shared<SimulatedBus>();
+    refused->SetFaults(refused->Plug(kVendor, kProduct), {.openRefused = true});
+    run = Ctl({"press", "menu"}, refused);
+    EXPECT_EQ(run.status, CTL_FAILED);
+    EXPECT_NE(run.err.find("Permission denied"), std::string::npos);
+    EXPECT_NE(run.err.find("udev rule"), std::string::npos);
+    EXPECT_EQ(run.err.find("root"), std::string::npos);
+    EXPECT_EQ(run.err.find("sudo"), std::string::npos);
+
+    auto failing = std::make_shared<SimulatedBus>();
+    failing->SetFaults(failing->Plug(kVendor, kProduct), {.inputRefused = true});
+    run = Ctl({"read", "0x06"}, failing);
+    EXPECT_EQ(run.status, CTL_FAILED);
+    EXPECT_NE(run.err.find("transfer failed"), std::string::npos);
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST(CliTest, ReadPrintsLikeTheConsoleAndAsJson) {
+    auto bus = std::make_shared<SimulatedBus>();
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetRegister(k, 0x3C, 0x5A);
+    bus->SetRegister(k, 0x3D, 0x01);
+    EXPECT_EQ(Ctl({"read", "0x3C"}, bus).out, "0x5a \n");
+    EXPECT_EQ(Ctl({"read", "0x3C", "-n", "2"}, bus).out, "0x5a 0x01 \n");
+    EXPECT_EQ(Ctl({"--json", "read", "0x13C", "-n=2"}, bus).out,
+              "{\"camera\": 1, \"register\": 60, \"bytes\": [90, 1]}\n");
+}
+
+TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->Plug(0x046D, 0x0825);
+    bus->Plug(kVendor, 0x01D1);
+    bus->Plug(kVendor, 0x00D0);
+    EXPECT_EQ(Ctl({"list"}, bus).out,
+              "1  04b4:01d1  simulated:hid-2\n2  04b4:00d0  simulated:hid-3\n");
+    EXPECT_EQ(Ctl({"list", "--json"}, bus).out,
+              "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
+              "\"simulated:hid-2\"}, {\"index\": 2, \"vendor\": \"04b4\", \"product\": \"00d0\", "
+              "\"path\": \"simulated:hid-3\"}]\n");
+    const CtlRun second = Ctl({"--camera=2", "set", "gamma", "3"}, bus);
+    EXPECT_EQ(second.trace, std::vector<std::string>{WriteLine(3, 0x45, 3)});
+}
+
+TEST(CliTest, HelpNamesEverySettingAndVersionIsTheProgramsOwn) {
+    const CtlRun help = Ctl({"--help"});
+    EXPECT_EQ(help.status, CTL_OK);
+    for (const std::string& name : SettingNames()) {
+        EXPECT_NE(help.out.find("  " + name + " "), std::string::npos) << name;
+    }
+    EXPECT_FALSE(help.busMade);
+    EXPECT_EQ(Ctl({"--version"}).out, "kamvio-ctl 1.0.4.1\n");
+}
+
+// The README's examples, run as written against the built tool.
+TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
+    struct Example {
+        QStringList args;
+        int status;
+        QString stdoutText;
+        QString stderrStart;
+    };
+    const Example examples[] = {
+        {{"--simulate", "set", "black-level", "-32"},
+         0,
+         "",
+         "camera 1 set-output 11 00 25 01 e0 00"},
+        {{"--simulate", "set", "white-balance", "manual"},
+         0,
+         "",
+         "camera 1 set-output 11 00 05 01 00 00"},
+        {{"--simulate", "press", "menu"}, 0, "", "camera 1 set-output 11 00 80 01 10 00"},
+        {{"--simulate", "read", "0x06", "-n", "2"},
+         0,
+         "0x96 0x8c \n",
+         "camera 1 set-output 0f 00 06 02"},
+        {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1\n", ""},
+    };
+    for (const Example& example : examples) {
+        SCOPED_TRACE(example.args.join(' ').toStdString());
+        QProcess process;
+        process.start(KAMVIO_CTL_PATH, example.args);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), example.status);
+        EXPECT_EQ(QString(process.readAllStandardOutput()), example.stdoutText);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(example.stderrStart.isEmpty() || errors.startsWith(example.stderrStart))
+            << errors.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace kamvio::test

@@ -1,0 +1,44 @@
+# Installs the build into a fresh prefix and checks that every file is where it belongs.
+# Run as: cmake -DBUILD_DIR=... -DPREFIX=... -P install_check.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(expected
+    bin/kamvio-cam-control
+    bin/kamvio-ctl
+    lib/udev/rules.d/70-kamvio-cam.rules
+    share/applications/kamvio-cam-control.desktop
+    share/icons/hicolor/16x16/apps/kamvio-cam-control.png
+    share/icons/hicolor/32x32/apps/kamvio-cam-control.png
+    share/icons/hicolor/48x48/apps/kamvio-cam-control.png
+    share/icons/hicolor/128x128/apps/kamvio-cam-control.png)
+foreach(path ${expected})
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+if(NOT IS_DIRECTORY "${PREFIX}/bin" OR NOT EXISTS "${PREFIX}/bin/kamvio-ctl")
+    message(FATAL_ERROR "no programs")
+endif()
+# The rule: every camera, the uaccess tag, and never a world-writable mode.
+file(READ "${PREFIX}/lib/udev/rules.d/70-kamvio-cam.rules" rule)
+foreach(product 00d0 01d0 00d1 01d1)
+    string(REGEX MATCH "KERNEL==\"hidraw\\*\", ATTRS{idVendor}==\"04b4\", ATTRS{idProduct}==\"${product}\", TAG\\+=\"uaccess\"" line "${rule}")
+    if(NOT line)
+        message(FATAL_ERROR "the udev rule lacks product ${product}")
+    endif()
+endforeach()
+if(rule MATCHES "MODE")
+    message(FATAL_ERROR "the udev rule must not set a mode")
+endif()
+if(NOT "70-kamvio-cam.rules" STRLESS "73-seat-late.rules")
+    message(FATAL_ERROR "the rule must sort before 73-seat-late.rules")
+endif()
+file(READ "${PREFIX}/share/applications/kamvio-cam-control.desktop" desktop)
+if(NOT desktop MATCHES "Exec=kamvio-cam-control" OR NOT desktop MATCHES "Icon=kamvio-cam-control")
+    message(FATAL_ERROR "the desktop entry does not start the program with its icon")
+endif()
+message(STATUS "installed files all present")
