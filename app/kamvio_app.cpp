@@ -95,7 +95,7 @@ int CKamvioApp::Run(int argc, char** argv) {
     std::shared_ptr<HidBus> bus;
     if (line.simulatedCameras > 0) {
         bus = SimulatedBus::WithTracedCameras(line.simulatedCameras, kCameraVendorId,
-                                                 kCameraProductIds[0]);
+                                              kCameraProductIds[0]);
     } else {
         bus = std::make_shared<HidrawBus>();
     }

@@ -1,15 +1,20 @@
 #include "app/kamvio_dlg.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QIcon>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextCursor>
 
 #include <algorithm>
 
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/profile.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"
 
@@ -25,9 +30,10 @@ constexpr std::chrono::milliseconds kLogFlushDelay{50};
 QString OpenFailureDetail(const std::string& reason) {
     QString detail = QString::fromStdString(reason);
     if (reason.find("Permission denied") != std::string::npos) {
-        detail += "\n\nThis user may not use the camera yet. Install the udev rule that comes "
-                  "with Kamvio Cam Control, then unplug the camera and plug it in again "
-                  "(the README explains how).";
+        detail +=
+            "\n\nThis user may not use the camera yet. Install the udev rule that comes "
+            "with Kamvio Cam Control, then unplug the camera and plug it in again "
+            "(the README explains how).";
     }
     return detail;
 }
@@ -59,6 +65,17 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     connect(&m_logFlush, &QTimer::timeout, this, &CKamvioDlg::FlushLog);
     connect(m_ui->btnExit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
+    m_chooseProfileFile = [this](bool save) {
+        const QString filter = "Kamvio profiles (*.kamvio);;All files (*)";
+        return save ? QFileDialog::getSaveFileName(this, "Save profile", {}, filter)
+                    : QFileDialog::getOpenFileName(this, "Apply profile", {}, filter);
+    };
+    connect(m_ui->btnSaveProfile, &QPushButton::clicked, this, [this] {
+        if (const QString path = m_chooseProfileFile(true); !path.isEmpty()) SaveProfile(path);
+    });
+    connect(m_ui->btnApplyProfile, &QPushButton::clicked, this, [this] {
+        if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
+    });
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
     OnInitDialog();
 }
@@ -96,7 +113,60 @@ void CKamvioDlg::OnDestroy() {
     m_pCamControl = nullptr;
 }
 
+void CKamvioDlg::ShowStatus(const QString& text) {
+    // The last line of what was appended, so a failed transfer no longer goes unseen.
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty()) return;
+    const QString& last = lines.back();
+    m_ui->labelStatus->setText(last);
+    const bool failed = last == "Transfer status: failed.";
+    m_ui->labelStatus->setProperty("failed", failed);
+    QPalette palette = this->palette();
+    if (failed) {
+        // Qt's palette has no warning role: a red that reads on the window's background.
+        const bool dark = palette.color(QPalette::Window).lightness() < 128;
+        palette.setColor(QPalette::WindowText, dark ? QColor(255, 110, 100) : QColor(190, 0, 0));
+    }
+    m_ui->labelStatus->setPalette(palette);
+}
+
+QString CKamvioDlg::StatusText() const {
+    return m_ui->labelStatus->text();
+}
+
+bool CKamvioDlg::SaveProfile(const QString& path) {
+    const std::string text = FormatProfile(m_pCamControl->LastValues());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool CKamvioDlg::ApplyProfile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.read(static_cast<qint64>(kMaxProfileBytes) + 1);
+    const ParsedProfile profile = ParseProfile(std::string_view(text.data(), text.size()));
+    if (!profile.error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(profile.error));
+        return false;
+    }
+    for (const ProfileEntry& entry : profile.entries) {
+        m_pCamControl->ApplySetting(entry.name, entry.value);
+    }
+    return true;
+}
+
 void CKamvioDlg::AppendLog(const QString& text) {
+    ShowStatus(text);
     // Laying text out costs far more than a transfer; a burst of requests appends to
     // the widget in one piece, at most a moment later. LogText() always sees it all.
     if (m_strPendingLog.isEmpty()) m_logFlush.start();

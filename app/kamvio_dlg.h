@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -63,6 +64,14 @@ public:
     // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
     void OnDestroy();
 
+    // Profiles: the panel's remembered settings to a file, and a file's settings to the
+    // panel and the camera. Both report failures in a box and return false.
+    bool SaveProfile(const QString& path);
+    bool ApplyProfile(const QString& path);
+    // Asks the user for a profile file (save: a new name); empty when cancelled.
+    std::function<QString(bool save)> m_chooseProfileFile;
+    QString StatusText() const;
+
     bool IsPassRunning() const { return m_bPassRunning; }
     std::size_t PendingCount() const { return m_queue.size(); }
 
@@ -108,6 +117,8 @@ private:
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
+
+    void ShowStatus(const QString& text);
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;

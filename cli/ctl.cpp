@@ -1,11 +1,13 @@
 #include "cli/ctl.h"
 
 #include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "link/camera_ids.h"
 #include "link/reports.h"
+#include "panel/profile.h"
 #include "panel/settings.h"
 #include "panel/text_rules.h"
 #include "platform/hidraw_bus.h"
@@ -26,6 +28,7 @@ constexpr char kUsage[] =
     "  write REG BYTE...        write bytes to register REG\n"
     "  set NAME VALUE           change one setting (see below)\n"
     "  press KEY                up, down, left, right, menu, trig, default or save\n"
+    "  apply FILE               every setting of a profile saved by the program\n"
     "\n"
     "Numbers are read as the panel reads them: 0x1f hexadecimal, 017 octal, else decimal.\n"
     "\n"
@@ -153,6 +156,7 @@ private:
     int List();
     int Read();
     int Write(const RegisterWrite& write);
+    int Apply(const std::vector<ProfileEntry>& entries);
 
     const CtlLine& m_line;
     const BusFactory& m_makeBus;
@@ -244,12 +248,34 @@ int Session::Write(const RegisterWrite& write) {
     return CTL_OK;
 }
 
+int Session::Apply(const std::vector<ProfileEntry>& entries) {
+    if (int status = OpenCamera(); status != CTL_OK) return status;
+    for (const ProfileEntry& entry : entries) {
+        HidStatus wrote = WriteTransfer(*m_bus, m_handle, entry.write.regAddr, entry.write.bytes);
+        if (!wrote) return Fail("transfer failed at " + entry.name + ": " + wrote.reason);
+    }
+    return CTL_OK;
+}
+
+// Reads a profile file, at most what a profile can hold.
+bool ReadProfileFile(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read '" + path + "'";
+        return false;
+    }
+    text.resize(kMaxProfileBytes + 1);
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return true;
+}
+
 int Session::Run() {
     const auto& words = m_line.words;
     if (words.empty()) return Usage("a command is needed");
     const std::string& command = words[0];
     if (command != "list" && command != "read" && command != "write" && command != "set" &&
-        command != "press") {
+        command != "press" && command != "apply") {
         return Usage("unknown command '" + command + "'");
     }
     if (!m_line.countText.empty() && command != "read") return Usage("-n belongs to read");
@@ -259,7 +285,14 @@ int Session::Run() {
 
     // Everything is checked before the bus is touched: a wrong line sends nothing.
     RegisterWrite write;
-    if (command == "list" || command == "read") {
+    ParsedProfile profile;
+    if (command == "apply") {
+        if (words.size() != 2) return Usage("apply takes one profile file: apply FILE");
+        std::string text, error;
+        if (!ReadProfileFile(words[1], text, error)) return Usage(error);
+        profile = ParseProfile(text);
+        if (!profile.error.empty()) return Usage(words[1] + ": " + profile.error);
+    } else if (command == "list" || command == "read") {
         if (command == "list" && words.size() != 1) return Usage("list takes no arguments");
     } else if (command == "write") {
         if (words.size() < 3) return Usage("write takes a register and bytes: write REG BYTE...");
@@ -279,6 +312,7 @@ int Session::Run() {
     m_bus = m_makeBus(m_line.simulate);
     if (command == "list") return List();
     if (command == "read") return Read();
+    if (command == "apply") return Apply(profile.entries);
     return Write(write);
 }
 

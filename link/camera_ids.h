@@ -14,8 +14,8 @@ inline constexpr std::uint16_t kCameraProductIds[] = {0x00D0, 0x01D0, 0x00D1, 0x
 
 inline bool IsCamera(const HidInterfaceInfo& info) {
     return info.idsKnown && info.vendorId == kCameraVendorId &&
-           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds),
-                     info.productId) != std::end(kCameraProductIds);
+           std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds), info.productId) !=
+               std::end(kCameraProductIds);
 }
 
 }  // namespace kamvio

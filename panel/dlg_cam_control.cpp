@@ -9,6 +9,7 @@
 
 #include "link/messages.h"
 #include "link/reports.h"
+#include "panel/settings.h"
 #include "panel/text_rules.h"
 #include "platform/message_box.h"
 #include "platform/posted_message.h"
@@ -80,8 +81,7 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     }
     for (const ClickRow& row : kClickRows) {
         auto* button = static_cast<QPushButton*>(Control(row.controlId));
-        connect(button, &QPushButton::clicked, this,
-                [this, &row] { WriteRegister(row.regText, row.dataText); });
+        connect(button, &QPushButton::clicked, this, [this, &row] { OnClickRow(row); });
     }
     for (const CheckRow& row : kCheckRows) {
         auto* box = static_cast<QCheckBox*>(Control(row.controlId));
@@ -272,13 +272,61 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
     const auto row = m_sliderRows.find(slider);
     if (row != m_sliderRows.end()) {
         WriteRegister(row->second->regText, QString::number(slider->sliderPosition()));
+        Remember(row->second->setting, std::to_string(slider->sliderPosition()));
     }
     DoDataExchange(false);
 }
 
+void CDlgCamControl::Remember(const char* setting, std::string value) {
+    // Actions (menu keys, TRIG, Default, Save) are not settings and are not remembered.
+    if (std::string_view(setting) != "press") m_lastValues[setting] = std::move(value);
+}
+
+void CDlgCamControl::OnClickRow(const ClickRow& row) {
+    WriteRegister(row.regText, row.dataText);
+    Remember(row.setting, row.value);
+}
+
 void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
     WriteRegister(row.regText, row.dataText);
+    Remember(row.setting, row.value);
     ApplyEnableChanges(row.changes.data(), row.changeCount);
+}
+
+bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& value) {
+    for (const ButtonDownRow& row : kButtonDownRows) {
+        if (row.setting == name && row.value == value && name != "press") {
+            PerformButtonDown(row);
+            return true;
+        }
+    }
+    for (const ClickRow& row : kClickRows) {
+        if (row.setting == name && row.value == value && name != "press") {
+            OnClickRow(row);
+            return true;
+        }
+    }
+    for (const CheckRow& row : kCheckRows) {
+        if (row.setting == name && (value == "on" || value == "off")) {
+            auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+            box->setChecked(value == "on");
+            OnCheckClicked(row, value == "on");
+            return true;
+        }
+    }
+    for (const SliderRow& row : kSliderRows) {
+        if (row.setting != name) continue;
+        const auto position = ParseStrictInt(value);
+        if (!position || *position < row.minimum || *position > row.maximum) return false;
+        auto* slider = static_cast<QSlider*>(Control(row.controlId));
+        {
+            const QSignalBlocker quiet(slider);
+            slider->setValue(*position);
+        }
+        OnSliderNotification(slider);
+        return true;
+    }
+    return false;
 }
 
 void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t count) {
@@ -293,6 +341,7 @@ void CDlgCamControl::OnCheckClicked(const CheckRow& row, bool checked) {
     // The box has already toggled; write its new state, from the mouse and the keyboard alike.
     CheckValue(row.controlId) = checked ? 1 : 0;
     WriteRegister(row.regText, checked ? "0x01" : "0x00");
+    Remember(row.setting, checked ? "on" : "off");
 }
 
 }  // namespace kamvio

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "panel/control_tables.h"
@@ -42,6 +44,12 @@ public:
     // The control with the given number, or null.
     QWidget* Control(int controlId) const;
 
+    // The value each setting was last asked to take in this run, by setting name.
+    const std::map<std::string, std::string>& LastValues() const { return m_lastValues; }
+    // Sets the control of one setting to `value` as the user would (enabled states
+    // included) and writes it once. False, with nothing done, for an unknown setting.
+    bool ApplySetting(const std::string& name, const std::string& value);
+
     QObject* m_pMainDlg = nullptr;  // the main window, not owned; set after creation
     int m_nIndex = 0;               // 1 once the main window has set m_pMainDlg
     int m_bFlip = 0;
@@ -70,6 +78,8 @@ private:
     void PerformButtonDown(const ButtonDownRow& row);
     void ApplyEnableChanges(const EnableChange* changes, std::size_t count);
     void OnCheckClicked(const CheckRow& row, bool checked);
+    void OnClickRow(const ClickRow& row);
+    void Remember(const char* setting, std::string value);
     // One scroll notification of a slider: writes its current position.
     void OnSliderNotification(QAbstractSlider* slider);
     bool FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
@@ -80,6 +90,7 @@ private:
     std::unordered_map<int, QWidget*> m_controls;
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
     std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
+    std::map<std::string, std::string> m_lastValues;
 };
 
 }  // namespace kamvio

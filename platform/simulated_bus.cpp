@@ -43,7 +43,7 @@ SimulatedBus::~SimulatedBus() {
 }
 
 std::shared_ptr<SimulatedBus> SimulatedBus::WithTracedCameras(int count, std::uint16_t vendorId,
-                                                             std::uint16_t productId) {
+                                                              std::uint16_t productId) {
     auto bus = std::make_shared<SimulatedBus>();
     bus->SetTraceKept(false);
     bus->SetTraceSink([](const std::string& line) {

@@ -15,6 +15,8 @@ constexpr std::pair<int, const char*> kStrings[] = {
     {IDS_PANEL_TITLE, "Camera Contrl"},
     {IDS_LOG_FIRST_LINE, "Kamvio Cam Control\n"},
     {IDS_NOT_AVAILABLE, "N/A"},
+    {IDS_PROFILE_NOT_APPLIED, "The profile was not applied; nothing was sent to the camera."},
+    {IDS_PROFILE_NOT_SAVED, "The profile could not be saved."},
     {IDS_APP_TITLE, "Kamvio Cam Control"},
 };
 

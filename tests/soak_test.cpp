@@ -56,8 +56,8 @@ TEST_F(SoakTest, UnplugMidTransferThenBackAgain) {
     ProcessEvents();
     Settle();
     // The unplug notice may be handled between the request's two lines.
-    EXPECT_TRUE(Log().endsWith(
-        "Writing camera data...\n0 device(s) detected.\nTransfer status: failed.\n"))
+    EXPECT_TRUE(
+        Log().endsWith("Writing camera data...\n0 device(s) detected.\nTransfer status: failed.\n"))
         << Log().toStdString();
     EXPECT_EQ(dlg->m_comboCamera->count(), 0);
     k = bus->Plug(kVendor, kProduct);

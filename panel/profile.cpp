@@ -1,0 +1,82 @@
+#include "panel/profile.h"
+
+#include <algorithm>
+
+#include "res/string_table.h"
+
+namespace kamvio {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Printable(std::string_view text) {
+    std::string shown;
+    for (char c : text.substr(0, 40)) {
+        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    }
+    return text.size() > 40 ? shown + "..." : shown;
+}
+
+}  // namespace
+
+ParsedProfile ParseProfile(std::string_view text) {
+    ParsedProfile parsed;
+    if (text.size() > kMaxProfileBytes) {
+        parsed.error = "the file is too large to be a profile";
+        return parsed;
+    }
+    const std::vector<std::string> order = SettingNames();
+    std::size_t lineNumber = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = Trim(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') continue;
+        auto fail = [&](const std::string& why) {
+            parsed.entries.clear();
+            parsed.error = "line " + std::to_string(lineNumber) + ": " + why;
+            return parsed;
+        };
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            return fail("'" + Printable(line) + "' is not a 'name = value' line");
+        }
+        const std::string name(Trim(line.substr(0, equals)));
+        const std::string value(Trim(line.substr(equals + 1)));
+        if (name.empty() || value.empty()) {
+            return fail("'" + Printable(line) + "' is not a 'name = value' line");
+        }
+        SettingResult found = LookUpSetting(name, value);
+        if (!found.write) return fail(Printable(found.error));
+        const bool twice = std::any_of(parsed.entries.begin(), parsed.entries.end(),
+                                       [&](const ProfileEntry& e) { return e.name == name; });
+        if (twice) return fail(name + " is set twice");
+        parsed.entries.push_back({name, value, *found.write});
+    }
+    auto rank = [&](const ProfileEntry& entry) {
+        return std::find(order.begin(), order.end(), entry.name) - order.begin();
+    };
+    std::stable_sort(
+        parsed.entries.begin(), parsed.entries.end(),
+        [&](const ProfileEntry& a, const ProfileEntry& b) { return rank(a) < rank(b); });
+    return parsed;
+}
+
+std::string FormatProfile(const std::map<std::string, std::string>& settings) {
+    std::string text = "# Kamvio Cam Control " + std::string(kVersionText) + " profile\n";
+    for (const std::string& name : SettingNames()) {
+        const auto found = settings.find(name);
+        if (found != settings.end()) text += name + " = " + found->second + "\n";
+    }
+    return text;
+}
+
+}  // namespace kamvio

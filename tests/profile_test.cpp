@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sstream>
+
+#include "cli/ctl.h"
+#include "panel/dlg_cam_control.h"
+#include "panel/profile.h"
+#include "res/string_table.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+class ProfileTest : public AppTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        k = bus->Plug(kVendor, kProduct);
+        Start();
+        panel = dlg->m_pCamControl;
+    }
+    QString PathOf(const char* name) const { return dir.filePath(name); }
+    void WriteFile(const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    QTemporaryDir dir;
+    int k = 0;
+    CDlgCamControl* panel = nullptr;
+};
+
+// Every setting at a value other than its start, in the panel's order.
+const std::vector<std::pair<std::string, std::string>> kEverySetting = {
+    {"white-balance", "manual"},
+    {"exposure", "shutter-priority"},
+    {"back-light", "spot"},
+    {"day-night", "bw"},
+    {"flip", "on"},
+    {"mirror", "on"},
+    {"defog", "off"},
+    {"negative", "on"},
+    {"deblur", "on"},
+    {"red", "255"},
+    {"blue", "0"},
+    {"exp-comp", "20"},
+    {"gain", "3"},
+    {"agc-limit", "19"},
+    {"shutter", "1"},
+    {"contrast", "64"},
+    {"saturation", "0"},
+    {"sharpness", "17"},
+    {"noise-reduction", "3"},
+    {"gamma", "0"},
+    {"black-level", "-32"},
+};
+
+TEST_F(ProfileTest, StatusLineShowsTheLastLogLineAndFailuresInTheWarningColour) {
+    EXPECT_EQ(dlg->StatusText(), "1 device(s) detected.");
+    auto* label = dlg->findChild<QLabel*>("labelStatus");
+    const QColor plain = label->palette().color(QPalette::WindowText);
+    bus->SetFaults(k, {.outputRefused = true});
+    panel->WriteRegister("0x06", "1");
+    Settle();
+    EXPECT_EQ(dlg->StatusText(), "Transfer status: failed.");
+    const QColor warning = label->palette().color(QPalette::WindowText);
+    EXPECT_NE(warning, plain);
+    EXPECT_GT(warning.red(), warning.green() + 80);
+    bus->SetFaults(k, {});
+    panel->WriteRegister("0x06", "1");
+    Settle();
+    EXPECT_EQ(dlg->StatusText(), "Transfer status: success.");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), plain);
+    EXPECT_TRUE(Log().endsWith("Transfer status: success.\n")) << "the log itself is unchanged";
+}
+
+TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
+    for (const auto& [name, value] : kEverySetting) {
+        ASSERT_TRUE(panel->ApplySetting(name, value)) << name;
+    }
+    // Actions are never part of a profile.
+    QTest::mousePress(panel->Control(1046), Qt::LeftButton);
+    QTest::mousePress(panel->Control(1092), Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(dlg->SaveProfile(PathOf("all.kamvio")));
+    std::string expected = "# Kamvio Cam Control 1.0.4.1 profile\n";
+    for (const auto& [name, value] : kEverySetting) expected += name + " = " + value + "\n";
+    EXPECT_EQ(ReadFile(PathOf("all.kamvio")).toStdString(), expected);
+
+    // A fresh program on another camera.
+    auto other = std::make_shared<SimulatedBus>();
+    const int otherK = other->Plug(kVendor, kProduct);
+    RecordingBoxes otherBoxes;
+    CKamvioDlg fresh(other, otherBoxes);
+    auto settleFresh = [&] {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return !fresh.IsPassRunning() && fresh.PendingCount() == 0; }));
+            ProcessEvents();
+        }
+    };
+    settleFresh();
+    ASSERT_TRUE(fresh.ApplyProfile(PathOf("all.kamvio")));
+    settleFresh();
+    std::vector<std::string> expectedWrites;
+    for (const auto& [name, value] : kEverySetting) {
+        const RegisterWrite write = *LookUpSetting(name, value).write;
+        expectedWrites.push_back(WriteLine(otherK, write.regAddr, write.bytes.at(0)));
+    }
+    EXPECT_EQ(other->Trace(), expectedWrites);
+    EXPECT_TRUE(otherBoxes.shown.empty());
+
+    CDlgCamControl* applied = fresh.m_pCamControl;
+    EXPECT_EQ(applied->LastValues(), panel->LastValues());
+    EXPECT_TRUE(static_cast<QCheckBox*>(applied->Control(IDC_CHECK_NEGATIVE))->isChecked());
+    EXPECT_FALSE(static_cast<QCheckBox*>(applied->Control(IDC_CHECK_DEFOG))->isChecked());
+    EXPECT_EQ(static_cast<QSlider*>(applied->Control(IDC_SLIDER_BLACK_LEVEL))->value(), -32);
+    EXPECT_TRUE(applied->Control(IDC_SLIDER_RED)->isEnabled()) << "white balance manual";
+    EXPECT_FALSE(applied->Control(IDC_BTN_NORMAL)->isEnabled()) << "shutter priority";
+}
+
+TEST_F(ProfileTest, MalformedProfilesWriteNothingAndNameTheLine) {
+    struct Row {
+        const char* name;
+        QByteArray text;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"unknown name", "red = 1\ncolour = 3\n", "line 2: unknown setting 'colour'"},
+        {"value out of range", "# c\n\nblack-level = -33\n",
+         "line 3: '-33' is not a value of black-level"},
+        {"not a number", "gamma = 5x\n", "line 1: '5x' is not a value of gamma"},
+        {"unknown mode", "exposure = fast\n", "line 1: 'fast' is not a value of exposure"},
+        {"no equals sign", "red 1\n", "line 1: 'red 1' is not a 'name = value' line"},
+        {"no value", "flip =\n", "line 1: 'flip =' is not a 'name = value' line"},
+        {"no name", "= on\n", "line 1:"},
+        {"an action", "press = menu\n", "line 1: unknown setting 'press'"},
+        {"twice", "gain = 1\ngain = 2\n", "line 2: gain is set twice"},
+        {"control bytes", QByteArray("red = 1\x01\n"), "line 1:"},
+        {"too large", QByteArray(70 * 1024, '#'), "too large"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.shown.clear();
+        bus->ClearTrace();
+        WriteFile(PathOf("bad.kamvio"), row.text);
+        EXPECT_FALSE(dlg->ApplyProfile(PathOf("bad.kamvio")));
+        Settle();
+        EXPECT_TRUE(Trace().empty());
+        ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_APPLIED});
+        EXPECT_TRUE(boxes.shown[0].detail.contains(row.error))
+            << boxes.shown[0].detail.toStdString();
+    }
+    EXPECT_FALSE(dlg->ApplyProfile(PathOf("missing.kamvio")));
+}
+
+TEST_F(ProfileTest, TheCommandLineAppliesTheSameBytes) {
+    WriteFile(PathOf("some.kamvio"),
+              "# hand-written\nblack-level = -1\n  flip=on  \nwhite-balance = push\ngamma = 9\n");
+    ASSERT_TRUE(dlg->ApplyProfile(PathOf("some.kamvio")));
+    Settle();
+    const auto programWrites = Writes();
+    ASSERT_EQ(programWrites.size(), 4u);
+    EXPECT_EQ(programWrites[0], WriteLine(k, 0x05, 0x03)) << "the panel's order, not the file's";
+    EXPECT_TRUE(panel->Control(IDC_BTN_TRIG)->isEnabled());
+
+    auto cliBus = std::make_shared<SimulatedBus>();
+    cliBus->Plug(kVendor, kProduct);
+    std::ostringstream out, err;
+    const int status = RunCtl(
+        {"kamvio-ctl", "apply", PathOf("some.kamvio").toStdString()}, [&](bool) { return cliBus; },
+        out, err);
+    EXPECT_EQ(status, CTL_OK) << err.str();
+    EXPECT_EQ(cliBus->Trace(), programWrites);
+
+    WriteFile(PathOf("bad.kamvio"), "gamma = 11\n");
+    std::ostringstream out2, err2;
+    auto untouched = std::make_shared<SimulatedBus>();
+    untouched->Plug(kVendor, kProduct);
+    EXPECT_EQ(RunCtl(
+                  {"kamvio-ctl", "apply", PathOf("bad.kamvio").toStdString()},
+                  [&](bool) { return untouched; }, out2, err2),
+              CTL_USAGE);
+    EXPECT_NE(err2.str().find("line 1"), std::string::npos);
+    EXPECT_TRUE(untouched->Trace().empty());
+}
+
+TEST_F(ProfileTest, ProfileButtonsUseTheFileChooser) {
+    panel->ApplySetting("gamma", "7");
+    Settle();
+    QString chosen = PathOf("chosen.kamvio");
+    dlg->m_chooseProfileFile = [&](bool) { return chosen; };
+    dlg->findChild<QPushButton*>("btnSaveProfile")->click();
+    EXPECT_TRUE(ReadFile(chosen).contains("gamma = 7\n"));
+    bus->ClearTrace();
+    dlg->findChild<QPushButton*>("btnApplyProfile")->click();
+    Settle();
+    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, 0x45, 7)});
+    chosen.clear();  // cancelled
+    bus->ClearTrace();
+    dlg->findChild<QPushButton*>("btnApplyProfile")->click();
+    Settle();
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+}  // namespace kamvio::test
