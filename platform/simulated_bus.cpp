@@ -223,6 +223,12 @@ void SimulatedBus::Close(HidHandle handle) {
     m_handles.erase(handle);
 }
 
+bool SimulatedBus::RefusedAtRandom(const Interface& device) {
+    if (device.faults.refusePercent <= 0) return false;
+    m_randomState = m_randomState * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<int>((m_randomState >> 33) % 100) < device.faults.refusePercent;
+}
+
 HidStatus SimulatedBus::BeginTransfer(std::unique_lock<std::mutex>& lock, Interface& device) {
     if (device.faults.delay.count() > 0) {
         const auto delay = device.faults.delay;
@@ -256,7 +262,9 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
     if (found == m_handles.end()) return HidStatus::Failure("set-output: Bad file descriptor");
     const std::shared_ptr<Interface> device = found->second;  // stays alive across the wait
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
-    if (device->faults.outputRefused) return HidStatus::Failure("set-output: Broken pipe");
+    if (device->faults.outputRefused || RefusedAtRandom(*device)) {
+        return HidStatus::Failure("set-output: Broken pipe");
+    }
 
     if (len == kWriteReportSize && buf[0] == kWriteReportId && CountOf(buf) <= kMaxDataBytes) {
         const std::size_t count = CountOf(buf);
@@ -280,7 +288,9 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     if (found == m_handles.end()) return HidStatus::Failure("get-input: Bad file descriptor");
     const std::shared_ptr<Interface> device = found->second;
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
-    if (device->faults.inputRefused) return HidStatus::Failure("get-input: Broken pipe");
+    if (device->faults.inputRefused || RefusedAtRandom(*device)) {
+        return HidStatus::Failure("get-input: Broken pipe");
+    }
     if (len == 0 || buf[0] != kReadReplyId) {
         return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)");
     }

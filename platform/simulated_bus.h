@@ -24,6 +24,7 @@ struct SimFaults {
     std::chrono::microseconds delay{0};  // added to every transfer
     bool blockTransfers = false;         // transfers wait until ReleaseBlocked()
     bool unplugDuringTransfer = false;   // the next transfer unplugs the interface
+    int refusePercent = 0;               // each report is refused with this chance
 };
 
 class SimulatedBus : public HidBus {
@@ -93,10 +94,12 @@ private:
     HidStatus BeginTransfer(std::unique_lock<std::mutex>& lock, Interface& device);
     void Record(const std::string& line);
     void NotifyLater();
+    bool RefusedAtRandom(const Interface& device);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::uint64_t m_releaseGeneration = 0;
+    std::uint64_t m_randomState = 0x9E3779B97F4A7C15ULL;  // same sequence every run
     int m_blocked = 0;
     std::vector<std::shared_ptr<Interface>> m_interfaces;  // in plug order
     std::map<HidHandle, std::shared_ptr<Interface>> m_handles;

@@ -5,8 +5,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <random>
-
 #include "panel/dlg_cam_control.h"
 #include "panel/text_rules.h"
 #include "res/string_table.h"
@@ -72,42 +70,36 @@ TEST_F(SoakTest, UnplugMidTransferThenBackAgain) {
 TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
     const int k = bus->Plug(kVendor, kProduct);
     Start();
-    std::mt19937 random(20261216);
-    int opensRefused = 0, reportsRefused = 0;
-    for (int i = 0; i < 2000; ++i) {
-        SimFaults faults;
-        switch (random() % 8) {
-            case 0:
-                faults.openRefused = true;
-                ++opensRefused;
-                break;
-            case 1:
-                faults.outputRefused = true;
-                ++reportsRefused;
-                break;
-            case 2:
-                faults.inputRefused = true;
-                ++reportsRefused;
-                break;
-            default:
-                break;
+    // A quarter of all output and input reports are refused, at random.
+    bus->SetFaults(k, {.refusePercent = 25});
+    auto stream = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (i % 3 == 0) {
+                PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_READ, 1, {0x06, {}});
+            } else {
+                Write(i);
+            }
+            if (i % 7 == 0) ProcessEvents();
         }
-        bus->SetFaults(k, faults);
-        if (i % 3 == 0) {
-            PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_READ, 1, {0x06, {}});
-        } else {
-            Write(i);
-        }
-        if (i % 7 == 0) ProcessEvents();
-    }
-    bus->SetFaults(k, {});
-    Settle();
+        Settle();
+    };
+    stream(0, 1000);
+    // The camera refuses to be opened in the middle of the stream.
+    bus->SetFaults(k, {.openRefused = true, .refusePercent = 25});
+    const int startedBefore = Count("camera data...\n");
+    stream(1000, 1010);
+    EXPECT_EQ(Count("camera data...\n"), startedBefore) << "a refused open starts no transfer";
+    EXPECT_EQ(boxes.Ids(), std::vector<int>(10, IDS_OPEN_FAILED)) << "one box each, in turn";
+    bus->SetFaults(k, {.refusePercent = 25});
+    stream(1010, 2000);
+
     const int started = Count("Writing camera data...\n") + Count("Reading camera data...\n");
     const int ended = Count("Transfer status: success.\n") + Count("Transfer status: failed.\n");
-    EXPECT_EQ(started, ended);
-    EXPECT_GT(started, 0);
-    EXPECT_GT(Count("Transfer status: failed.\n"), 0);
-    EXPECT_GT(opensRefused + reportsRefused, 0);
+    EXPECT_EQ(started, 1990);
+    EXPECT_EQ(ended, started) << "exactly one status line for each accepted request";
+    EXPECT_GT(Count("Transfer status: failed.\n"), 200);
+    EXPECT_GT(Count("Transfer status: success.\n"), 200);
+    bus->SetFaults(k, {});
     Write(0x4242);
     Settle();
     EXPECT_EQ(Writes().back(), WriteLine(k, 0x42, 0x42)) << "requests work again";

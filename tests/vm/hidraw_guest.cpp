@@ -1,0 +1,266 @@
+// Runs inside a booted Linux kernel (see run_kernel_test.sh): creates virtual HID devices
+// through uhid, one of them a camera that answers the register reports, and checks the
+// program's hidraw backend against the real HID stack. Prints "N passed, M failed" and
+// hands its verdict to the virtual machine's debug-exit port.
+#include <fcntl.h>
+#include <linux/uhid.h>
+#include <poll.h>
+#include <sys/io.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/camera_ids.h"
+#include "link/reports.h"
+#include "platform/hidraw_bus.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+int g_passed = 0;
+int g_failed = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "ok" : "FAILED", what.c_str());
+    (ok ? g_passed : g_failed)++;
+}
+
+std::string Hex(const Bytes& bytes) {
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        char part[4];
+        std::snprintf(part, sizeof part, "%02x ", b);
+        text += part;
+    }
+    return text;
+}
+
+// Output reports 0x11 (35 data bytes) and 0x0F (3), input report 0x10 (32), vendor page.
+constexpr std::uint8_t kDescriptor[] = {
+    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
+    0x85, 0x11, 0x95, 0x23, 0x09, 0x02, 0x91, 0x02, 0x85, 0x0F, 0x95, 0x03, 0x09, 0x03,
+    0x91, 0x02, 0x85, 0x10, 0x95, 0x20, 0x09, 0x04, 0x81, 0x02, 0xC0,
+};
+
+// One virtual HID device; a camera answers the register reports like the real one.
+class FakeDevice {
+public:
+    FakeDevice(std::uint16_t vendor, std::uint16_t product) : m_vendor(vendor), m_product(product) {}
+    ~FakeDevice() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_fd >= 0) close(m_fd);
+    }
+
+    bool Create() {
+        m_fd = open("/dev/uhid", O_RDWR | O_CLOEXEC);
+        if (m_fd < 0) return false;
+        uhid_event ev{};
+        ev.type = UHID_CREATE2;
+        std::snprintf(reinterpret_cast<char*>(ev.u.create2.name), sizeof ev.u.create2.name,
+                      "fake %04x:%04x", m_vendor, m_product);
+        std::memcpy(ev.u.create2.rd_data, kDescriptor, sizeof kDescriptor);
+        ev.u.create2.rd_size = sizeof kDescriptor;
+        ev.u.create2.bus = BUS_USB;
+        ev.u.create2.vendor = m_vendor;
+        ev.u.create2.product = m_product;
+        if (write(m_fd, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev)) return false;
+        m_thread = std::thread([this] { Serve(); });
+        return true;
+    }
+
+    void Destroy() {
+        uhid_event ev{};
+        ev.type = UHID_DESTROY;
+        std::lock_guard lock(m_mutex);
+        (void)!write(m_fd, &ev, sizeof ev);
+    }
+
+    // Every output report the device received, with the path it came by.
+    struct Received {
+        Bytes bytes;
+        bool bySetReport;
+    };
+    std::vector<Received> Outputs() {
+        std::lock_guard lock(m_mutex);
+        return m_outputs;
+    }
+    void SetRegister(std::uint8_t address, std::uint8_t value) {
+        std::lock_guard lock(m_mutex);
+        m_registers[address] = value;
+    }
+    std::atomic<bool> refuseGetReport{false};
+
+private:
+    void Take(const std::uint8_t* data, std::size_t size, bool bySetReport) {
+        Bytes bytes(data, data + size);
+        m_outputs.push_back({bytes, bySetReport});
+        if (size >= 4 && data[0] == 0x11) {
+            for (std::size_t i = 0; i < data[3] && 4 + i < size; ++i) {
+                m_registers[static_cast<std::uint8_t>(data[2] + i)] = data[4 + i];
+            }
+        } else if (size >= 4 && data[0] == 0x0F) {
+            m_readAddress = data[2];
+            m_readCount = std::min<std::size_t>(data[3], 32);
+        }
+    }
+
+    void Serve() {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            uhid_event ev{};
+            if (read(m_fd, &ev, sizeof ev) <= 0) continue;
+            std::lock_guard lock(m_mutex);
+            uhid_event reply{};
+            switch (ev.type) {
+                case UHID_OUTPUT:
+                    Take(ev.u.output.data, ev.u.output.size, false);
+                    break;
+                case UHID_SET_REPORT:
+                    Take(ev.u.set_report.data, ev.u.set_report.size, true);
+                    reply.type = UHID_SET_REPORT_REPLY;
+                    reply.u.set_report_reply.id = ev.u.set_report.id;
+                    reply.u.set_report_reply.err = 0;
+                    (void)!write(m_fd, &reply, sizeof reply);
+                    break;
+                case UHID_GET_REPORT:
+                    reply.type = UHID_GET_REPORT_REPLY;
+                    reply.u.get_report_reply.id = ev.u.get_report.id;
+                    if (refuseGetReport) {
+                        reply.u.get_report_reply.err = EIO;
+                    } else {
+                        reply.u.get_report_reply.size = 33;
+                        reply.u.get_report_reply.data[0] = 0x10;
+                        for (std::size_t i = 0; i < m_readCount; ++i) {
+                            reply.u.get_report_reply.data[1 + i] =
+                                m_registers[static_cast<std::uint8_t>(m_readAddress + i)];
+                        }
+                    }
+                    (void)!write(m_fd, &reply, sizeof reply);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    std::uint16_t m_vendor, m_product;
+    int m_fd = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    std::vector<Received> m_outputs;
+    std::uint8_t m_registers[256] = {};
+    std::uint8_t m_readAddress = 0;
+    std::size_t m_readCount = 0;
+};
+
+std::size_t HidrawCount() {
+    std::size_t count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/hidraw", error)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+bool WaitFor(const std::function<bool()>& done, int milliseconds) {
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+void Run(bool expectSetReport) {
+    FakeDevice camera(0x04B4, 0x00D0), other(0x046D, 0xC077), outside(0x04B4, 0x1234);
+    Check(camera.Create() && other.Create() && outside.Create(), "uhid devices created");
+    Check(WaitFor([] { return HidrawCount() >= 3; }, 5000), "three hidraw nodes appear");
+
+    kamvio::HidrawBus bus;
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    for (auto& info : bus.Enumerate()) {
+        if (kamvio::IsCamera(info)) cameras.push_back(info);
+    }
+    Check(cameras.size() == 1, "exactly the camera is listed (" + std::to_string(cameras.size()) + ")");
+    if (cameras.size() != 1) return;
+    Check(cameras[0].vendorId == 0x04B4 && cameras[0].productId == 0x00D0, "ids from HID_ID");
+    Check(cameras[0].path.rfind("/sys/", 0) == 0, "path is the sysfs path " + cameras[0].path);
+
+    const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
+    Check(opened.handle >= 0, "opened write-only: " + opened.reason);
+    if (opened.handle < 0) return;
+
+    const Bytes data{0xAB};
+    kamvio::HidStatus wrote = kamvio::WriteTransfer(bus, opened.handle, 0x12, data);
+    Check(wrote.ok, "write transfer: " + wrote.reason);
+    Bytes expected(36, 0);
+    expected[0] = 0x11;
+    expected[2] = 0x12;
+    expected[3] = 0x01;
+    expected[4] = 0xAB;
+    WaitFor([&] { return !camera.Outputs().empty(); }, 2000);
+    auto outputs = camera.Outputs();
+    Check(outputs.size() == 1 && outputs[0].bytes == expected,
+          "the exact 36 bytes arrive: " + (outputs.empty() ? std::string("none") : Hex(outputs[0].bytes)));
+    Check(!outputs.empty() && outputs[0].bySetReport == expectSetReport,
+          expectSetReport ? "by SET_REPORT (control transfer)" : "by OUTPUT (interrupt path)");
+
+    camera.SetRegister(0x40, 0x5A);
+    camera.SetRegister(0x41, 0x01);
+    camera.SetRegister(0x42, 0xAB);
+    camera.SetRegister(0x43, 0x10);
+    Bytes one(1);
+    kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x40, one);
+    Check(read.ok && one[0] == 0x5A, "read of one byte: " + read.reason + " " + Hex(one));
+    outputs = camera.Outputs();
+    Check(outputs.size() == 2 && outputs[1].bytes == Bytes({0x0F, 0x00, 0x40, 0x01}),
+          "the exact 4-byte read request: " + (outputs.size() > 1 ? Hex(outputs[1].bytes) : ""));
+    Bytes four(4);
+    read = kamvio::ReadTransfer(bus, opened.handle, 0x140, four);
+    Check(read.ok && four == Bytes({0x5A, 0x01, 0xAB, 0x10}), "read of four bytes: " + Hex(four));
+
+    camera.refuseGetReport = true;
+    Bytes kept{0xC1};
+    read = kamvio::ReadTransfer(bus, opened.handle, 0x40, kept);
+    Check(!read.ok && read.reason.find("HIDIOCGINPUT") != std::string::npos && kept[0] == 0xC1,
+          "a refused reply fails with its reason: " + read.reason);
+    camera.refuseGetReport = false;
+
+    camera.Destroy();
+    WaitFor([] { return HidrawCount() == 2; }, 5000);
+    const auto start = std::chrono::steady_clock::now();
+    wrote = kamvio::WriteTransfer(bus, opened.handle, 0x12, data);
+    read = kamvio::ReadTransfer(bus, opened.handle, 0x40, one);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    Check(!wrote.ok && !wrote.reason.empty(), "write to an unplugged camera fails: " + wrote.reason);
+    Check(!read.ok && !read.reason.empty(), "read from an unplugged camera fails: " + read.reason);
+    Check(spent < std::chrono::seconds(15), "and neither hangs");
+    bus.Close(opened.handle);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    const bool expectSetReport = argc > 1 && std::string(argv[1]) == "set-report";
+    Run(expectSetReport);
+    std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    std::fflush(stdout);
+    // isa-debug-exit turns the byte into qemu's exit status (byte * 2 + 1).
+    if (ioperm(0xf4, 1, 1) == 0) outb(g_failed == 0 ? 0 : 1, 0xf4);
+    return g_failed == 0 ? 0 : 1;
+}

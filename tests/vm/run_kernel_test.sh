@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Boots Debian's kernel in qemu with the guest test program and the uhid modules, and
+# turns the guest's verdict into this script's exit status.
+#   run_kernel_test.sh GUEST KERNEL_ROOT output|set-report
+# Exit 0 passed, 1 failed, 77 skipped (qemu or the kernel is not there).
+set -euo pipefail
+guest=$1 kernel_root=$2 mode=$3
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
+[ -x /bin/busybox ] || skip "busybox-static is not installed"
+vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-* 2>/dev/null | head -n 1)
+[ -n "$vmlinuz" ] || skip "no kernel under $kernel_root (scripts/fetch-test-kernel.sh fetches it)"
+modules=$(ls -d "$kernel_root"/lib/modules/*/kernel | head -n 1)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+mkdir -p "$root"/{bin,dev,proc,sys,run,tmp,modules}
+cp /bin/busybox "$root/bin/"
+for applet in sh mount insmod sleep poweroff cat echo; do ln -s busybox "$root/bin/$applet"; done
+
+# The guest and every shared library it needs, at their own paths.
+cp "$guest" "$root/guest"
+for lib in $(ldd "$guest" | grep -o '/[^ ]*'); do
+    mkdir -p "$root$(dirname "$lib")"
+    cp -L "$lib" "$root$lib"
+done
+
+wanted="hid/hid.ko hid/hid-generic.ko"
+if [ "$mode" = set-report ]; then
+    wanted="$wanted usb/common/usb-common.ko usb/core/usbcore.ko hid/usbhid/usbhid.ko"
+fi
+wanted="$wanted hid/uhid.ko"
+load=""
+for module in $wanted; do
+    file=$modules/drivers/$module
+    [ -f "$file" ] || skip "the kernel has no $module"
+    cp "$file" "$root/modules/"
+    name=$(basename "$module")
+    args=""
+    # With this quirk hidraw sends output reports as SET_REPORT control transfers,
+    # the way a camera without an interrupt-OUT endpoint receives them.
+    [ "$name" = usbhid.ko ] && args="quirks=0x04b4:0x00d0:0x00040000"
+    load="$load
+insmod /modules/$name $args"
+done
+
+cat > "$root/init" <<INIT
+#!/bin/sh
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+$load
+/guest $mode
+echo "guest exit status \$?"
+poweroff -f
+INIT
+chmod +x "$root/init"
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$work/initrd.gz"
+
+set +e
+timeout 300 qemu-system-x86_64 -kernel "$vmlinuz" -initrd "$work/initrd.gz" \
+    -append 'console=ttyS0 quiet panic=-1' -nographic -m 512 -no-reboot \
+    -device isa-debug-exit,iobase=0xf4,iosize=4 < /dev/null 2>&1 | tee "$work/console.log"
+status=${PIPESTATUS[0]}
+set -e
+# The guest writes 0 for success, which the debug-exit device reports as 1.
+if [ "$status" -eq 1 ]; then
+    echo "kernel test ($mode) passed"
+    exit 0
+fi
+echo "kernel test ($mode) failed: qemu exit status $status"
+exit 1
