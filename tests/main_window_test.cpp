@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -243,6 +244,53 @@ TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
     bus->ReleaseBlocked();
     ProcessEvents();
     EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// The program's own command line, run as a user would run it.
+TEST(ProgramCommandLineTest, Table) {
+    struct Row {
+        QStringList args;
+        bool display;
+        int status;
+        const char* stdoutStart;
+        const char* stderrStart;
+    };
+    const Row rows[] = {
+        {{"--version"}, false, 0, "kamvio-cam-control 1.0.4.1\n", ""},
+        {{"--help"}, false, 0, "Usage: kamvio-cam-control [--simulate[=N]]\n", ""},
+        {{"--frobnicate"}, false, 2, "", "kamvio-cam-control: unknown argument '--frobnicate'\n"},
+        {{"--simulate=0"}, false, 2, "", "kamvio-cam-control: --simulate takes"},
+        {{"--simulate=17"}, false, 2, "", "kamvio-cam-control: --simulate takes"},
+        {{"--simulate=x"}, false, 2, "", "kamvio-cam-control: --simulate takes"},
+        {{"--simulate"}, false, 1, "", "kamvio-cam-control: no display"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(KAMVIO_APP_PATH, row.args);
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitCode(), row.status);
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_TRUE(QString(row.stdoutStart).isEmpty() ? out.isEmpty()
+                                                       : out.startsWith(row.stdoutStart))
+            << out.toStdString();
+        EXPECT_TRUE(QString(row.stderrStart).isEmpty() ? err.isEmpty()
+                                                       : err.startsWith(row.stderrStart))
+            << err.toStdString();
+        EXPECT_LE(err.count('\n'), 2) << "one clear line, not a Qt abort";
+    }
 }
 
 }  // namespace
