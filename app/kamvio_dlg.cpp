@@ -38,8 +38,6 @@ QString OpenFailureDetail(const std::string& reason) {
     return detail;
 }
 
-}  // namespace
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 128}) {
@@ -47,6 +45,8 @@ QIcon ApplicationIcon() {
     }
     return icon;
 }
+
+}  // namespace
 
 CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -115,12 +115,12 @@ void CKamvioDlg::OnDestroy() {
 
 void CKamvioDlg::ShowStatus(const QString& text) {
     // The last line of what was appended, so a failed transfer no longer goes unseen.
-    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty()) return;
-    const QString& last = lines.back();
+    const QString last = text.section('\n', -1, -1, QString::SectionSkipEmpty);
+    if (last.isEmpty()) return;
     m_ui->labelStatus->setText(last);
     const bool failed = last == "Transfer status: failed.";
-    m_ui->labelStatus->setProperty("failed", failed);
+    if (failed == m_bStatusFailed) return;
+    m_bStatusFailed = failed;
     QPalette palette = this->palette();
     if (failed) {
         // Qt's palette has no warning role: a red that reads on the window's background.

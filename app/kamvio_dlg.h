@@ -131,6 +131,7 @@ private:
     std::string m_strOpenError;
     QString m_strPendingLog;  // appended, not yet in the widget
     QTimer m_logFlush;
+    bool m_bStatusFailed = false;
 };
 
 }  // namespace kamvio
