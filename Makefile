@@ -9,6 +9,11 @@ BUILD_DIR ?= build$(if $(SANITIZE),-$(SANITIZE),)
 BUILD_TYPE ?= $(if $(SANITIZE),RelWithDebInfo,Debug)
 JOBS ?= $(shell nproc)
 
+# Qt is not built for ThreadSanitizer; tests/tsan.supp says what is left out and why.
+ifeq ($(SANITIZE),thread)
+export TSAN_OPTIONS := suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1
+endif
+
 .PHONY: all deps configure build run test bench fuzz clean
 
 all: build
