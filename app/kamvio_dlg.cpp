@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -116,22 +115,15 @@ void CKamvioDlg::OnDestroy() {
 void CKamvioDlg::ShowStatus(const QString& text) {
     // The last line of what was appended, so a failed transfer no longer goes unseen.
     const QString last = text.section('\n', -1, -1, QString::SectionSkipEmpty);
-    if (last.isEmpty()) return;
-    m_ui->labelStatus->setText(last);
-    const bool failed = last == "Transfer status: failed.";
-    if (failed == m_bStatusFailed) return;
-    m_bStatusFailed = failed;
-    QPalette palette = this->palette();
-    if (failed) {
-        // Qt's palette has no warning role: a red that reads on the window's background.
-        const bool dark = palette.color(QPalette::Window).lightness() < 128;
-        palette.setColor(QPalette::WindowText, dark ? QColor(255, 110, 100) : QColor(190, 0, 0));
-    }
-    m_ui->labelStatus->setPalette(palette);
+    if (!last.isEmpty()) m_ui->labelStatus->SetText(last, last == "Transfer status: failed.");
 }
 
 QString CKamvioDlg::StatusText() const {
-    return m_ui->labelStatus->text();
+    return m_ui->labelStatus->Text();
+}
+
+const StatusLine& CKamvioDlg::Status() const {
+    return *m_ui->labelStatus;
 }
 
 bool CKamvioDlg::SaveProfile(const QString& path) {

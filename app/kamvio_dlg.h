@@ -31,6 +31,7 @@ class CKamvioDlg;
 namespace kamvio {
 
 class CDlgCamControl;
+class StatusLine;
 
 inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
 inline constexpr std::size_t kMaxPendingRequests = 1024;
@@ -71,6 +72,7 @@ public:
     // Asks the user for a profile file (save: a new name); empty when cancelled.
     std::function<QString(bool save)> m_chooseProfileFile;
     QString StatusText() const;
+    const StatusLine& Status() const;
 
     bool IsPassRunning() const { return m_bPassRunning; }
     std::size_t PendingCount() const { return m_queue.size(); }
@@ -131,7 +133,6 @@ private:
     std::string m_strOpenError;
     QString m_strPendingLog;  // appended, not yet in the widget
     QTimer m_logFlush;
-    bool m_bStatusFailed = false;
 };
 
 }  // namespace kamvio

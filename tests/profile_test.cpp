@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "app/status_line.h"
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/profile.h"
@@ -69,20 +70,21 @@ const std::vector<std::pair<std::string, std::string>> kEverySetting = {
 
 TEST_F(ProfileTest, StatusLineShowsTheLastLogLineAndFailuresInTheWarningColour) {
     EXPECT_EQ(dlg->StatusText(), "1 device(s) detected.");
-    auto* label = dlg->findChild<QLabel*>("labelStatus");
-    const QColor plain = label->palette().color(QPalette::WindowText);
+    const QColor plain = dlg->Status().TextColor();
+    EXPECT_FALSE(dlg->Status().IsWarning());
     bus->SetFaults(k, {.outputRefused = true});
     panel->WriteRegister("0x06", "1");
     Settle();
     EXPECT_EQ(dlg->StatusText(), "Transfer status: failed.");
-    const QColor warning = label->palette().color(QPalette::WindowText);
+    const QColor warning = dlg->Status().TextColor();
+    EXPECT_TRUE(dlg->Status().IsWarning());
     EXPECT_NE(warning, plain);
     EXPECT_GT(warning.red(), warning.green() + 80);
     bus->SetFaults(k, {});
     panel->WriteRegister("0x06", "1");
     Settle();
     EXPECT_EQ(dlg->StatusText(), "Transfer status: success.");
-    EXPECT_EQ(label->palette().color(QPalette::WindowText), plain);
+    EXPECT_EQ(dlg->Status().TextColor(), plain);
     EXPECT_TRUE(Log().endsWith("Transfer status: success.\n")) << "the log itself is unchanged";
 }
 

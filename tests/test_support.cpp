@@ -15,7 +15,10 @@ std::string Hex(int byte) {
 
 std::string Line(int k, const std::string& what, const std::vector<int>& bytes) {
     std::string line = "camera " + std::to_string(k) + " " + what;
-    for (int byte : bytes) line += " " + Hex(byte);
+    for (int byte : bytes) {
+        line += ' ';
+        line += Hex(byte);
+    }
     return line;
 }
 

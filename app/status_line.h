@@ -1,0 +1,31 @@
+// The one-line status in the main window's top row. Unlike a QLabel, a new text only
+// repaints it: it never asks the window to lay itself out again, which matters when a
+// slider drag changes it thousands of times a second.
+#pragma once
+
+#include <QWidget>
+
+namespace kamvio {
+
+class StatusLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent = nullptr);
+
+    void SetText(const QString& text, bool warning);
+    QString Text() const { return m_text; }
+    bool IsWarning() const { return m_warning; }
+    // The colour the text is drawn in.
+    QColor TextColor() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString m_text;
+    bool m_warning = false;
+};
+
+}  // namespace kamvio
