@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
@@ -291,6 +293,48 @@ TEST(ProgramCommandLineTest, Table) {
             << err.toStdString();
         EXPECT_LE(err.count('\n'), 2) << "one clear line, not a Qt abort";
     }
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// With the real, modal message box: requests that arrive while the box runs its own
+// event loop are declined without a second box.
+TEST(RealMessageBoxTest, NoSecondBoxWhileOneIsUp) {
+    auto bus = std::make_shared<SimulatedBus>();
+    QtMessageBoxService boxes;
+    CKamvioDlg dlg(bus, boxes);
+    dlg.show();
+    int boxesSeen = 0;
+    int mostAtOnce = 0;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible()) ++open;
+        }
+        mostAtOnce = std::max(mostAtOnce, open);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (++boxesSeen < 20) {
+            // A slider drag goes on while the box is up.
+            PostMessage(&dlg, WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+            return;
+        }
+        EXPECT_EQ(box->text(), LoadString(IDS_SELECT_CAMERA));
+        box->accept();
+    });
+    poll.start();
+    PostMessage(&dlg, WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+    ASSERT_TRUE(WaitUntil([&] { return boxesSeen >= 20 && !QApplication::activeModalWidget(); }));
+    ProcessEvents();
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_EQ(dlg.PendingCount(), 0u);
+    EXPECT_FALSE(QApplication::activeModalWidget()) << "every request was declined, none waits";
 }
 
 }  // namespace
