@@ -251,8 +251,8 @@ bool CDlgCamControl::eventFilter(QObject* watched, QEvent* e) {
     return false;  // the control always goes on to handle the event itself
 }
 
-bool CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
-    if (!slider->isEnabled()) return false;
+void CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
+    if (!slider->isEnabled()) return;
     if (e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         // Releasing a step key ends the operation, which reports the position once more.
@@ -264,7 +264,6 @@ bool CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
             OnSliderNotification(slider);
         }
     }
-    return false;
 }
 
 void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {

@@ -82,7 +82,7 @@ private:
     void Remember(const char* setting, std::string value);
     // One scroll notification of a slider: writes its current position.
     void OnSliderNotification(QAbstractSlider* slider);
-    bool FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
+    void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
     int& CheckValue(int controlId);
 
     std::unique_ptr<Ui::CDlgCamControl> m_ui;

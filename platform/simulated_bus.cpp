@@ -116,12 +116,6 @@ void SimulatedBus::SetFaults(int k, const SimFaults& faults) {
     m_released.notify_all();  // a cleared blockTransfers lets waiting transfers go
 }
 
-SimFaults SimulatedBus::Faults(int k) const {
-    std::lock_guard lock(m_mutex);
-    auto device = InterfaceOf(k);
-    return device ? device->faults : SimFaults{};
-}
-
 void SimulatedBus::ReleaseBlocked() {
     std::lock_guard lock(m_mutex);
     ++m_releaseGeneration;

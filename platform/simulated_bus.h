@@ -47,7 +47,6 @@ public:
     std::string PathOf(int k) const;
 
     void SetFaults(int k, const SimFaults& faults);
-    SimFaults Faults(int k) const;
     // Wakes every transfer held by blockTransfers; later ones block again while it is set.
     void ReleaseBlocked();
     // How many transfers are waiting in blockTransfers right now.

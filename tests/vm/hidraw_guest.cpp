@@ -48,15 +48,16 @@ std::string Hex(const Bytes& bytes) {
 
 // Output reports 0x11 (35 data bytes) and 0x0F (3), input report 0x10 (32), vendor page.
 constexpr std::uint8_t kDescriptor[] = {
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,
-    0x85, 0x11, 0x95, 0x23, 0x09, 0x02, 0x91, 0x02, 0x85, 0x0F, 0x95, 0x03, 0x09, 0x03,
-    0x91, 0x02, 0x85, 0x10, 0x95, 0x20, 0x09, 0x04, 0x81, 0x02, 0xC0,
+    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+    0x08, 0x85, 0x11, 0x95, 0x23, 0x09, 0x02, 0x91, 0x02, 0x85, 0x0F, 0x95, 0x03,
+    0x09, 0x03, 0x91, 0x02, 0x85, 0x10, 0x95, 0x20, 0x09, 0x04, 0x81, 0x02, 0xC0,
 };
 
 // One virtual HID device; a camera answers the register reports like the real one.
 class FakeDevice {
 public:
-    FakeDevice(std::uint16_t vendor, std::uint16_t product) : m_vendor(vendor), m_product(product) {}
+    FakeDevice(std::uint16_t vendor, std::uint16_t product)
+        : m_vendor(vendor), m_product(product) {}
     ~FakeDevice() {
         m_stop = true;
         if (m_thread.joinable()) m_thread.join();
@@ -195,7 +196,8 @@ void Run(bool expectSetReport) {
     for (auto& info : bus.Enumerate()) {
         if (kamvio::IsCamera(info)) cameras.push_back(info);
     }
-    Check(cameras.size() == 1, "exactly the camera is listed (" + std::to_string(cameras.size()) + ")");
+    Check(cameras.size() == 1,
+          "exactly the camera is listed (" + std::to_string(cameras.size()) + ")");
     if (cameras.size() != 1) return;
     Check(cameras[0].vendorId == 0x04B4 && cameras[0].productId == 0x00D0, "ids from HID_ID");
     Check(cameras[0].path.rfind("/sys/", 0) == 0, "path is the sysfs path " + cameras[0].path);
@@ -215,7 +217,8 @@ void Run(bool expectSetReport) {
     WaitFor([&] { return !camera.Outputs().empty(); }, 2000);
     auto outputs = camera.Outputs();
     Check(outputs.size() == 1 && outputs[0].bytes == expected,
-          "the exact 36 bytes arrive: " + (outputs.empty() ? std::string("none") : Hex(outputs[0].bytes)));
+          "the exact 36 bytes arrive: " +
+              (outputs.empty() ? std::string("none") : Hex(outputs[0].bytes)));
     Check(!outputs.empty() && outputs[0].bySetReport == expectSetReport,
           expectSetReport ? "by SET_REPORT (control transfer)" : "by OUTPUT (interrupt path)");
 
@@ -246,7 +249,8 @@ void Run(bool expectSetReport) {
     wrote = kamvio::WriteTransfer(bus, opened.handle, 0x12, data);
     read = kamvio::ReadTransfer(bus, opened.handle, 0x40, one);
     const auto spent = std::chrono::steady_clock::now() - start;
-    Check(!wrote.ok && !wrote.reason.empty(), "write to an unplugged camera fails: " + wrote.reason);
+    Check(!wrote.ok && !wrote.reason.empty(),
+          "write to an unplugged camera fails: " + wrote.reason);
     Check(!read.ok && !read.reason.empty(), "read from an unplugged camera fails: " + read.reason);
     Check(spent < std::chrono::seconds(15), "and neither hangs");
     bus.Close(opened.handle);
