@@ -355,16 +355,19 @@ void CKamvioDlg::PumpQueue() {
     }
 }
 
+bool CKamvioDlg::ReopenCamera(int index) {
+    CloseCamera();
+    if (OpenCameraAt(index) != kInvalidHidHandle) return true;
+    ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
+    return false;
+}
+
 void CKamvioDlg::StartOpenOnly() {
     if (m_comboCamera->currentIndex() < 0) {
         ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
         return;
     }
-    CloseCamera();
-    if (OpenCameraAt(m_comboCamera->currentIndex()) == kInvalidHidHandle) {
-        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
-        return;
-    }
+    if (!ReopenCamera(m_comboCamera->currentIndex())) return;
     m_nTransferMode = XFER_OPEN_ONLY;
     WakeWorker();
 }
@@ -373,11 +376,7 @@ void CKamvioDlg::StartRequest(const PendingWork& work) {
     int itemData = 0;
     const int selected = GetSelectedCamera(itemData);
     if (selected < 0 || m_nCameraCount <= 0) return;
-    CloseCamera();
-    if (OpenCameraAt(selected) == kInvalidHidHandle) {
-        ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
-        return;
-    }
+    if (!ReopenCamera(selected)) return;
     m_wRegAddr = work.payload.regAddr;
     if (work.requestCode == REQUEST_READ) {
         // A count outside 1..32 makes the read fail on the worker without reaching the camera.

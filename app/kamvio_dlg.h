@@ -116,6 +116,8 @@ private:
     void StartRequest(const PendingWork& work);
     void StartOpenOnly();
     void WakeWorker();
+    // Closes the camera and opens entry `index`; on failure shows the error box.
+    bool ReopenCamera(int index);
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
