@@ -1,12 +1,10 @@
 #include "app/kamvio_dlg.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/profile.h"
+#include "panel/profile_file.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"
 
@@ -35,6 +34,13 @@ QString OpenFailureDetail(const std::string& reason) {
             "(the README explains how).";
     }
     return detail;
+}
+
+// Where the text after its first `lines` lines starts.
+qsizetype OffsetAfterLines(const QString& text, int lines) {
+    qsizetype offset = 0;
+    for (int i = 0; i < lines; ++i) offset = text.indexOf('\n', offset) + 1;
+    return offset;
 }
 
 QIcon ApplicationIcon() {
@@ -59,6 +65,11 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     m_comboCamera = m_ui->m_comboCamera;
     m_btnCamera = m_ui->m_btnCamera;
     m_ui->mainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    // Every line ends in "\n", so the widget's last block is the empty one after it.
+    if (m_options.logLineLimit > 0) m_editLog->setMaximumBlockCount(m_options.logLineLimit + 1);
+    m_editLog->setUndoRedoEnabled(false);
+    m_editLog->setLineWrapMode(
+        QPlainTextEdit::NoWrap);  // nobody edits the log; undo would keep every line
     m_logFlush.setSingleShot(true);
     m_logFlush.setInterval(kLogFlushDelay);
     connect(&m_logFlush, &QTimer::timeout, this, &CKamvioDlg::FlushLog);
@@ -104,7 +115,10 @@ void CKamvioDlg::OnDestroy() {
     m_queue.clear();
     if (m_pTransferThread) {
         m_nTransferMode = XFER_QUIT;
-        m_pTransferThread->Stop(m_options.workerWaitBound);
+        if (!m_pTransferThread->Stop(m_options.workerWaitBound, m_hDevice)) {
+            // The worker is still inside a transfer on the camera; it closes it when done.
+            m_hDevice = kInvalidHidHandle;
+        }
     }
     CloseCamera();
     m_pResultWnd = nullptr;
@@ -128,25 +142,20 @@ const StatusLine& CKamvioDlg::Status() const {
 
 bool CKamvioDlg::SaveProfile(const QString& path) {
     const std::string text = FormatProfile(m_pCamControl->LastValues());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) !=
-            static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, file.errorString());
+    if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         return false;
     }
     return true;
 }
 
 bool CKamvioDlg::ApplyProfile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, file.errorString());
+    std::string text;
+    if (FileError error = ReadProfileFile(path.toStdString(), text); !error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
-    const QByteArray text = file.read(static_cast<qint64>(kMaxProfileBytes) + 1);
-    const ParsedProfile profile = ParseProfile(std::string_view(text.data(), text.size()));
+    const ParsedProfile profile = ParseProfile(text);
     if (!profile.error.empty()) {
         ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(profile.error));
         return false;
@@ -159,29 +168,31 @@ bool CKamvioDlg::ApplyProfile(const QString& path) {
 
 void CKamvioDlg::AppendLog(const QString& text) {
     ShowStatus(text);
-    // Laying text out costs far more than a transfer; a burst of requests appends to
-    // the widget in one piece, at most a moment later. LogText() always sees it all.
-    if (m_strPendingLog.isEmpty()) m_logFlush.start();
-    m_strPendingLog += text;
+    m_strLog += text;
+    m_nLogLines += static_cast<int>(text.count('\n'));
+    // The oldest lines go in batches of a quarter of the limit, so trimming costs little
+    // per line and the log's memory stays flat however long the program runs.
+    const int limit = m_options.logLineLimit;
+    if (limit > 0 && m_nLogLines > limit + limit / 4) {
+        m_strLog.remove(0, OffsetAfterLines(m_strLog, m_nLogLines - limit));
+        m_nLogLines = limit;
+    }
+    // Laying text out costs far more than a transfer, and the log is hidden: its widget
+    // gets the text only while it is shown, in one piece at most a moment later.
+    if (m_editLog->isVisible() && !m_logFlush.isActive()) m_logFlush.start();
 }
 
 void CKamvioDlg::FlushLog() {
     m_logFlush.stop();
-    if (m_strPendingLog.isEmpty()) return;
-    QTextCursor cursor(m_editLog->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(m_strPendingLog);
-    m_strPendingLog.clear();
-    // Moving the caret lays the text out to scroll it into view: only worth it when shown.
-    if (m_editLog->isVisible()) {
-        m_editLog->setTextCursor(cursor);
-        m_editLog->ensureCursorVisible();
-    }
+    m_editLog->setPlainText(LogText());
+    m_editLog->moveCursor(QTextCursor::End);
+    m_editLog->ensureCursorVisible();
 }
 
-QString CKamvioDlg::LogText() {
-    FlushLog();
-    return m_editLog->toPlainText();
+QString CKamvioDlg::LogText() const {
+    const int limit = m_options.logLineLimit;
+    if (limit <= 0 || m_nLogLines <= limit) return m_strLog;
+    return m_strLog.mid(OffsetAfterLines(m_strLog, m_nLogLines - limit));
 }
 
 int CKamvioDlg::DiscoverCameras() {

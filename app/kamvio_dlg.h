@@ -41,6 +41,9 @@ class CKamvioDlg : public QDialog {
 public:
     struct Options {
         std::chrono::milliseconds workerWaitBound{5000};
+        // The activity log keeps this many latest lines (0: every line), so that its
+        // memory stays flat over any session.
+        int logLineLimit = 10000;
     };
 
     CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
@@ -49,8 +52,8 @@ public:
     ~CKamvioDlg() override;
 
     void AppendLog(const QString& text);
-    // The whole activity log, with what was appended just now.
-    QString LogText();
+    // The activity log's latest lines (Options::logLineLimit), with what was appended just now.
+    QString LogText() const;
 
     int DiscoverCameras();
     void RefreshCameras();
@@ -133,7 +136,8 @@ private:
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;
-    QString m_strPendingLog;  // appended, not yet in the widget
+    QString m_strLog;  // the activity log; its widget shows it while visible
+    int m_nLogLines = 0;
     QTimer m_logFlush;
 };
 

@@ -140,6 +140,42 @@ void BM_CameraBoundThroughput(benchmark::State& state) {
     RunWritePath(state, std::chrono::milliseconds(1));
 }
 
+// A long session: 200,000 writes through the whole path. Resident memory is taken once
+// the activity log holds its 10,000 lines and again at the end; the cost per write is
+// compared between the first and the last tenth of the run.
+void BM_LongSession(benchmark::State& state) {
+    const int total = static_cast<int>(state.range(0));
+    constexpr int kChunk = 1000;
+    Rig rig;
+    for (auto _ : state) {
+        long rssAfterFullLog = 0;
+        Clock::duration first{}, last{};
+        const auto start = Clock::now();
+        for (int done = 0; done < total; done += kChunk) {
+            const auto chunkStart = Clock::now();
+            for (int i = 0; i < kChunk; ++i) {
+                rig.panel->WriteRegister("0x76", QString::number(i % 65));
+            }
+            rig.WaitIdle();
+            const auto spent = Clock::now() - chunkStart;
+            if (done < total / 10) first += spent;
+            if (done >= total - total / 10) last += spent;
+            // Two lines per write: the log is full after 5,000 writes.
+            if (done + kChunk == std::max(5000, kChunk)) {
+                (void)rig.dlg->LogText();
+                rssAfterFullLog = ResidentKilobytes();
+            }
+        }
+        (void)rig.dlg->LogText();  // reading the log back is part of the session
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        const double tenth = std::max(1, total / 10);
+        state.counters["rss_growth_after_full_log_kb"] =
+            static_cast<double>(ResidentKilobytes() - rssAfterFullLog);
+        state.counters["first_tenth_us_per_write"] = Seconds(first) / tenth * 1e6;
+        state.counters["last_tenth_us_per_write"] = Seconds(last) / tenth * 1e6;
+    }
+}
+
 // A slider drag on a slow camera: the GUI thread must stay responsive while the
 // writes drain, and the last write must be the final position.
 void BM_DragResponsiveness(benchmark::State& state) {
@@ -239,6 +275,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(smoke ? 1 : 3);
+    benchmark::RegisterBenchmark("LongSession", BM_LongSession)
+        ->Arg(smoke ? 10000 : 200000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RegisterBenchmark("DragResponsiveness", BM_DragResponsiveness)
         ->Args({smoke ? 10 : 500, smoke ? 1 : 20})
         ->UseManualTime()

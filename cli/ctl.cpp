@@ -1,13 +1,13 @@
 #include "cli/ctl.h"
 
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
 #include "link/camera_ids.h"
 #include "link/reports.h"
 #include "panel/profile.h"
+#include "panel/profile_file.h"
 #include "panel/settings.h"
 #include "panel/text_rules.h"
 #include "platform/hidraw_bus.h"
@@ -257,19 +257,6 @@ int Session::Apply(const std::vector<ProfileEntry>& entries) {
     return CTL_OK;
 }
 
-// Reads a profile file, at most what a profile can hold.
-bool ReadProfileFile(const std::string& path, std::string& text, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read '" + path + "'";
-        return false;
-    }
-    text.resize(kMaxProfileBytes + 1);
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    return true;
-}
-
 int Session::Run() {
     const auto& words = m_line.words;
     if (words.empty()) return Usage("a command is needed");
@@ -288,8 +275,8 @@ int Session::Run() {
     ParsedProfile profile;
     if (command == "apply") {
         if (words.size() != 2) return Usage("apply takes one profile file: apply FILE");
-        std::string text, error;
-        if (!ReadProfileFile(words[1], text, error)) return Usage(error);
+        std::string text;
+        if (FileError error = ReadProfileFile(words[1], text); !error.empty()) return Usage(error);
         profile = ParseProfile(text);
         if (!profile.error.empty()) return Usage(words[1] + ": " + profile.error);
     } else if (command == "list" || command == "read") {

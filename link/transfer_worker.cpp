@@ -1,5 +1,7 @@
 #include "link/transfer_worker.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 
@@ -17,6 +19,12 @@ struct TransferWorker::Shared {
 
     std::mutex receiverMutex;
     QObject* receiver = nullptr;  // cleared once the worker may no longer post
+
+    // Guards the hand-over between a Stop that gives up and a worker that finishes.
+    std::mutex endMutex;
+    bool finished = false;   // the worker has left its loop
+    bool abandoned = false;  // Stop gave up waiting; the worker cleans up after itself
+    HidHandle deviceToClose = kInvalidHidHandle;
 
     void Post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam,
               MessagePayload payload = {}) {
@@ -45,17 +53,25 @@ void TransferWorker::Start(const TransferPass& pass) {
     m_shared->wake.release();
 }
 
-bool TransferWorker::Stop(std::chrono::milliseconds bound) {
+bool TransferWorker::Stop(std::chrono::milliseconds bound, HidHandle device) {
     if (!m_thread.joinable()) return true;
     m_shared->quit = true;
     // Only this thread releases `wake`; taking back a release the worker has not yet
     // consumed keeps the semaphore's count at most 1.
     (void)m_shared->wake.try_acquire();
     m_shared->wake.release();
-    const bool ended = m_shared->ended.try_acquire_for(bound);
+    bool ended = m_shared->ended.try_acquire_for(bound);
     {
         std::lock_guard lock(m_shared->receiverMutex);
         m_shared->receiver = nullptr;
+    }
+    {
+        std::lock_guard lock(m_shared->endMutex);
+        ended = ended || m_shared->finished;
+        if (!ended) {
+            m_shared->abandoned = true;
+            m_shared->deviceToClose = device;
+        }
     }
     if (ended) {
         m_thread.join();
@@ -63,6 +79,26 @@ bool TransferWorker::Stop(std::chrono::milliseconds bound) {
         m_thread.detach();
     }
     return ended;
+}
+
+void TransferWorker::Finish(const std::shared_ptr<Shared>& shared) {
+    std::unique_lock lock(shared->endMutex);
+    shared->finished = true;
+    if (!shared->abandoned) {
+        lock.unlock();
+        shared->ended.release();
+        return;
+    }
+    // Nobody waits any more. The bus and the handle belong to the application's thread,
+    // which may still use the bus: close and release them there.
+    auto release = [bus = std::move(shared->bus), device = shared->deviceToClose] {
+        if (device != kInvalidHidHandle) bus->Close(device);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, std::move(release), Qt::QueuedConnection);
+    } else {
+        release();
+    }
 }
 
 void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
@@ -89,7 +125,7 @@ void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
         }
         shared->Post(WM_XFER_CAMERA_BUTTON, TransferEnded, 0);
     }
-    shared->ended.release();
+    Finish(shared);
 }
 
 }  // namespace kamvio

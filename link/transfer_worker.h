@@ -39,14 +39,18 @@ public:
     // TransferEnded before it starts the next one.
     void Start(const TransferPass& pass);
 
-    // Asks the worker to end and waits at most `bound` for it. A worker stuck in a
-    // transfer is left to finish on its own: it keeps what it uses alive and posts
-    // nothing more. Returns whether the worker ended in time.
-    bool Stop(std::chrono::milliseconds bound);
+    // Asks the worker to end and waits at most `bound` for it; returns whether it ended in
+    // time. A worker stuck in a transfer is left to finish on its own and posts nothing
+    // more; it takes over `device`, the handle its transfer may be using, so that the
+    // handle is closed only once the transfer has returned. The handle's close and the
+    // release of the bus then happen on the application's thread.
+    bool Stop(std::chrono::milliseconds bound, HidHandle device = kInvalidHidHandle);
 
 private:
     struct Shared;
     static void Run(const std::shared_ptr<Shared>& shared);
+    // The worker's last step: tells a waiting Stop, or cleans up after one that gave up.
+    static void Finish(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;

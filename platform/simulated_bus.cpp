@@ -214,8 +214,27 @@ HidOpenResult SimulatedBus::Open(const std::string& path) {
 
 void SimulatedBus::Close(HidHandle handle) {
     std::lock_guard lock(m_mutex);
+    if (m_handlesInUse.count(handle) > 0) ++m_closesInUse;
     m_handles.erase(handle);
 }
+
+int SimulatedBus::ClosesInUse() const {
+    std::lock_guard lock(m_mutex);
+    return m_closesInUse;
+}
+
+class SimulatedBus::InUse {
+public:
+    InUse(SimulatedBus& bus, HidHandle handle)
+        : m_bus(bus), m_entry(bus.m_handlesInUse.insert(handle)) {}
+    ~InUse() { m_bus.m_handlesInUse.erase(m_entry); }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+
+private:
+    SimulatedBus& m_bus;
+    std::multiset<HidHandle>::iterator m_entry;
+};
 
 bool SimulatedBus::RefusedAtRandom(const Interface& device) {
     if (device.faults.refusePercent <= 0) return false;
@@ -255,6 +274,7 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
     const auto found = m_handles.find(handle);
     if (found == m_handles.end()) return HidStatus::Failure("set-output: Bad file descriptor");
     const std::shared_ptr<Interface> device = found->second;  // stays alive across the wait
+    const InUse inUse(*this, handle);
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
     if (device->faults.outputRefused || RefusedAtRandom(*device)) {
         return HidStatus::Failure("set-output: Broken pipe");
@@ -281,6 +301,7 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     const auto found = m_handles.find(handle);
     if (found == m_handles.end()) return HidStatus::Failure("get-input: Bad file descriptor");
     const std::shared_ptr<Interface> device = found->second;
+    const InUse inUse(*this, handle);
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
     if (device->faults.inputRefused || RefusedAtRandom(*device)) {
         return HidStatus::Failure("get-input: Broken pipe");

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/hid_bus.h"
 
@@ -62,6 +63,8 @@ public:
     // Keep the trace in memory (default) or only hand it to the sink.
     void SetTraceKept(bool kept);
     int OpenHandleCount() const;
+    // How many times a handle was closed while a transfer on it was still running.
+    int ClosesInUse() const;
 
     std::vector<HidInterfaceInfo> Enumerate() override;
     HidOpenResult Open(const std::string& path) override;
@@ -91,6 +94,8 @@ private:
     // Applies delay, blocking and unplug faults; returns a failure when the transfer
     // cannot go on. Called with the lock held.
     HidStatus BeginTransfer(std::unique_lock<std::mutex>& lock, Interface& device);
+    // Marks a handle as in use for as long as it lives; used with the lock held.
+    class InUse;
     void Record(const std::string& line);
     void NotifyLater();
     bool RefusedAtRandom(const Interface& device);
@@ -102,6 +107,8 @@ private:
     int m_blocked = 0;
     std::vector<std::shared_ptr<Interface>> m_interfaces;  // in plug order
     std::map<HidHandle, std::shared_ptr<Interface>> m_handles;
+    std::multiset<HidHandle> m_handlesInUse;  // one entry per running transfer
+    int m_closesInUse = 0;
     HidHandle m_nextHandle = 1;
     std::vector<std::string> m_trace;
     bool m_traceKept = true;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "panel/dlg_cam_control.h"
@@ -243,9 +244,32 @@ TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
     PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
     ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
     dlg.reset();  // returns after the bound although the transfer still hangs
+    EXPECT_EQ(bus->OpenHandleCount(), 1) << "the handle stays open while the worker is in it";
     bus->ReleaseBlocked();
-    ProcessEvents();
-    EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return bus->OpenHandleCount() == 0; }));
+    EXPECT_EQ(bus->ClosesInUse(), 0);
+}
+
+TEST_F(MainWindowTest, AStuckWorkerReleasesTheBusOnTheApplicationThread) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start({.workerWaitBound = std::chrono::milliseconds(50)});
+    bus->SetFaults(k, {.blockTransfers = true});
+    PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {0x06, {1}});
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    dlg.reset();
+
+    // The worker now holds the last reference to the bus.
+    QThread* releasedOn = nullptr;
+    QObject::connect(bus.get(), &QObject::destroyed,
+                     [&] { releasedOn = QThread::currentThread(); });
+    const std::weak_ptr<SimulatedBus> watched = bus;
+    SimulatedBus* raw = bus.get();
+    bus.reset();
+    ASSERT_FALSE(watched.expired());
+    EXPECT_EQ(raw->ClosesInUse(), 0);
+    raw->ReleaseBlocked();
+    EXPECT_TRUE(WaitUntil([&] { return watched.expired(); }));
+    EXPECT_EQ(releasedOn, QThread::currentThread());
 }
 
 }  // namespace

@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <sstream>
 
 #include "app/status_line.h"
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/profile.h"
+#include "panel/profile_file.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
 
@@ -216,6 +226,160 @@ TEST_F(ProfileTest, ProfileButtonsUseTheFileChooser) {
     Settle();
     EXPECT_TRUE(Trace().empty());
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Files larger than `bytes` cannot be written while it lives, as on a full disk: writes past
+// the limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(ProfileTest, AFailedSaveKeepsTheOldProfileAndLeavesNoTemporaryFile) {
+    const QByteArray old = "# the user's profile\nred = 200\nblue = 20\n";
+    WriteFile(PathOf("room.kamvio"), old);
+    ASSERT_TRUE(panel->ApplySetting("gamma", "7"));
+    Settle();
+    bool saved = true;
+    {
+        const FileSizeLimit full(16);  // the new profile is larger
+        saved = dlg->SaveProfile(PathOf("room.kamvio"));
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ReadFile(PathOf("room.kamvio")), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"room.kamvio"});
+    ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
+    EXPECT_TRUE(boxes.shown[0].detail.contains("File too large"))
+        << boxes.shown[0].detail.toStdString();
+
+    boxes.shown.clear();
+    EXPECT_TRUE(dlg->SaveProfile(PathOf("room.kamvio"))) << "room again, the same save works";
+    EXPECT_TRUE(ReadFile(PathOf("room.kamvio")).contains("gamma = 7\n"));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ProfileTest, SaveRefusesATargetThatIsNotARegularFileAndFollowsALink) {
+    ASSERT_EQ(mkfifo(PathOf("fifo").toUtf8().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    for (const char* name : {"fifo", "folder"}) {
+        SCOPED_TRACE(name);
+        boxes.shown.clear();
+        EXPECT_FALSE(dlg->SaveProfile(PathOf(name)));
+        ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
+        EXPECT_TRUE(boxes.shown[0].detail.contains(name));
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(PathOf("fifo").toUtf8().constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is still there";
+
+    WriteFile(PathOf("real.kamvio"), "red = 1\n");
+    ASSERT_EQ(symlink("real.kamvio", PathOf("link.kamvio").toUtf8().constData()), 0);
+    boxes.shown.clear();
+    EXPECT_TRUE(dlg->SaveProfile(PathOf("link.kamvio")));
+    EXPECT_TRUE(QFileInfo(PathOf("link.kamvio")).isSymLink());
+    EXPECT_TRUE(ReadFile(PathOf("real.kamvio")).startsWith("# Kamvio Cam Control"));
+}
+
+// What the window and the command line do with a profile that cannot be read: refuse it
+// with the system's reason, without blocking, and send nothing.
+TEST_F(ProfileTest, UnreadableProfilesAreRefusedWithTheReasonAndNothingIsSent) {
+    ASSERT_EQ(mkfifo(PathOf("fifo").toUtf8().constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_EQ(symlink("loop", PathOf("loop").toUtf8().constData()), 0);
+    struct Row {
+        QString path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {PathOf("fifo"), "is not a regular file"},
+        {PathOf("folder"), "is a directory"},
+        {PathOf("missing.kamvio"), "No such file or directory"},
+        {PathOf("loop"), "Too many levels of symbolic links"},
+        // A regular file whose first read fails: the process's own memory at address 0.
+        {"/proc/self/mem", "read: Input/output error"},
+    };
+    auto cliBus = std::make_shared<SimulatedBus>();
+    cliBus->Plug(kVendor, kProduct);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.toStdString());
+        boxes.shown.clear();
+        bus->ClearTrace();
+        EXPECT_FALSE(dlg->ApplyProfile(row.path));
+        Settle();
+        EXPECT_TRUE(Trace().empty());
+        ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_APPLIED});
+        EXPECT_TRUE(boxes.shown[0].detail.contains(row.reason))
+            << boxes.shown[0].detail.toStdString();
+
+        std::ostringstream out, err;
+        EXPECT_EQ(RunCtl(
+                      {"kamvio-ctl", "apply", row.path.toStdString()}, [&](bool) { return cliBus; },
+                      out, err),
+                  CTL_USAGE);
+        EXPECT_NE(err.str().find(row.reason), std::string::npos) << err.str();
+        EXPECT_TRUE(cliBus->Trace().empty());
+    }
+}
+
+// A read call that hands out the file in small pieces and then fails, or is interrupted.
+struct ScriptedReads {
+    static inline std::vector<std::pair<std::string, int>> steps;  // bytes, or errno if empty
+    static inline std::size_t next = 0;
+    static ssize_t Read(int, void* buf, std::size_t count) {
+        if (next >= steps.size()) return 0;
+        const auto& [bytes, error] = steps[next++];
+        if (bytes.empty() && error != 0) {
+            errno = error;
+            return -1;
+        }
+        const std::size_t n = std::min(count, bytes.size());
+        std::memcpy(buf, bytes.data(), n);
+        return static_cast<ssize_t>(n);
+    }
+};
+
+TEST(ProfileFileTest, AReadErrorPartWayRefusesTheWholeFile) {
+    struct Row {
+        const char* name;
+        std::vector<std::pair<std::string, int>> steps;
+        std::string text;  // what is read, if it succeeds
+        const char* error;
+    };
+    const Row rows[] = {
+        {"error after the first piece",
+         {{"red = 18", 0}, {"", EIO}},
+         "",
+         "read: Input/output error"},
+        {"interrupted, then the rest",
+         {{"red = 18", 0}, {"", EINTR}, {"0\n", 0}},
+         "red = 180\n",
+         ""},
+        {"many pieces", {{"a", 0}, {"b", 0}, {"c", 0}}, "abc", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedReads::steps = row.steps;
+        ScriptedReads::next = 0;
+        std::string text = "stale";
+        const FileError error = ReadAllFrom(-1, 100, text, &ScriptedReads::Read);
+        EXPECT_EQ(error, row.error);
+        EXPECT_EQ(text, row.text);
+    }
 }
 
 }  // namespace

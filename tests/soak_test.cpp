@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "panel/dlg_cam_control.h"
@@ -25,7 +26,7 @@ protected:
 
 TEST_F(SoakTest, TenThousandPlugCyclesKeepTheListAndHandlesRight) {
     const int camera = bus->Plug(kVendor, kProduct);
-    Start();
+    Start({.logLineLimit = 0});  // every line kept, to count them
     constexpr int kCycles = 10000;
     for (int i = 0; i < kCycles; ++i) {
         const int other = bus->Plug(kVendor, kProduct);
@@ -108,7 +109,7 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
 
 TEST_F(SoakTest, BurstOfAHundredThousandStaysWithinTheQueueLimit) {
     const int k = bus->Plug(kVendor, kProduct);
-    Start();
+    Start({.logLineLimit = 0});  // every line kept, to count them
     bus->SetTraceKept(true);
     constexpr int kBurst = 100000;
     for (int i = 0; i < kBurst; ++i) Write(i);
@@ -129,6 +130,34 @@ TEST_F(SoakTest, BurstOfAHundredThousandStaysWithinTheQueueLimit) {
         ASSERT_EQ(writes[i], WriteLine(k, static_cast<int>(i & 0xFF), static_cast<int>(i >> 8)))
             << i;
     }
+}
+
+TEST_F(SoakTest, TheActivityLogKeepsOnlyItsLatestLines) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();                       // the program's own limit
+    constexpr int kWrites = 6000;  // two lines each, 12,000 lines in all
+    for (int i = 0; i < kWrites; ++i) {
+        Write(i);
+        if (i % 500 == 499) Settle();  // within the queue's limit
+    }
+    Settle();
+    EXPECT_EQ(bus->Register(k, (kWrites - 1) & 0xFF), ((kWrites - 1) >> 8) & 0xFF);
+    const QString log = Log();
+    EXPECT_EQ(log.count('\n'), 10000);
+    EXPECT_TRUE(log.startsWith("Writing camera data...\nTransfer status: success.\n"))
+        << "the oldest lines went first, whole";
+    EXPECT_TRUE(log.endsWith("Writing camera data...\nTransfer status: success.\n"));
+    EXPECT_EQ(dlg->StatusText(), "Transfer status: success.");
+
+    // Shown, the log's widget holds the same lines.
+    auto* widget = dlg->findChild<QPlainTextEdit*>("m_editLog");
+    ASSERT_NE(widget, nullptr);
+    dlg->show();
+    widget->show();
+    Write(1);
+    Settle();
+    EXPECT_TRUE(WaitUntil([&] { return widget->toPlainText() == Log(); }));
+    EXPECT_EQ(Log().count('\n'), 10000);
 }
 
 TEST_F(SoakTest, HostileTextInEveryFieldFollowsTheRules) {

@@ -1,0 +1,32 @@
+// Profile files on disk: read only from a regular file, never blocking, and every read
+// error refuses the whole profile; saved so that a failure never costs the old file.
+// The window and the command-line tool both go through here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kamvio {
+
+// Empty on success, else why, naming the file and the system's reason.
+using FileError = std::string;
+
+// Reads at most kMaxProfileBytes + 1 bytes of the regular file at `path` into `text`, so
+// that the parser can tell an over-long file. A directory, FIFO, socket or device is refused
+// without being read.
+FileError ReadProfileFile(const std::string& path, std::string& text);
+
+// The read loop behind ReadProfileFile, with the read call as a parameter so that tests
+// can make it fail part-way.
+using ReadCall = ssize_t (*)(int fd, void* buf, std::size_t count);
+FileError ReadAllFrom(int fd, std::size_t limit, std::string& text, ReadCall readCall);
+
+// Replaces the file at `path` with `text`: written to a new file in the same folder,
+// flushed to disk and renamed over the old one only when every step succeeded. A target
+// that exists and is not a regular file is refused; a symbolic link is followed.
+FileError WriteProfileFile(const std::string& path, std::string_view text);
+
+}  // namespace kamvio
