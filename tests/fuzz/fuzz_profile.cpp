@@ -1,0 +1,54 @@
+// Fuzzes the profile parser: it must never crash, and whatever it accepts must format and
+// parse back to the same settings, each carrying the bytes its name and value stand for.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "panel/profile.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", what);
+        std::abort();
+    }
+}
+
+bool SameEntries(const kamvio::ParsedProfile& a, const kamvio::ParsedProfile& b) {
+    if (a.entries.size() != b.entries.size()) return false;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const auto& x = a.entries[i];
+        const auto& y = b.entries[i];
+        if (x.name != y.name || x.value != y.value || x.write.regAddr != y.write.regAddr ||
+            x.write.bytes != y.write.bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const kamvio::ParsedProfile parsed = kamvio::ParseProfile(text);
+    if (!parsed.error.empty()) {
+        Check(parsed.entries.empty(), "a refused profile kept settings");
+        return 0;
+    }
+    std::map<std::string, std::string> settings;
+    for (const auto& entry : parsed.entries) {
+        const kamvio::SettingResult found = kamvio::LookUpSetting(entry.name, entry.value);
+        Check(found.write && found.write->regAddr == entry.write.regAddr &&
+                  found.write->bytes == entry.write.bytes,
+              "a setting carries other bytes than its name and value");
+        Check(settings.emplace(entry.name, entry.value).second, "a setting accepted twice");
+    }
+    const kamvio::ParsedProfile again = kamvio::ParseProfile(kamvio::FormatProfile(settings));
+    Check(again.error.empty(), "a formatted profile is refused");
+    Check(SameEntries(parsed, again), "a formatted profile parses to other settings");
+    return 0;
+}
