@@ -8,6 +8,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <utility>
 
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
@@ -355,7 +356,7 @@ void CKamvioDlg::OnXferRequest(const PostedMessage& msg) {
 void CKamvioDlg::PumpQueue() {
     // A message box inside StartRequest runs its own event loop, which may pump again;
     // each item is taken off the queue before it starts, so none runs twice.
-    while (!m_bPassRunning && !m_bDestroyed && !m_queue.empty()) {
+    while (!m_bPassRunning && !m_bDestroyed && !m_bQueueHeld && !m_queue.empty()) {
         PendingWork work = std::move(m_queue.front());
         m_queue.pop_front();
         if (work.isOpen) {
@@ -369,13 +370,33 @@ void CKamvioDlg::PumpQueue() {
 bool CKamvioDlg::ReopenCamera(int index) {
     CloseCamera();
     if (OpenCameraAt(index) != kInvalidHidHandle) return true;
-    ShowBox(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
+    FailQueue(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
     return false;
+}
+
+void CKamvioDlg::FailQueue(int stringId, BoxIcon icon, const QString& detail) {
+    int dropped = DropQueuedRequests();
+    const bool held = std::exchange(m_bQueueHeld, true);
+    ShowBox(stringId, icon, detail);
+    m_bQueueHeld = held;
+    dropped += DropQueuedRequests();
+    if (dropped > 0) {
+        AppendLog(QString::asprintf(
+            "Transfer dropped: %d queued request(s) would fail the same way.\n", dropped));
+    }
+}
+
+int CKamvioDlg::DropQueuedRequests() {
+    const auto nextOpen =
+        std::find_if(m_queue.begin(), m_queue.end(), [](const PendingWork& w) { return w.isOpen; });
+    const auto dropped = static_cast<int>(nextOpen - m_queue.begin());
+    m_queue.erase(m_queue.begin(), nextOpen);
+    return dropped;
 }
 
 void CKamvioDlg::StartOpenOnly() {
     if (m_comboCamera->currentIndex() < 0) {
-        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
+        FailQueue(IDS_SELECT_CAMERA, BoxIcon::Information);
         return;
     }
     if (!ReopenCamera(m_comboCamera->currentIndex())) return;
@@ -384,6 +405,10 @@ void CKamvioDlg::StartOpenOnly() {
 }
 
 void CKamvioDlg::StartRequest(const PendingWork& work) {
+    if (m_comboCamera->currentIndex() < 0) {
+        FailQueue(IDS_SELECT_CAMERA, BoxIcon::Information);
+        return;
+    }
     int itemData = 0;
     const int selected = GetSelectedCamera(itemData);
     if (selected < 0 || m_nCameraCount <= 0) return;

@@ -121,6 +121,11 @@ private:
     void WakeWorker();
     // Closes the camera and opens entry `index`; on failure shows the error box.
     bool ReopenCamera(int index);
+    // A request or open failed its camera check or its open. The requests queued behind
+    // it up to the next camera open, and those that arrive while the box is up, would
+    // fail the same way: they are dropped, one log line says how many, one box says why.
+    void FailQueue(int stringId, BoxIcon icon, const QString& detail = {});
+    int DropQueuedRequests();
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
@@ -133,6 +138,7 @@ private:
     Options m_options;
     std::deque<PendingWork> m_queue;
     bool m_bPassRunning = false;
+    bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;

@@ -195,7 +195,9 @@ TEST_F(MainWindowTest, RequestsWithNoCameraShowOneBoxAtATime) {
     EXPECT_EQ(posted, 5);
     EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_SELECT_CAMERA});
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Information);
-    EXPECT_EQ(Log(), "Kamvio Cam Control\n0 device(s) detected.\n");
+    EXPECT_EQ(Log(),
+              "Kamvio Cam Control\n0 device(s) detected.\n"
+              "Transfer dropped: 5 queued request(s) would fail the same way.\n");
 }
 
 TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
@@ -359,6 +361,64 @@ TEST(RealMessageBoxTest, NoSecondBoxWhileOneIsUp) {
     EXPECT_EQ(mostAtOnce, 1);
     EXPECT_EQ(dlg.PendingCount(), 0u);
     EXPECT_FALSE(QApplication::activeModalWidget()) << "every request was declined, none waits";
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// Ten slider writes queued behind a transfer that hangs, then the camera goes away or
+// refuses to open: one box, one log line for the requests dropped behind the failure.
+TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
+    enum class Fault { Unplug, RefuseOpen };
+    for (const Fault fault : {Fault::Unplug, Fault::RefuseOpen}) {
+        SCOPED_TRACE(fault == Fault::Unplug ? "unplug" : "refused open");
+        auto bus = std::make_shared<SimulatedBus>();
+        const int k = bus->Plug(kVendor, kProduct);
+        QtMessageBoxService boxes;
+        CKamvioDlg dlg(bus, boxes);
+        dlg.show();
+        ASSERT_TRUE(WaitUntil([&] { return !dlg.IsPassRunning() && dlg.PendingCount() == 0; }));
+        std::vector<QString> shown;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown.push_back(box->text());
+                box->accept();
+            }
+        });
+        poll.start();
+
+        bus->SetFaults(k, {.blockTransfers = true});
+        for (int i = 0; i < 10; ++i) {
+            PostMessage(&dlg, WM_XFER_SET_REGISTER, REQUEST_WRITE, 0,
+                        {0x06, {static_cast<std::uint8_t>(i)}});
+        }
+        ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1 && dlg.PendingCount() == 9; }));
+        if (fault == Fault::Unplug) {
+            bus->Unplug(k);
+        } else {
+            bus->SetFaults(k, {.openRefused = true});
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            return !dlg.IsPassRunning() && dlg.PendingCount() == 0 &&
+                   !QApplication::activeModalWidget() && !shown.empty();
+        }));
+        ProcessEvents();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].startsWith(LoadString(IDS_OPEN_FAILED)) ||
+                    shown[0] == LoadString(IDS_SELECT_CAMERA))
+            << shown[0].toStdString();
+        const QString log = dlg.LogText();
+        EXPECT_EQ(log.count("Transfer dropped: 8 queued request(s) would fail the same way.\n"), 1)
+            << log.toStdString();
+        EXPECT_EQ(log.count("Writing camera data...\n"), 1) << "only the first write started";
+        EXPECT_EQ(dlg.StatusText(),
+                  "Transfer dropped: 8 queued request(s) would fail the same way.");
+    }
 }
 
 }  // namespace
