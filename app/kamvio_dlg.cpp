@@ -108,6 +108,19 @@ void CKamvioDlg::OnInitDialog() {
     m_pCamControl->show();
     m_pCamControl->m_pMainDlg = this;
     m_pCamControl->m_nIndex = 1;
+    SetTabOrder();
+}
+
+void CKamvioDlg::SetTabOrder() {
+    // The camera list, the top row's buttons as they stand, Exit, then the panel's controls
+    // in the panel's own order; Tab after the last one comes round to the list.
+    std::vector<QWidget*> order = {m_comboCamera, m_ui->btnSaveProfile, m_ui->btnApplyProfile,
+                                   m_ui->btnExit};
+    for (QWidget* w = m_pCamControl->nextInFocusChain(); w != m_pCamControl;
+         w = w->nextInFocusChain()) {
+        if (m_pCamControl->isAncestorOf(w)) order.push_back(w);
+    }
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void CKamvioDlg::OnDestroy() {

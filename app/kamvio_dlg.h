@@ -109,6 +109,7 @@ private:
     };
 
     void OnInitDialog();
+    void SetTabOrder();
     void FlushLog();
     void OnXferRequest(const PostedMessage& msg);
     void OnXferComplete(const PostedMessage& msg);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -221,6 +222,67 @@ TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
         EXPECT_FALSE(dlg->isVisible());
         dlg.reset();
     }
+}
+
+// Enter on a focused button of the top row clicks that button; the window stays.
+TEST_F(MainWindowTest, EnterOnAFocusedProfileButtonClicksIt) {
+    struct Row {
+        const char* button;
+        bool save;
+    };
+    for (const Row& row : {Row{"btnSaveProfile", true}, Row{"btnApplyProfile", false}}) {
+        SCOPED_TRACE(row.button);
+        Start();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        std::vector<bool> asked;
+        dlg->m_chooseProfileFile = [&](bool save) {
+            asked.push_back(save);
+            return QString();  // cancelled
+        };
+        auto* button = dlg->findChild<QPushButton*>(row.button);
+        button->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return button->hasFocus(); }));
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(asked, std::vector<bool>{row.save});
+        EXPECT_TRUE(dlg->isVisible());
+        dlg->m_comboCamera->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return dlg->m_comboCamera->hasFocus(); }));
+        QTest::keyClick(dlg->m_comboCamera, Qt::Key_Return);
+        EXPECT_FALSE(dlg->isVisible()) << "Enter elsewhere still gives Exit";
+        EXPECT_EQ(asked.size(), 1u);
+        dlg.reset();
+    }
+}
+
+// Tab goes through the top row as it stands, then the panel in the panel's own order, and
+// comes round to the camera list.
+TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
+    bus->Plug(kVendor, kProduct);
+    Start();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QApplication::setActiveWindow(dlg.get());
+    dlg->m_comboCamera->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->m_comboCamera->hasFocus(); }));
+    QStringList visited;
+    for (int i = 0; i < 80; ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == dlg->m_comboCamera) break;
+    }
+    // The panel's controls that take Tab at start (enabled and shown), in the order of the
+    // panel's form.
+    const QString expected =
+        "m_comboCamera btnSaveProfile btnApplyProfile btnExit "
+        "m_editRegAddr m_editNumBytes m_editReadData btnRead btnAwb btnAtw btnPush btnWbManual "
+        "btnExpAuto btnShutPri btnExpManual m_sliderExpComp m_sliderGain m_sliderAgcLimit "
+        "m_btnNormal m_btnDeblur btnBlOff btnWdr btnBlc btnSpot m_sliderContrast "
+        "m_sliderSaturation m_sliderSharpness m_sliderNoiseReduction m_sliderGamma btnColor btnBw "
+        "btnDnAuto checkFlip checkMirror checkDefog checkNegative m_sliderBlackLevel btnDefault "
+        "btnSave btnMenu btnDown btnUp btnRight btnLeft";
+    EXPECT_EQ(visited.join(' '), expected);
+    EXPECT_EQ(QApplication::focusWidget(), dlg->m_comboCamera) << "round to the list";
 }
 
 TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
