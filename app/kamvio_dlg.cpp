@@ -1,10 +1,14 @@
 #include "app/kamvio_dlg.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -23,6 +27,10 @@ namespace {
 
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
+constexpr char kSettingsOrganization[] = "kamvio";
+constexpr char kSettingsApplication[] = "kamvio-cam-control";
+constexpr char kProfileFolderKey[] = "profiles/folder";
+constexpr char kProfileSuffix[] = "kamvio";
 
 // What the open-failure box says beyond its own text: the system's reason, and for a
 // node the user may not open, how to get access the proper way.
@@ -42,6 +50,33 @@ qsizetype OffsetAfterLines(const QString& text, int lines) {
     qsizetype offset = 0;
     for (int i = 0; i < lines; ++i) offset = text.indexOf('\n', offset) + 1;
     return offset;
+}
+
+// Where the profile dialogs start: the folder last used, else the program's own folder
+// under the user's configuration directory.
+QString ProfileFolder() {
+    const QString last =
+        QSettings(kSettingsOrganization, kSettingsApplication).value(kProfileFolderKey).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/kamvio/profiles";
+}
+
+QString ChooseProfileFile(QWidget* parent, bool save) {
+    const QString folder = ProfileFolder();
+    if (save) QDir().mkpath(folder);
+    QFileDialog dialog(parent, save ? "Save profile" : "Apply profile", folder,
+                       "Kamvio profiles (*.kamvio);;All files (*)");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(kProfileSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString path = dialog.selectedFiles().front();
+    // A name typed without a suffix gets the profiles' own, so the Apply dialog shows it.
+    if (save && QFileInfo(path).suffix().isEmpty()) path += QString(".") + kProfileSuffix;
+    QSettings(kSettingsOrganization, kSettingsApplication)
+        .setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
+    return path;
 }
 
 QIcon ApplicationIcon() {
@@ -76,11 +111,7 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     connect(&m_logFlush, &QTimer::timeout, this, &CKamvioDlg::FlushLog);
     connect(m_ui->btnExit, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
-    m_chooseProfileFile = [this](bool save) {
-        const QString filter = "Kamvio profiles (*.kamvio);;All files (*)";
-        return save ? QFileDialog::getSaveFileName(this, "Save profile", {}, filter)
-                    : QFileDialog::getOpenFileName(this, "Apply profile", {}, filter);
-    };
+    m_chooseProfileFile = [this](bool save) { return ChooseProfileFile(this, save); };
     connect(m_ui->btnSaveProfile, &QPushButton::clicked, this, [this] {
         if (const QString path = m_chooseProfileFile(true); !path.isEmpty()) SaveProfile(path);
     });

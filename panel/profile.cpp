@@ -15,12 +15,15 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// No setting's line is longer; a longer one is refused without being quoted, so that every
+// reason can be shown whole.
+constexpr std::size_t kLongestSettingLine = 100;
+
+// The user's text as it can be shown in a message: control characters become '?'.
 std::string Printable(std::string_view text) {
     std::string shown;
-    for (char c : text.substr(0, 40)) {
-        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
-    }
-    return text.size() > 40 ? shown + "..." : shown;
+    for (char c : text) shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c;
+    return shown;
 }
 
 }  // namespace
@@ -45,6 +48,10 @@ ParsedProfile ParseProfile(std::string_view text) {
             parsed.error = "line " + std::to_string(lineNumber) + ": " + why;
             return parsed;
         };
+        if (line.size() > kLongestSettingLine) {
+            return fail("a line of " + std::to_string(line.size()) +
+                        " characters is too long to be a setting");
+        }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
             return fail("'" + Printable(line) + "' is not a 'name = value' line");

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSettings>
 #include <QSlider>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -155,6 +160,10 @@ TEST_F(ProfileTest, MalformedProfilesWriteNothingAndNameTheLine) {
          "line 3: '-33' is not a value of black-level"},
         {"not a number", "gamma = 5x\n", "line 1: '5x' is not a value of gamma"},
         {"unknown mode", "exposure = fast\n", "line 1: 'fast' is not a value of exposure"},
+        {"every value listed", "white-balance = daylight\n",
+         "line 1: 'daylight' is not a value of white-balance (awb|atw|push|manual)"},
+        {"a long line", "gamma = " + QByteArray(200, '9') + "\n",
+         "line 1: a line of 208 characters is too long to be a setting"},
         {"no equals sign", "red 1\n", "line 1: 'red 1' is not a 'name = value' line"},
         {"no value", "flip =\n", "line 1: 'flip =' is not a 'name = value' line"},
         {"no name", "= on\n", "line 1:"},
@@ -225,6 +234,45 @@ TEST_F(ProfileTest, ProfileButtonsUseTheFileChooser) {
     dlg->findChild<QPushButton*>("btnApplyProfile")->click();
     Settle();
     EXPECT_TRUE(Trace().empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The real file dialogs, driven as a user would: type a name, press Save or Open.
+TEST_F(ProfileTest, TheSaveDialogAddsTheSuffixAndBothStartInTheFolderLastUsed) {
+    QSettings("kamvio", "kamvio-cam-control").remove("profiles/folder");
+    const QString profiles =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        "/kamvio/profiles";
+    QStringList startedIn;
+    QString typed;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            startedIn << dialog->directory().absolutePath();
+            dialog->selectFile(typed);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    poll.start();
+    auto click = [&](const char* button, const QString& name) {
+        typed = name;
+        dlg->findChild<QPushButton*>(button)->click();
+        Settle();
+    };
+    ASSERT_TRUE(panel->ApplySetting("gamma", "7"));
+    Settle();
+
+    click("btnSaveProfile", "myprofile");
+    EXPECT_TRUE(QFileInfo(profiles + "/myprofile.kamvio").isFile()) << "created with its folder";
+    bus->ClearTrace();
+    click("btnApplyProfile", "myprofile.kamvio");
+    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, 0x45, 7)});
+
+    click("btnSaveProfile", dir.filePath("room.v2"));  // a suffix of the user's own stays
+    EXPECT_TRUE(QFileInfo(dir.filePath("room.v2")).isFile());
+    click("btnApplyProfile", "room.v2");
+    EXPECT_EQ(startedIn, QStringList({profiles, profiles, profiles, dir.path()}));
     EXPECT_TRUE(boxes.shown.empty());
 }
 
