@@ -2,6 +2,7 @@
 #   make run                  build and start the program with a simulated camera
 #   make test                 build and run every test headless
 #   make test SANITIZE=address|thread
+#   make release              the optimised build, every warning an error
 #   make bench                the benchmarks, on an optimised build
 #   make fuzz [FUZZ_SECONDS=60]  the libFuzzer targets (clang)
 SANITIZE ?=
@@ -14,7 +15,7 @@ ifeq ($(SANITIZE),thread)
 export TSAN_OPTIONS := suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1
 endif
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test release bench fuzz clean
 
 all: build
 
@@ -32,6 +33,12 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The optimised configuration warns differently (inlining); CI builds it with -Werror.
+release: deps
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@cmake --build build-release -j $(JOBS)
 
 # Benchmarks run on an optimised build of their own.
 bench: deps

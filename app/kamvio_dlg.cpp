@@ -387,6 +387,16 @@ bool CKamvioDlg::event(QEvent* e) {
 void CKamvioDlg::OnXferRequest(const PostedMessage& msg) {
     if (m_bDestroyed) return;
     if (msg.wParam != REQUEST_READ && msg.wParam != REQUEST_WRITE) return;
+    // A slider's newer position takes the place of its write still waiting at the tail of
+    // the queue, so a drag on a slow camera settles at once; nothing else moves.
+    if (msg.wParam == REQUEST_WRITE && msg.payload.slider != 0 && !m_queue.empty()) {
+        PendingWork& tail = m_queue.back();
+        if (!tail.isOpen && tail.requestCode == REQUEST_WRITE &&
+            tail.payload.slider == msg.payload.slider) {
+            tail.payload.bytes = msg.payload.bytes;
+            return;
+        }
+    }
     const auto requests = std::count_if(m_queue.begin(), m_queue.end(),
                                         [](const PendingWork& w) { return !w.isOpen; });
     if (static_cast<std::size_t>(requests) >= kMaxPendingRequests) {

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -176,15 +177,21 @@ void BM_LongSession(benchmark::State& state) {
     }
 }
 
-// A slider drag on a slow camera: the GUI thread must stay responsive while the
-// writes drain, and the last write must be the final position.
+// A slider drag: the GUI thread must stay responsive, the last write must be the final
+// position and come soon after the drag ends; on a camera that keeps up (paced), every
+// notification is written.
 void BM_DragResponsiveness(benchmark::State& state) {
     const int notifications = static_cast<int>(state.range(0));
     const auto delay = std::chrono::milliseconds(state.range(1));
+    // Paced: each notification waits until the camera is done, as for a camera that keeps up.
+    const bool paced = state.range(2) != 0;
     Rig rig(delay);
     auto* slider = static_cast<QAbstractSlider*>(rig.panel->Control(IDC_SLIDER_RED));
     slider->setEnabled(true);
+    std::atomic<int> written{0};
+    rig.bus->SetTraceSink([&](const std::string&) { ++written; });
     for (auto _ : state) {
+        written = 0;
         App()->longest = {};
         const long rssBefore = ResidentKilobytes();
         std::size_t mostPending = 0;
@@ -193,6 +200,7 @@ void BM_DragResponsiveness(benchmark::State& state) {
             slider->setSliderPosition(i % 256);
             QCoreApplication::processEvents();
             mostPending = std::max(mostPending, rig.dlg->PendingCount());
+            if (paced) rig.WaitIdle();
         }
         const int finalPosition = slider->sliderPosition();
         const auto dragEnd = Clock::now();
@@ -203,7 +211,9 @@ void BM_DragResponsiveness(benchmark::State& state) {
             std::chrono::duration<double, std::milli>(App()->longest).count();
         state.counters["most_pending"] = static_cast<double>(mostPending);
         state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - rssBefore);
-        state.counters["drag_end_to_last_write_s"] = Seconds(drained);
+        state.counters["drag_end_to_last_write_ms"] = Seconds(drained) * 1e3;
+        state.counters["writes_sent"] = written.load();
+        state.counters["notifications"] = notifications;
         state.counters["last_write_is_final"] =
             rig.bus->Register(rig.k, 0x06) == static_cast<std::uint8_t>(finalPosition) ? 1 : 0;
     }
@@ -281,7 +291,8 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     benchmark::RegisterBenchmark("DragResponsiveness", BM_DragResponsiveness)
-        ->Args({smoke ? 10 : 500, smoke ? 1 : 20})
+        ->Args({smoke ? 10 : 500, smoke ? 1 : 20, 0})
+        ->Args({smoke ? 10 : 500, 0, 1})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
@@ -289,10 +300,11 @@ int main(int argc, char** argv) {
         ->Arg(0)
         ->Unit(benchmark::kMicrosecond)
         ->MinTime(smoke ? 0.001 : 1.0);
+    // A replug per iteration is paused out of the timing; a fixed count keeps the case short.
     benchmark::RegisterBenchmark("Discovery/changed", BM_Discovery)
         ->Arg(1)
         ->Unit(benchmark::kMicrosecond)
-        ->MinTime(smoke ? 0.001 : 1.0);
+        ->Iterations(smoke ? 1 : 2000);
     benchmark::RegisterBenchmark("StartUp", BM_StartUp)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(smoke ? 0.001 : 1.0);

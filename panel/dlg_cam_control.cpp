@@ -169,7 +169,7 @@ int& CDlgCamControl::CheckValue(int controlId) {
     }
 }
 
-void CDlgCamControl::WriteRegister(QString registerText, QString dataText) {
+void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int slider) {
     const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(registerText)));
     std::vector<std::uint8_t> bytes = ParseDataBytes(Utf8(dataText));
     if (bytes.empty()) {
@@ -179,7 +179,7 @@ void CDlgCamControl::WriteRegister(QString registerText, QString dataText) {
     m_editNumBytes->setText(QString::number(bytes.size()));
     if (!m_pMainDlg) return;
     PostMessage(m_pMainDlg, WM_XFER_SET_REGISTER, RequestCodeFor(kWriteRequestCodes, m_nIndex), 0,
-                {regAddr, std::move(bytes)});
+                {regAddr, std::move(bytes), slider});
 }
 
 void CDlgCamControl::OnBnClickedRead() {
@@ -270,7 +270,8 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
     DoDataExchange(true);
     const auto row = m_sliderRows.find(slider);
     if (row != m_sliderRows.end()) {
-        WriteRegister(row->second->regText, QString::number(slider->sliderPosition()));
+        WriteRegister(row->second->regText, QString::number(slider->sliderPosition()),
+                      row->second->controlId);
         Remember(row->second->setting, std::to_string(slider->sliderPosition()));
     }
     DoDataExchange(false);

@@ -34,7 +34,8 @@ public:
 
     // Writes one register: the register text and the data text are read by the panel's
     // text rules, and the request goes to the main window as WM_XFER_SET_REGISTER.
-    void WriteRegister(QString registerText, QString dataText);
+    // `slider`: the control number of the slider that writes, else 0.
+    void WriteRegister(QString registerText, QString dataText, int slider = 0);
 
     // Copies the four check states between the boxes and m_bFlip .. m_bNegative.
     void DoDataExchange(bool save);

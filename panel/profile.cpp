@@ -26,6 +26,14 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
+// Built by appending: g++ 12 at -O2 warns (-Wrestrict, wrongly) about "'" + text.
+std::string NotALine(std::string_view line) {
+    std::string why = "'";
+    why += Printable(line);
+    why += "' is not a 'name = value' line";
+    return why;
+}
+
 }  // namespace
 
 ParsedProfile ParseProfile(std::string_view text) {
@@ -54,12 +62,12 @@ ParsedProfile ParseProfile(std::string_view text) {
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
-            return fail("'" + Printable(line) + "' is not a 'name = value' line");
+            return fail(NotALine(line));
         }
         const std::string name(Trim(line.substr(0, equals)));
         const std::string value(Trim(line.substr(equals + 1)));
         if (name.empty() || value.empty()) {
-            return fail("'" + Printable(line) + "' is not a 'name = value' line");
+            return fail(NotALine(line));
         }
         SettingResult found = LookUpSetting(name, value);
         if (!found.write) return fail(Printable(found.error));

@@ -20,6 +20,19 @@ SettingResult Refuse(std::string why) {
     return {std::nullopt, std::move(why)};
 }
 
+// "'VALUE' is not a value of NAME (VALUES)". Built by appending: g++ 12 at -O2 warns
+// (-Wrestrict, wrongly) about the same text built with operator+ on temporaries.
+SettingResult NotAValue(std::string_view name, std::string_view value, std::string_view values) {
+    std::string why = "'";
+    why += value;
+    why += "' is not a value of ";
+    why += name;
+    why += " (";
+    why += values;
+    why += ")";
+    return Refuse(std::move(why));
+}
+
 // The mode and click rows of one setting, in table order.
 template <typename Row, std::size_t N>
 const Row* FindRow(const Row (&rows)[N], std::string_view setting, std::string_view value) {
@@ -64,31 +77,26 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value) {
         if (const auto* row = FindRow(kButtonDownRows, name, value)) {
             return {Parse(row->regText, row->dataText), {}};
         }
-        return Refuse("'" + std::string(value) + "' is not a value of " + std::string(name) + " (" +
-                      ValuesOf(kButtonDownRows, name) + ")");
+        return NotAValue(name, value, ValuesOf(kButtonDownRows, name));
     }
     if (name != kPress && HasSetting(kClickRows, name)) {
         if (const auto* row = FindRow(kClickRows, name, value)) {
             return {Parse(row->regText, row->dataText), {}};
         }
-        return Refuse("'" + std::string(value) + "' is not a value of " + std::string(name) + " (" +
-                      ValuesOf(kClickRows, name) + ")");
+        return NotAValue(name, value, ValuesOf(kClickRows, name));
     }
     for (const CheckRow& row : kCheckRows) {
         if (row.setting != name) continue;
-        if (value != "on" && value != "off") {
-            return Refuse("'" + std::string(value) + "' is not a value of " + std::string(name) +
-                          " (on|off)");
-        }
+        if (value != "on" && value != "off") return NotAValue(name, value, "on|off");
         return {Parse(row.regText, value == "on" ? "0x01" : "0x00"), {}};
     }
     for (const SliderRow& row : kSliderRows) {
         if (row.setting != name) continue;
         const auto number = ParseStrictInt(value);
         if (!number || *number < row.minimum || *number > row.maximum) {
-            return Refuse("'" + std::string(value) + "' is not a value of " + std::string(name) +
-                          " (a whole number from " + std::to_string(row.minimum) + " to " +
-                          std::to_string(row.maximum) + ")");
+            return NotAValue(name, value,
+                             "a whole number from " + std::to_string(row.minimum) + " to " +
+                                 std::to_string(row.maximum));
         }
         // The slider's data text: its position as "%d".
         return {Parse(row.regText, std::to_string(*number)), {}};

@@ -15,6 +15,9 @@ namespace kamvio {
 struct MessagePayload {
     std::uint16_t regAddr = 0;
     std::vector<std::uint8_t> bytes;
+    // The control number of the slider that made a write, 0 for any other: a newer position
+    // of the same slider may take the place of its write still waiting in the queue.
+    int slider = 0;
 };
 
 class PostedMessage : public QEvent {

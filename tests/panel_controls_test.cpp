@@ -212,7 +212,10 @@ TEST_F(PanelControlsTest, DragEndsWithTheFinalPositionWritten) {
     QSlider* gamma = Slider(IDC_SLIDER_GAMMA);
     const QPoint start = HandleCenter(gamma);
     QTest::mousePress(gamma, Qt::LeftButton, {}, start);
-    for (int dx = 10; dx <= 60; dx += 10) QTest::mouseMove(gamma, start + QPoint(dx, 0));
+    for (int dx = 10; dx <= 60; dx += 10) {
+        QTest::mouseMove(gamma, start + QPoint(dx, 0));
+        Settle();  // a camera that keeps up: every position is written
+    }
     QTest::mouseRelease(gamma, Qt::LeftButton, {}, start + QPoint(60, 0));
     const auto writes = TakeWrites();
     ASSERT_GE(writes.size(), 3u);
@@ -220,6 +223,29 @@ TEST_F(PanelControlsTest, DragEndsWithTheFinalPositionWritten) {
     EXPECT_EQ(writes[writes.size() - 1], std::make_pair(0x45, gamma->value()));
     EXPECT_EQ(writes[writes.size() - 2], std::make_pair(0x45, gamma->value()));
     for (const auto& write : writes) EXPECT_EQ(write.first, 0x45);
+}
+
+// On a camera that is still busy, a slider's newer position replaces its write waiting at
+// the tail of the queue: the drag ends with the final position and nothing else moves.
+TEST_F(PanelControlsTest, ADragOnABusyCameraReplacesItsWaitingWrite) {
+    QSlider* gamma = Slider(IDC_SLIDER_GAMMA);
+    QSlider* contrast = Slider(IDC_SLIDER_CONTRAST);
+    bus->SetFaults(k, {.blockTransfers = true});
+    gamma->setSliderPosition(1);
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));  // the running pass
+    for (int position = 2; position <= 9; ++position) gamma->setSliderPosition(position);
+    ProcessEvents();
+    EXPECT_EQ(dlg->PendingCount(), 1u) << "one write of gamma waits, at its newest position";
+    panel->WriteRegister("0x99", "0x07");  // another request at the tail
+    contrast->setSliderPosition(20);
+    contrast->setSliderPosition(21);
+    gamma->setSliderPosition(4);
+    gamma->setSliderPosition(3);
+    ProcessEvents();
+    EXPECT_EQ(dlg->PendingCount(), 4u);
+    bus->SetFaults(k, {});
+    EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{
+                                {0x45, 1}, {0x45, 9}, {0x99, 7}, {0x76, 21}, {0x45, 3}}));
 }
 
 TEST_F(PanelControlsTest, ClickOnTheThumbWritesTheUnchangedPositionTwice) {

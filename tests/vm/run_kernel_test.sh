@@ -9,9 +9,12 @@ guest=$1 kernel_root=$2 mode=$3
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
 [ -x /bin/busybox ] || skip "busybox-static is not installed"
-vmlinuz=$(ls "$kernel_root"/boot/vmlinuz-* 2>/dev/null | head -n 1)
+# The first match of a pattern, or nothing (a glob, so a missing folder is no error).
+first() { for f in "$@"; do [ -e "$f" ] && { echo "$f"; return 0; }; done; return 0; }
+vmlinuz=$(first "$kernel_root"/boot/vmlinuz-*)
 [ -n "$vmlinuz" ] || skip "no kernel under $kernel_root (scripts/fetch-test-kernel.sh fetches it)"
-modules=$(ls -d "$kernel_root"/lib/modules/*/kernel | head -n 1)
+modules=$(first "$kernel_root"/lib/modules/*/kernel)
+[ -n "$modules" ] || skip "no modules under $kernel_root"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
