@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/kamvio_dlg.h"
+#include "kamvio_version.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"

@@ -16,8 +16,8 @@
 
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/profile.h"
-#include "panel/profile_file.h"
+#include "panel/model/profile.h"
+#include "panel/model/profile_file.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"
 

@@ -16,8 +16,8 @@
 #include "link/camera_ids.h"
 #include "link/messages.h"
 #include "link/transfer_worker.h"
+#include "panel/message_box.h"
 #include "platform/hid_bus.h"
-#include "platform/message_box.h"
 #include "platform/posted_message.h"
 
 class QComboBox;

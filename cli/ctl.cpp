@@ -4,12 +4,13 @@
 #include <ostream>
 #include <sstream>
 
+#include "kamvio_version.h"
 #include "link/camera_ids.h"
 #include "link/reports.h"
-#include "panel/profile.h"
-#include "panel/profile_file.h"
-#include "panel/settings.h"
-#include "panel/text_rules.h"
+#include "panel/model/profile.h"
+#include "panel/model/profile_file.h"
+#include "panel/model/settings.h"
+#include "panel/model/text_rules.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"

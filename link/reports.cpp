@@ -7,14 +7,13 @@ namespace kamvio {
 
 namespace {
 
-// The two bytes of N are not adjacent: high byte at 1, register at 2, low byte at 3.
 void FillHeader(ReportBuffer& buf, std::uint8_t reportId, std::uint16_t regAddr,
                 std::size_t count) {
-    std::fill(buf.begin() + 4, buf.end(), 0);
+    std::fill(buf.begin() + kDataOffset, buf.end(), 0);
     buf[0] = reportId;
-    buf[1] = static_cast<std::uint8_t>(count >> 8);
-    buf[2] = static_cast<std::uint8_t>(regAddr);
-    buf[3] = static_cast<std::uint8_t>(count);
+    buf[kCountHighOffset] = static_cast<std::uint8_t>(count >> 8);
+    buf[kRegisterOffset] = static_cast<std::uint8_t>(regAddr);
+    buf[kCountLowOffset] = static_cast<std::uint8_t>(count);
 }
 
 }  // namespace
@@ -23,7 +22,7 @@ bool BuildWriteReport(ReportBuffer& buf, std::uint16_t regAddr,
                       std::span<const std::uint8_t> data) {
     if (data.size() > MAX_TRANSFER_BYTES) return false;
     FillHeader(buf, REPORT_ID_REGISTER_WRITE, regAddr, data.size());
-    std::copy(data.begin(), data.end(), buf.begin() + 4);
+    std::copy(data.begin(), data.end(), buf.begin() + kDataOffset);
     return true;
 }
 

@@ -1,25 +1,14 @@
-// The camera's three register reports and the two transfers built from them.
-//
-//   write        0x11, N high, register low byte, N low, 32 data bytes   (36, output)
-//   read request 0x0F, N high, register low byte, N low                  (4, output)
-//   read reply   0x10, 32 reply bytes, the N bytes read first            (33, input)
+// The two transfers built from the camera's register reports (link/report_layout.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
+#include "link/report_layout.h"
 #include "platform/hid_bus.h"
 
 namespace kamvio {
-
-inline constexpr std::uint8_t REPORT_ID_REGISTER_WRITE = 0x11;
-inline constexpr std::uint8_t REPORT_ID_READ_REQUEST = 0x0F;
-inline constexpr std::uint8_t REPORT_ID_READ_REPLY = 0x10;
-inline constexpr std::size_t MAX_TRANSFER_BYTES = 32;
-inline constexpr std::size_t kWriteReportSize = 36;
-inline constexpr std::size_t kReadRequestSize = 4;
-inline constexpr std::size_t kReadReplySize = 33;
 
 using ReportBuffer = std::array<std::uint8_t, kWriteReportSize>;
 

@@ -9,9 +9,9 @@
 
 #include "link/messages.h"
 #include "link/reports.h"
-#include "panel/settings.h"
-#include "panel/text_rules.h"
-#include "platform/message_box.h"
+#include "panel/message_box.h"
+#include "panel/model/settings.h"
+#include "panel/model/text_rules.h"
 #include "platform/posted_message.h"
 #include "res/string_table.h"
 #include "ui_dlg_cam_control.h"

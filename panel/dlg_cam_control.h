@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "panel/control_tables.h"
+#include "panel/model/control_tables.h"
 
 class QAbstractSlider;
 class QCheckBox;

@@ -1,25 +1,16 @@
 #include "platform/simulated_bus.h"
 
-#include "platform/posted_message.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+
+#include "link/report_layout.h"
 
 namespace kamvio {
 
 namespace {
 
-// The camera's side of the three register reports.
-constexpr std::uint8_t kWriteReportId = 0x11;
-constexpr std::size_t kWriteReportSize = 36;
-constexpr std::uint8_t kReadRequestId = 0x0F;
-constexpr std::size_t kReadRequestSize = 4;
-constexpr std::uint8_t kReadReplyId = 0x10;
-constexpr std::size_t kReadReplySize = 33;
-constexpr std::size_t kMaxDataBytes = 32;
-constexpr std::size_t kShortReplySize = 20;
-constexpr std::uint32_t kDevicesChangedMessage = 0x8700;
+constexpr std::size_t kShortReplySize = 20;  // what a short reply fault hands back
 
 // Start values: the panel's start positions where a slider sits on a register.
 constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
@@ -28,7 +19,7 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
 };
 
 std::size_t CountOf(const std::uint8_t* buf) {
-    return (static_cast<std::size_t>(buf[1]) << 8) | buf[3];
+    return (static_cast<std::size_t>(buf[kCountHighOffset]) << 8) | buf[kCountLowOffset];
 }
 
 }  // namespace
@@ -171,15 +162,7 @@ void SimulatedBus::Record(const std::string& line) {
 void SimulatedBus::NotifyLater() {
     // Plugs and unplugs can happen on the worker (an unplug during a transfer);
     // the notice always reaches its receivers on the GUI thread.
-    PostMessage(this, kDevicesChangedMessage, 0, 0);
-}
-
-bool SimulatedBus::event(QEvent* e) {
-    if (IsPostedMessage(e)) {
-        emit DevicesChanged();
-        return true;
-    }
-    return HidBus::event(e);
+    QMetaObject::invokeMethod(this, &HidBus::DevicesChanged, Qt::QueuedConnection);
 }
 
 std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {
@@ -280,14 +263,16 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
         return HidStatus::Failure("set-output: Broken pipe");
     }
 
-    if (len == kWriteReportSize && buf[0] == kWriteReportId && CountOf(buf) <= kMaxDataBytes) {
+    if (len == kWriteReportSize && buf[0] == REPORT_ID_REGISTER_WRITE &&
+        CountOf(buf) <= MAX_TRANSFER_BYTES) {
         const std::size_t count = CountOf(buf);
         for (std::size_t i = 0; i < count; ++i) {
-            device->registers[static_cast<std::uint8_t>(buf[2] + i)] = buf[4 + i];
+            device->registers[static_cast<std::uint8_t>(buf[kRegisterOffset] + i)] =
+                buf[kDataOffset + i];
         }
-    } else if (len == kReadRequestSize && buf[0] == kReadRequestId &&
-               CountOf(buf) <= kMaxDataBytes) {
-        device->readAddress = buf[2];
+    } else if (len == kReadRequestSize && buf[0] == REPORT_ID_READ_REQUEST &&
+               CountOf(buf) <= MAX_TRANSFER_BYTES) {
+        device->readAddress = buf[kRegisterOffset];
         device->readCount = CountOf(buf);
     } else {
         return HidStatus::Failure("set-output: Broken pipe (not a report of this camera)");
@@ -306,7 +291,7 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     if (device->faults.inputRefused || RefusedAtRandom(*device)) {
         return HidStatus::Failure("get-input: Broken pipe");
     }
-    if (len == 0 || buf[0] != kReadReplyId) {
+    if (len == 0 || buf[0] != REPORT_ID_READ_REPLY) {
         return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)");
     }
 
@@ -314,7 +299,7 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     std::size_t replyLen = std::min(len, kReadReplySize);
     if (device->faults.shortInputReply) replyLen = std::min(replyLen, kShortReplySize);
     std::array<std::uint8_t, kReadReplySize> reply{};
-    reply[0] = kReadReplyId;
+    reply[0] = REPORT_ID_READ_REPLY;
     for (std::size_t i = 0; i < device->readCount; ++i) {
         reply[1 + i] = device->registers[static_cast<std::uint8_t>(device->readAddress + i)];
     }

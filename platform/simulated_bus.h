@@ -75,9 +75,6 @@ public:
     // "camera K set-output 11 00 05 ..." : lower-case hex, single spaces.
     static std::string TraceLine(int k, const char* what, const std::uint8_t* buf, std::size_t len);
 
-protected:
-    bool event(QEvent* e) override;
-
 private:
     struct Interface {
         int k = 0;

@@ -21,6 +21,4 @@ enum StringId : int {
 
 QString LoadString(int id);
 
-inline constexpr char kVersionText[] = "1.0.4.1";
-
 }  // namespace kamvio

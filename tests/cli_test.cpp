@@ -9,7 +9,7 @@
 
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/settings.h"
+#include "panel/model/settings.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {

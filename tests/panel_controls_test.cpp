@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 
 #include "panel/dlg_cam_control.h"
-#include "panel/text_rules.h"
+#include "panel/model/text_rules.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
 

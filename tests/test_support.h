@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/kamvio_dlg.h"
-#include "platform/message_box.h"
+#include "panel/message_box.h"
 #include "platform/simulated_bus.h"
 
 namespace kamvio::test {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "panel/text_rules.h"
+#include "panel/model/text_rules.h"
 
 namespace kamvio {
 namespace {

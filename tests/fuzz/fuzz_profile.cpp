@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "panel/profile.h"
+#include "panel/model/profile.h"
 
 namespace {
 

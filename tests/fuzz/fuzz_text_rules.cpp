@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/text_rules.h"
+#include "panel/model/text_rules.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "panel/profile.h"
+#include "panel/model/profile.h"
 
 #include <algorithm>
 
-#include "res/string_table.h"
+#include "kamvio_version.h"
 
 namespace kamvio {
 

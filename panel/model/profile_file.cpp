@@ -1,4 +1,4 @@
-#include "panel/profile_file.h"
+#include "panel/model/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <utility>
 
-#include "panel/profile.h"
+#include "panel/model/profile.h"
 
 namespace kamvio {
 

@@ -1,9 +1,9 @@
-#include "panel/settings.h"
+#include "panel/model/settings.h"
 
 #include <charconv>
 
-#include "panel/control_tables.h"
-#include "panel/text_rules.h"
+#include "panel/model/control_tables.h"
+#include "panel/model/text_rules.h"
 
 namespace kamvio {
 

@@ -1,4 +1,4 @@
-#include "panel/text_rules.h"
+#include "panel/model/text_rules.h"
 
 namespace kamvio {
 

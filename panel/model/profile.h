@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/settings.h"
+#include "panel/model/settings.h"
 
 namespace kamvio {
 
