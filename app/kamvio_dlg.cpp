@@ -130,15 +130,26 @@ void CKamvioDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
     AppendLog(LoadString(IDS_LOG_FIRST_LINE));
     m_nCameraCount = -1;
-    m_pTransferThread = std::make_unique<TransferWorker>(m_bus, this);
+    m_pTransferThread = std::make_unique<TransferWorker>(m_bus);
+    connect(
+        m_pTransferThread.get(), &TransferWorker::TransferStarted, this,
+        [this] { UpdateCameraButton(TransferStarted); }, Qt::QueuedConnection);
+    connect(m_pTransferThread.get(), &TransferWorker::TransferEnded, this,
+            &CKamvioDlg::OnTransferEnded, Qt::QueuedConnection);
+    connect(m_pTransferThread.get(), &TransferWorker::XferComplete, this,
+            &CKamvioDlg::OnXferComplete, Qt::QueuedConnection);
     RefreshCameras();
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_ui->panelArea->addWidget(m_pCamControl);
-    m_pResultWnd = m_pCamControl;
     m_pCamControl->show();
-    m_pCamControl->m_pMainDlg = this;
-    m_pCamControl->m_nIndex = 1;
+    // Requests and results are posted, never sent: each is handled in its turn.
+    connect(m_pCamControl, &CDlgCamControl::XferSetRegister, this, &CKamvioDlg::OnXferSetRegister,
+            Qt::QueuedConnection);
+    connect(m_pCamControl, &CDlgCamControl::XferRequest, this, &CKamvioDlg::OnXferRequest,
+            Qt::QueuedConnection);
+    connect(this, &CKamvioDlg::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
+            Qt::QueuedConnection);
     SetTabOrder();
 }
 
@@ -166,7 +177,6 @@ void CKamvioDlg::OnDestroy() {
         }
     }
     CloseCamera();
-    m_pResultWnd = nullptr;
     delete m_pCamControl;
     m_pCamControl = nullptr;
 }
@@ -324,7 +334,7 @@ void CKamvioDlg::OnCameraChosen() {
 void CKamvioDlg::OpenSelectedCamera() {
     // The open waits its turn behind any pass and request; back-to-back opens are one.
     if (!m_queue.empty() && m_queue.back().isOpen) return;
-    m_queue.push_back(PendingWork{true, REQUEST_NONE, 0, {}});
+    m_queue.push_back(PendingWork::Open());
     PumpQueue();
 }
 
@@ -369,41 +379,32 @@ void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
     m_showingBoxes.erase(stringId);
 }
 
-bool CKamvioDlg::event(QEvent* e) {
-    if (IsPostedMessage(e)) {
-        static constexpr std::pair<std::uint32_t, void (CKamvioDlg::*)(const PostedMessage&)>
-            kMessageMap[] = {
-                {WM_XFER_COMPLETE, &CKamvioDlg::OnXferComplete},
-                {WM_XFER_REQUEST, &CKamvioDlg::OnXferRequest},
-                {WM_XFER_SET_REGISTER, &CKamvioDlg::OnXferRequest},
-                {WM_XFER_CAMERA_BUTTON, &CKamvioDlg::OnCameraButtonMessage},
-            };
-        DispatchMessage(this, static_cast<const PostedMessage&>(*e), kMessageMap);
-        return true;
-    }
-    return QDialog::event(e);
-}
-
-void CKamvioDlg::OnXferRequest(const PostedMessage& msg) {
-    if (m_bDestroyed) return;
-    if (msg.wParam != REQUEST_READ && msg.wParam != REQUEST_WRITE) return;
+void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int slider) {
     // A slider's newer position takes the place of its write still waiting at the tail of
     // the queue, so a drag on a slow camera settles at once; nothing else moves.
-    if (msg.wParam == REQUEST_WRITE && msg.payload.slider != 0 && !m_queue.empty()) {
+    if (slider != 0 && !m_queue.empty()) {
         PendingWork& tail = m_queue.back();
-        if (!tail.isOpen && tail.requestCode == REQUEST_WRITE &&
-            tail.payload.slider == msg.payload.slider) {
-            tail.payload.bytes = msg.payload.bytes;
+        if (!tail.isOpen && tail.mode == XFER_WRITE && tail.slider == slider) {
+            tail.bytes = std::move(bytes);
             return;
         }
     }
+    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider});
+}
+
+void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
+    QueueRequest({false, XFER_READ, regAddr, {}, count, 0});
+}
+
+void CKamvioDlg::QueueRequest(PendingWork work) {
+    if (m_bDestroyed) return;
     const auto requests = std::count_if(m_queue.begin(), m_queue.end(),
                                         [](const PendingWork& w) { return !w.isOpen; });
     if (static_cast<std::size_t>(requests) >= kMaxPendingRequests) {
         AppendLog("Transfer refused: too many pending requests.\n");
         return;
     }
-    m_queue.push_back(PendingWork{false, static_cast<int>(msg.wParam), msg.lParam, msg.payload});
+    m_queue.push_back(std::move(work));
     PumpQueue();
 }
 
@@ -467,15 +468,15 @@ void CKamvioDlg::StartRequest(const PendingWork& work) {
     const int selected = GetSelectedCamera(itemData);
     if (selected < 0 || m_nCameraCount <= 0) return;
     if (!ReopenCamera(selected)) return;
-    m_wRegAddr = work.payload.regAddr;
-    if (work.requestCode == REQUEST_READ) {
+    m_wRegAddr = work.regAddr;
+    if (work.mode == XFER_READ) {
         // A count outside 1..32 makes the read fail on the worker without reaching the camera.
-        const auto count = std::clamp<std::intptr_t>(work.lParam, 0, MAX_TRANSFER_BYTES + 1);
+        const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
         m_abyData.resize(static_cast<std::size_t>(count));
         m_nTransferMode = XFER_READ;
         AppendLog("Reading camera data...\n");
     } else {
-        m_abyData = work.payload.bytes;
+        m_abyData = work.bytes;
         m_nTransferMode = XFER_WRITE;
         AppendLog("Writing camera data...\n");
     }
@@ -487,22 +488,18 @@ void CKamvioDlg::WakeWorker() {
     m_pTransferThread->Start(TransferPass{m_nTransferMode, m_hDevice, m_wRegAddr, m_abyData});
 }
 
-void CKamvioDlg::OnXferComplete(const PostedMessage& msg) {
+void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr,
+                                RegisterBytes bytes) {
     if (m_nTransferMode != XFER_READ && m_nTransferMode != XFER_WRITE) return;
-    if (m_nTransferMode == XFER_READ && msg.wParam == XFER_SUCCESS) m_abyData = msg.payload.bytes;
-    if (m_pResultWnd) {
-        PostMessage(m_pResultWnd, WM_XFER_RESULT, m_nTransferMode, 0, msg.payload);
-    }
-    ShowTransferStatus(static_cast<int>(msg.wParam));
+    if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;
+    emit XferResult(m_nTransferMode, outcome, regAddr, std::move(bytes));
+    ShowTransferStatus(outcome);
 }
 
-void CKamvioDlg::OnCameraButtonMessage(const PostedMessage& msg) {
-    const auto event = static_cast<CameraButtonEvent>(msg.wParam);
-    UpdateCameraButton(event);
-    if (event == TransferEnded) {
-        m_bPassRunning = false;
-        PumpQueue();
-    }
+void CKamvioDlg::OnTransferEnded() {
+    UpdateCameraButton(TransferEnded);
+    m_bPassRunning = false;
+    PumpQueue();
 }
 
 }  // namespace kamvio

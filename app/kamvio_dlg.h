@@ -18,7 +18,6 @@
 #include "link/transfer_worker.h"
 #include "panel/message_box.h"
 #include "platform/hid_bus.h"
-#include "platform/posted_message.h"
 
 class QComboBox;
 class QPlainTextEdit;
@@ -87,7 +86,6 @@ public:
     HidHandle m_hDevice = kInvalidHidHandle;
     std::uint16_t m_wRegAddr = 0;
     std::vector<std::uint8_t> m_abyData;
-    QObject* m_pResultWnd = nullptr;
     std::vector<std::string> m_astrDevicePaths;
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
@@ -96,24 +94,34 @@ public:
     int m_bCameraSelected = 0;
     int m_bTransferIdle = 1;
 
-protected:
-    bool event(QEvent* e) override;
+    // The panel's requests: a register write (from `slider`, a slider's control number, or
+    // 0) and a read of `count` bytes. Each waits its turn in the queue.
+    void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
+    void OnXferRequest(std::uint16_t regAddr, int count);
+
+signals:
+    // A read's or write's result, for the panel.
+    void XferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
+                    std::uint16_t regAddr, kamvio::RegisterBytes bytes);
 
 private:
     // A request or camera open waiting for the worker, in arrival order.
     struct PendingWork {
+        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0}; }
         bool isOpen = false;
-        int requestCode = REQUEST_NONE;
-        std::intptr_t lParam = 0;
-        MessagePayload payload;
+        TransferMode mode = XFER_OPEN_ONLY;  // XFER_READ or XFER_WRITE for a request
+        std::uint16_t regAddr = 0;
+        RegisterBytes bytes;  // a write's bytes
+        int count = 0;        // a read's byte count
+        int slider = 0;       // the slider that made a write, or 0
     };
 
     void OnInitDialog();
     void SetTabOrder();
     void FlushLog();
-    void OnXferRequest(const PostedMessage& msg);
-    void OnXferComplete(const PostedMessage& msg);
-    void OnCameraButtonMessage(const PostedMessage& msg);
+    void QueueRequest(PendingWork work);
+    void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes);
+    void OnTransferEnded();
     void OnCameraChosen();
     // Starts queued work while the worker is idle, until one item starts a pass.
     void PumpQueue();

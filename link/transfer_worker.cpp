@@ -4,21 +4,70 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "link/reports.h"
-#include "platform/posted_message.h"
 
 namespace kamvio {
+
+namespace {
+
+// Where a worker that outlived its Stop leaves the bus and the camera handle, to be closed
+// and released on the application's thread. The hand-over is a plain mutex (which thread
+// checkers follow) and a call posted by name (built inside Qt, none of it by the worker).
+class Graveyard : public QObject {
+    Q_OBJECT
+public:
+    // Made by the first worker, on the application's thread, and kept to the end.
+    static Graveyard& Instance() {
+        static Graveyard* const instance = new Graveyard;
+        return *instance;
+    }
+
+    void Leave(std::shared_ptr<HidBus> bus, HidHandle device) {
+        const std::lock_guard lock(m_mutex);
+        m_left.push_back({std::move(bus), device});
+        QMetaObject::invokeMethod(this, "Release", Qt::QueuedConnection);
+    }
+
+    Q_INVOKABLE void Release() {
+        std::vector<std::pair<std::shared_ptr<HidBus>, HidHandle>> left;
+        {
+            const std::lock_guard lock(m_mutex);
+            left.swap(m_left);
+        }
+        for (auto& [bus, device] : left) {
+            if (device != kInvalidHidHandle) bus->Close(device);
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::shared_ptr<HidBus>, HidHandle>> m_left;
+};
+
+}  // namespace
 
 struct TransferWorker::Shared {
     std::shared_ptr<HidBus> bus;
     std::binary_semaphore wake{0};
     std::binary_semaphore ended{0};
     std::atomic<bool> quit{false};
-    TransferPass pass;  // filled before `wake` is released, read after it is acquired
+    // The next pass: filled before `wake` is released and copied out after it is acquired,
+    // both under `passMutex` so that thread checkers see the hand-over as well.
+    std::mutex passMutex;
+    TransferPass pass;
 
-    std::mutex receiverMutex;
-    QObject* receiver = nullptr;  // cleared once the worker may no longer post
+    // The object whose signals report the passes; cleared once the worker may no longer
+    // report, so that it is never used after Stop. Reports wait in `reports` until the
+    // reporter's thread takes them: the hand-over is a plain mutex, which thread checkers
+    // can follow (Qt's event queue, under its own futex, they cannot).
+    std::mutex reporterMutex;
+    TransferWorker* reporter = nullptr;
+    std::deque<Report> reports;
 
     // Guards the hand-over between a Stop that gives up and a worker that finishes.
     std::mutex endMutex;
@@ -26,18 +75,45 @@ struct TransferWorker::Shared {
     bool abandoned = false;  // Stop gave up waiting; the worker cleans up after itself
     HidHandle deviceToClose = kInvalidHidHandle;
 
-    void Post(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam,
-              MessagePayload payload = {}) {
-        std::lock_guard lock(receiverMutex);
-        if (receiver) PostMessage(receiver, message, wParam, lParam, std::move(payload));
+    void Post(Report report) {
+        std::lock_guard lock(reporterMutex);
+        if (!reporter) return;
+        reports.push_back(std::move(report));
+        // By name: the queued call is then built inside Qt, none of it by this thread's code.
+        QMetaObject::invokeMethod(reporter, "DeliverReports", Qt::QueuedConnection);
+    }
+
+    std::optional<Report> Take() {
+        std::lock_guard lock(reporterMutex);
+        if (reports.empty()) return std::nullopt;
+        Report report = std::move(reports.front());
+        reports.pop_front();
+        return report;
     }
 };
 
-TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus, QObject* receiver)
-    : m_shared(std::make_shared<Shared>()) {
+void TransferWorker::DeliverReports() {
+    // One at a time: a handler may run an event loop (a message box) that delivers the next.
+    while (std::optional<Report> report = m_shared->Take()) {
+        switch (report->kind) {
+            case Report::Started:
+                emit TransferStarted();
+                break;
+            case Report::Complete:
+                emit XferComplete(report->outcome, report->regAddr, std::move(report->bytes));
+                break;
+            case Report::Ended:
+                emit TransferEnded();
+                break;
+        }
+    }
+}
+
+TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus) : m_shared(std::make_shared<Shared>()) {
     m_shared->bus = std::move(bus);
-    m_shared->receiver = receiver;
+    m_shared->reporter = this;
     m_shared->pass.data.reserve(MAX_TRANSFER_BYTES);
+    Graveyard::Instance();  // made here, on the thread that makes workers
     m_thread = std::thread(&TransferWorker::Run, m_shared);
 }
 
@@ -46,10 +122,13 @@ TransferWorker::~TransferWorker() {
 }
 
 void TransferWorker::Start(const TransferPass& pass) {
-    m_shared->pass.mode = pass.mode;
-    m_shared->pass.device = pass.device;
-    m_shared->pass.regAddr = pass.regAddr;
-    m_shared->pass.data.assign(pass.data.begin(), pass.data.end());
+    {
+        const std::lock_guard lock(m_shared->passMutex);
+        m_shared->pass.mode = pass.mode;
+        m_shared->pass.device = pass.device;
+        m_shared->pass.regAddr = pass.regAddr;
+        m_shared->pass.data.assign(pass.data.begin(), pass.data.end());
+    }
     m_shared->wake.release();
 }
 
@@ -62,8 +141,8 @@ bool TransferWorker::Stop(std::chrono::milliseconds bound, HidHandle device) {
     m_shared->wake.release();
     bool ended = m_shared->ended.try_acquire_for(bound);
     {
-        std::lock_guard lock(m_shared->receiverMutex);
-        m_shared->receiver = nullptr;
+        std::lock_guard lock(m_shared->reporterMutex);
+        m_shared->reporter = nullptr;
     }
     {
         std::lock_guard lock(m_shared->endMutex);
@@ -91,22 +170,23 @@ void TransferWorker::Finish(const std::shared_ptr<Shared>& shared) {
     }
     // Nobody waits any more. The bus and the handle belong to the application's thread,
     // which may still use the bus: close and release them there.
-    auto release = [bus = std::move(shared->bus), device = shared->deviceToClose] {
-        if (device != kInvalidHidHandle) bus->Close(device);
-    };
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, std::move(release), Qt::QueuedConnection);
-    } else {
-        release();
-    }
+    Graveyard::Instance().Leave(std::move(shared->bus), shared->deviceToClose);
 }
 
 void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
+    TransferPass pass;  // the worker's own copy of the pass it runs
+    pass.data.reserve(MAX_TRANSFER_BYTES);
     for (;;) {
         shared->wake.acquire();
         if (shared->quit) break;
-        const TransferPass& pass = shared->pass;
-        shared->Post(WM_XFER_CAMERA_BUTTON, TransferStarted, 0);
+        {
+            const std::lock_guard lock(shared->passMutex);
+            pass.mode = shared->pass.mode;
+            pass.device = shared->pass.device;
+            pass.regAddr = shared->pass.regAddr;
+            pass.data.assign(shared->pass.data.begin(), shared->pass.data.end());
+        }
+        shared->Post({Report::Started, XFER_FAILED, 0, {}});
         if (pass.mode == XFER_READ) {
             std::array<std::uint8_t, MAX_TRANSFER_BYTES> bytes{};
             const std::size_t count = pass.data.size();
@@ -114,18 +194,19 @@ void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
                 count > bytes.size()
                     ? HidStatus::Failure("read: more than 32 bytes asked for")
                     : ReadTransfer(*shared->bus, pass.device, pass.regAddr, {bytes.data(), count});
-            std::span<const std::uint8_t> out(bytes.data(), std::min(count, bytes.size()));
-            MessagePayload result{pass.regAddr, {}};
-            if (status) result.bytes.assign(out.begin(), out.end());
-            shared->Post(WM_XFER_COMPLETE, status ? XFER_SUCCESS : XFER_FAILED, 1,
-                         std::move(result));
+            RegisterBytes read;
+            if (status) read.assign(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
+            shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr,
+                          std::move(read)});
         } else if (pass.mode == XFER_WRITE) {
             HidStatus status = WriteTransfer(*shared->bus, pass.device, pass.regAddr, pass.data);
-            shared->Post(WM_XFER_COMPLETE, status ? XFER_SUCCESS : XFER_FAILED, 1);
+            shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr, {}});
         }
-        shared->Post(WM_XFER_CAMERA_BUTTON, TransferEnded, 0);
+        shared->Post({Report::Ended, XFER_FAILED, 0, {}});
     }
     Finish(shared);
 }
 
 }  // namespace kamvio
+
+#include "transfer_worker.moc"

@@ -1,5 +1,6 @@
 // The transfer worker: one background thread that runs the blocking HID calls, one pass
-// per wake-up, and reports to the main window by posted messages only.
+// per wake-up. It reports by signals emitted on the thread that made it, each a posted
+// event handled in its turn.
 #pragma once
 
 #include <QObject>
@@ -25,12 +26,11 @@ struct TransferPass {
     std::vector<std::uint8_t> data;  // a write's bytes; for a read, its size is the count
 };
 
-class TransferWorker {
+class TransferWorker : public QObject {
+    Q_OBJECT
 public:
-    // Posts WM_XFER_CAMERA_BUTTON (TransferStarted, TransferEnded) around every pass and
-    // WM_XFER_COMPLETE after a read or write to `receiver`.
-    TransferWorker(std::shared_ptr<HidBus> bus, QObject* receiver);
-    ~TransferWorker();
+    explicit TransferWorker(std::shared_ptr<HidBus> bus);
+    ~TransferWorker() override;
 
     TransferWorker(const TransferWorker&) = delete;
     TransferWorker& operator=(const TransferWorker&) = delete;
@@ -46,8 +46,25 @@ public:
     // release of the bus then happen on the application's thread.
     bool Stop(std::chrono::milliseconds bound, HidHandle device = kInvalidHidHandle);
 
+signals:
+    // Around every pass.
+    void TransferStarted();
+    void TransferEnded();
+    // After a read or write; `bytes` are what a successful read brought back, else empty.
+    void XferComplete(kamvio::TransferOutcome outcome, std::uint16_t regAddr,
+                      kamvio::RegisterBytes bytes);
+
 private:
+    // What the worker reports, waiting for the thread that made the worker.
+    struct Report {
+        enum Kind { Started, Complete, Ended } kind;
+        TransferOutcome outcome = XFER_FAILED;
+        std::uint16_t regAddr = 0;
+        RegisterBytes bytes;
+    };
     struct Shared;
+    // Emits the reports waiting, in order.
+    Q_INVOKABLE void DeliverReports();
     static void Run(const std::shared_ptr<Shared>& shared);
     // The worker's last step: tells a waiting Stop, or cleans up after one that gave up.
     static void Finish(const std::shared_ptr<Shared>& shared);

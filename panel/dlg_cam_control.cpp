@@ -12,21 +12,12 @@
 #include "panel/message_box.h"
 #include "panel/model/settings.h"
 #include "panel/model/text_rules.h"
-#include "platform/posted_message.h"
 #include "res/string_table.h"
 #include "ui_dlg_cam_control.h"
 
 namespace kamvio {
 
 namespace {
-
-// Request codes by m_nIndex: a panel that the main window has not adopted yet asks for nothing.
-constexpr int kWriteRequestCodes[] = {REQUEST_NONE, REQUEST_WRITE};
-constexpr int kReadRequestCodes[] = {REQUEST_NONE, REQUEST_READ};
-
-int RequestCodeFor(const int (&codes)[2], int index) {
-    return index == 0 || index == 1 ? codes[index] : REQUEST_NONE;
-}
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -177,9 +168,7 @@ void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int s
         return;
     }
     m_editNumBytes->setText(QString::number(bytes.size()));
-    if (!m_pMainDlg) return;
-    PostMessage(m_pMainDlg, WM_XFER_SET_REGISTER, RequestCodeFor(kWriteRequestCodes, m_nIndex), 0,
-                {regAddr, std::move(bytes), slider});
+    emit XferSetRegister(regAddr, std::move(bytes), slider);
 }
 
 void CDlgCamControl::OnBnClickedRead() {
@@ -193,29 +182,17 @@ void CDlgCamControl::OnBnClickedRead() {
         m_boxes.Show(this, IDS_TOO_MANY_BYTES, BoxIcon::Warning, {});
         return;
     }
-    if (!m_pMainDlg) return;
-    PostMessage(m_pMainDlg, WM_XFER_REQUEST, RequestCodeFor(kReadRequestCodes, m_nIndex),
-                static_cast<std::intptr_t>(count), {regAddr, {}});
+    emit XferRequest(regAddr, static_cast<int>(count));
 }
 
-void CDlgCamControl::OnXferResult(const PostedMessage& msg) {
-    if (msg.wParam != XFER_READ) return;
+void CDlgCamControl::OnXferResult(TransferMode mode, TransferOutcome, std::uint16_t,
+                                  RegisterBytes bytes) {
+    if (mode != XFER_READ) return;
     // After a failed read no bytes arrive, and the edit empties rather than show old ones.
     QString text;
-    for (std::uint8_t byte : msg.payload.bytes) {
+    for (std::uint8_t byte : bytes)
         text += QString::asprintf("0x%02x ", static_cast<unsigned>(byte));
-    }
     m_editReadData->setText(text);
-}
-
-bool CDlgCamControl::event(QEvent* e) {
-    if (IsPostedMessage(e)) {
-        static constexpr std::pair<std::uint32_t, void (CDlgCamControl::*)(const PostedMessage&)>
-            kMessageMap[] = {{WM_XFER_RESULT, &CDlgCamControl::OnXferResult}};
-        DispatchMessage(this, static_cast<const PostedMessage&>(*e), kMessageMap);
-        return true;
-    }
-    return QWidget::event(e);
 }
 
 void CDlgCamControl::keyPressEvent(QKeyEvent* e) {

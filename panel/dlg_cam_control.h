@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "link/messages.h"
 #include "panel/model/control_tables.h"
 
 class QAbstractSlider;
@@ -24,7 +25,6 @@ class CDlgCamControl;
 namespace kamvio {
 
 class MessageBoxService;
-class PostedMessage;
 
 class CDlgCamControl : public QWidget {
     Q_OBJECT
@@ -33,7 +33,7 @@ public:
     ~CDlgCamControl() override;
 
     // Writes one register: the register text and the data text are read by the panel's
-    // text rules, and the request goes to the main window as WM_XFER_SET_REGISTER.
+    // text rules, and the request goes out as XferSetRegister.
     // `slider`: the control number of the slider that writes, else 0.
     void WriteRegister(QString registerText, QString dataText, int slider = 0);
 
@@ -51,8 +51,6 @@ public:
     // included) and writes it once. False, with nothing done, for an unknown setting.
     bool ApplySetting(const std::string& name, const std::string& value);
 
-    QObject* m_pMainDlg = nullptr;  // the main window, not owned; set after creation
-    int m_nIndex = 0;               // 1 once the main window has set m_pMainDlg
     int m_bFlip = 0;
     int m_bMirror = 0;
     int m_bDefog = 0;
@@ -68,14 +66,21 @@ public:
     QLineEdit* m_editNumBytes = nullptr;
     QWidget* m_staticDevAddr = nullptr;
 
+    // A transfer's result: a read's bytes go to "Read data"; a write's result is ignored.
+    void OnXferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
+                      std::uint16_t regAddr, kamvio::RegisterBytes bytes);
+
+signals:
+    // The panel's requests to the main window: a register write, a register read.
+    void XferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
+    void XferRequest(std::uint16_t regAddr, int count);
+
 protected:
-    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void OnInitDialog();
-    void OnXferResult(const PostedMessage& msg);
     void PerformButtonDown(const ButtonDownRow& row);
     void ApplyEnableChanges(const EnableChange* changes, std::size_t count);
     void OnCheckClicked(const CheckRow& row, bool checked);

@@ -162,7 +162,8 @@ void SimulatedBus::Record(const std::string& line) {
 void SimulatedBus::NotifyLater() {
     // Plugs and unplugs can happen on the worker (an unplug during a transfer);
     // the notice always reaches its receivers on the GUI thread.
-    QMetaObject::invokeMethod(this, &HidBus::DevicesChanged, Qt::QueuedConnection);
+    // By name: the queued call is then built inside Qt, none of it by a worker's code.
+    QMetaObject::invokeMethod(this, "DevicesChanged", Qt::QueuedConnection);
 }
 
 std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {

@@ -151,13 +151,14 @@ TEST_F(PanelTest, DataWithoutATokenWarnsAndPostsNothing) {
 }
 
 TEST_F(PanelTest, APanelNotYetAdoptedAsksForNothing) {
-    panel->m_nIndex = 0;
+    CDlgCamControl alone(boxes, nullptr);  // no main window takes its requests
     const QString log = Log();
-    panel->WriteRegister("0x05", "0x01");
-    panel->OnBnClickedRead();
+    alone.WriteRegister("0x05", "0x01");
+    alone.OnBnClickedRead();
     Settle();
     EXPECT_TRUE(Trace().empty());
     EXPECT_EQ(Log(), log);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(PanelTest, EnterAndEscapeNeverHideThePanelOrEndTheProgram) {

@@ -17,9 +17,8 @@ namespace {
 class SoakTest : public AppTest {
 protected:
     void Write(int sequence) {
-        PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0,
-                    {static_cast<std::uint16_t>(sequence & 0xFF),
-                     {static_cast<std::uint8_t>((sequence >> 8) & 0xFF)}});
+        PostWrite(dlg.get(), static_cast<std::uint16_t>(sequence & 0xFF),
+                  {static_cast<std::uint8_t>((sequence >> 8) & 0xFF)});
     }
     int Count(const QString& what) { return static_cast<int>(Log().count(what)); }
 };
@@ -76,7 +75,7 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
     auto stream = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             if (i % 3 == 0) {
-                PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_READ, 1, {0x06, {}});
+                PostRead(dlg.get(), 0x06, 1);
             } else {
                 Write(i);
             }

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "panel/dlg_cam_control.h"
+
 namespace kamvio::test {
 
 namespace {
@@ -38,6 +40,14 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QThread::usleep(200);
     }
     return true;
+}
+
+void PostWrite(CKamvioDlg* dlg, std::uint16_t reg, RegisterBytes bytes) {
+    emit dlg->m_pCamControl->XferSetRegister(reg, std::move(bytes), 0);
+}
+
+void PostRead(CKamvioDlg* dlg, std::uint16_t reg, int count) {
+    emit dlg->m_pCamControl->XferRequest(reg, count);
 }
 
 std::string WriteLine(int k, int reg, int byte) {

@@ -46,6 +46,10 @@ bool WaitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 void ProcessEvents();
 
+// A register write or read as the panel asks for it: posted to the window, handled in turn.
+void PostWrite(CKamvioDlg* dlg, std::uint16_t reg, RegisterBytes bytes);
+void PostRead(CKamvioDlg* dlg, std::uint16_t reg, int count);
+
 // "camera K set-output 11 00 RR 01 BB" followed by 31 zero bytes.
 std::string WriteLine(int k, int reg, int byte);
 // "camera K set-output 0f 00 RR NN".

@@ -7,22 +7,37 @@
 namespace kamvio::test {
 namespace {
 
-// Records the posted messages it receives.
-class MessageSpy : public QObject {
-public:
-    bool event(QEvent* e) override {
-        if (!IsPostedMessage(e)) return QObject::event(e);
-        const auto& msg = static_cast<const PostedMessage&>(*e);
-        received.push_back({msg.message, msg.wParam, msg.lParam, msg.payload.bytes});
-        return true;
-    }
+// Records the results the window hands to the panel.
+struct ResultSpy {
     struct Received {
-        std::uint32_t message;
-        std::intptr_t wParam;
-        std::intptr_t lParam;
+        TransferMode mode;
+        TransferOutcome outcome;
         std::vector<std::uint8_t> bytes;
     };
+    void Watch(CKamvioDlg& dlg) {
+        QObject::connect(
+            &dlg, &CKamvioDlg::XferResult,
+            [this](TransferMode mode, TransferOutcome outcome, std::uint16_t, RegisterBytes bytes) {
+                received.push_back({mode, outcome, bytes});
+            });
+    }
     std::vector<Received> received;
+};
+
+// Records what a worker reports, in order, as the window would receive it (queued).
+struct WorkerSpy : QObject {
+    explicit WorkerSpy(TransferWorker& worker) {
+        connect(
+            &worker, &TransferWorker::TransferStarted, this,
+            [this] { received.push_back("started"); }, Qt::QueuedConnection);
+        connect(
+            &worker, &TransferWorker::TransferEnded, this, [this] { received.push_back("ended"); },
+            Qt::QueuedConnection);
+        connect(
+            &worker, &TransferWorker::XferComplete, this,
+            [this] { received.push_back("complete"); }, Qt::QueuedConnection);
+    }
+    std::vector<std::string> received;
 };
 
 class TransferTest : public AppTest {
@@ -30,19 +45,17 @@ protected:
     void SetUp() override {
         k = bus->Plug(kVendor, kProduct);
         Start();
-        dlg->m_pResultWnd = &results;
+        results.Watch(*dlg);
         startLog = Log();
     }
     void Write(std::uint16_t reg, std::vector<std::uint8_t> bytes) {
-        PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_WRITE, 0, {reg, std::move(bytes)});
+        PostWrite(dlg.get(), reg, std::move(bytes));
     }
-    void Read(std::uint16_t reg, int count) {
-        PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_READ, count, {reg, {}});
-    }
+    void Read(std::uint16_t reg, int count) { PostRead(dlg.get(), reg, count); }
     QString NewLog() const { return Log().mid(startLog.size()); }
 
     int k = 0;
-    MessageSpy results;
+    ResultSpy results;
     QString startLog;
 };
 
@@ -52,9 +65,8 @@ TEST_F(TransferTest, WriteTravelsToTheCameraAndReportsBack) {
     EXPECT_EQ(Trace(), std::vector<std::string>{WriteLine(k, 0x12, 0xab)});
     EXPECT_EQ(NewLog(), "Writing camera data...\nTransfer status: success.\n");
     ASSERT_EQ(results.received.size(), 1u);
-    EXPECT_EQ(results.received[0].message, WM_XFER_RESULT);
-    EXPECT_EQ(results.received[0].wParam, 1);
-    EXPECT_EQ(results.received[0].lParam, 0);
+    EXPECT_EQ(results.received[0].mode, XFER_WRITE);
+    EXPECT_EQ(results.received[0].outcome, XFER_SUCCESS);
     EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
 }
 
@@ -67,7 +79,7 @@ TEST_F(TransferTest, ReadTravelsToTheCameraAndBringsItsBytes) {
                                                  ReadReplyLine(k, {0x5a, 0x01})}));
     EXPECT_EQ(NewLog(), "Reading camera data...\nTransfer status: success.\n");
     ASSERT_EQ(results.received.size(), 1u);
-    EXPECT_EQ(results.received[0].wParam, 0);
+    EXPECT_EQ(results.received[0].mode, XFER_READ);
     EXPECT_EQ(results.received[0].bytes, (std::vector<std::uint8_t>{0x5A, 0x01}));
 }
 
@@ -109,24 +121,14 @@ TEST_F(TransferTest, FailedTransfersAreLoggedAndStillReported) {
         Settle();
         EXPECT_EQ(NewLog(), row.log);
         ASSERT_EQ(results.received.size(), 1u);
-        EXPECT_EQ(results.received[0].wParam, row.read ? 0 : 1);
+        EXPECT_EQ(results.received[0].mode, row.read ? XFER_READ : XFER_WRITE);
+        EXPECT_EQ(results.received[0].outcome, XFER_FAILED);
         EXPECT_TRUE(results.received[0].bytes.empty()) << "a failed read brings no bytes";
     }
     bus->SetFaults(k, {});
     Write(0x06, {2});
     Settle();
     EXPECT_TRUE(Log().endsWith("Transfer status: success.\n")) << "later requests work again";
-}
-
-TEST_F(TransferTest, RequestCodeNoneDoesNothingAtAll) {
-    const HidHandle before = dlg->m_hDevice;
-    PostMessage(dlg.get(), WM_XFER_SET_REGISTER, REQUEST_NONE, 0, {0x06, {1}});
-    PostMessage(dlg.get(), WM_XFER_REQUEST, REQUEST_NONE, 1, {0x06, {}});
-    Settle();
-    EXPECT_EQ(dlg->m_hDevice, before);
-    EXPECT_EQ(NewLog(), "");
-    EXPECT_TRUE(Trace().empty());
-    EXPECT_TRUE(results.received.empty());
 }
 
 TEST_F(TransferTest, EveryRequestReopensTheCamera) {
@@ -221,19 +223,18 @@ TEST_F(TransferTest, ACameraChoiceDuringAPassWaitsForItsEnd) {
 
 TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
     auto bus = std::make_shared<SimulatedBus>();
-    MessageSpy spy;
     {
-        TransferWorker never(bus, &spy);
+        TransferWorker never(bus);
         EXPECT_TRUE(never.Stop(std::chrono::seconds(5)));
     }
-    TransferWorker worker(bus, &spy);
+    TransferWorker worker(bus);
+    WorkerSpy spy(worker);
     worker.Start({XFER_OPEN_ONLY, kInvalidHidHandle, 0, {}});
     ASSERT_TRUE(WaitUntil([&] { return spy.received.size() == 2; }));
     EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
     ProcessEvents();
-    ASSERT_EQ(spy.received.size(), 2u) << "an open-only pass posts only the button events";
-    EXPECT_EQ(spy.received[0].wParam, TransferStarted);
-    EXPECT_EQ(spy.received[1].wParam, TransferEnded);
+    EXPECT_EQ(spy.received, (std::vector<std::string>{"started", "ended"}))
+        << "an open-only pass reports only the button events";
 }
 
 TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
@@ -241,14 +242,15 @@ TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
     const int k = bus->Plug(kVendor, kProduct);
     const HidHandle h = bus->Open(bus->PathOf(k)).handle;
     bus->SetFaults(k, {.blockTransfers = true});
-    auto spy = std::make_unique<MessageSpy>();
+    std::unique_ptr<WorkerSpy> spy;
     {
-        TransferWorker worker(bus, spy.get());
+        TransferWorker worker(bus);
+        spy = std::make_unique<WorkerSpy>(worker);
         worker.Start({XFER_WRITE, h, 0x06, {1}});
         ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
         EXPECT_FALSE(worker.Stop(std::chrono::milliseconds(50)));
     }
-    spy.reset();  // the receiver is gone; the worker must not post to it
+    spy.reset();  // the receiver is gone; the worker must not report to it
     bus->ReleaseBlocked();
     EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
     ProcessEvents();
