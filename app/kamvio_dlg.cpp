@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -25,6 +26,8 @@ namespace kamvio {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcTransfer, "kamvio.transfer", QtWarningMsg)
+
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
 constexpr char kSettingsOrganization[] = "kamvio";
@@ -34,13 +37,10 @@ constexpr char kProfileSuffix[] = "kamvio";
 
 // What the open-failure box says beyond its own text: the system's reason, and for a
 // node the user may not open, how to get access the proper way.
-QString OpenFailureDetail(const std::string& reason) {
+QString OpenFailureDetail(const std::string& reason, int error) {
     QString detail = QString::fromStdString(reason);
-    if (reason.find("Permission denied") != std::string::npos) {
-        detail +=
-            "\n\nThis user may not use the camera yet. Install the udev rule that comes "
-            "with Kamvio Cam Control, then unplug the camera and plug it in again "
-            "(the README explains how).";
+    if (const std::string hint = AccessHint(error); !hint.empty()) {
+        detail += "\n\n" + QString::fromStdString(hint);
     }
     return detail;
 }
@@ -340,6 +340,7 @@ void CKamvioDlg::OpenSelectedCamera() {
 
 HidHandle CKamvioDlg::OpenCameraAt(int index) {
     m_strOpenError.clear();
+    m_nOpenError = 0;
     if (index < 0 || index >= static_cast<int>(m_astrDevicePaths.size())) {
         m_hDevice = kInvalidHidHandle;
         m_strOpenError = "no such camera entry";
@@ -348,6 +349,7 @@ HidHandle CKamvioDlg::OpenCameraAt(int index) {
     HidOpenResult opened = m_bus->Open(m_astrDevicePaths[static_cast<std::size_t>(index)]);
     m_hDevice = opened.handle;
     m_strOpenError = std::move(opened.reason);
+    m_nOpenError = opened.error;
     return m_hDevice;
 }
 
@@ -425,7 +427,7 @@ void CKamvioDlg::PumpQueue() {
 bool CKamvioDlg::ReopenCamera(int index) {
     CloseCamera();
     if (OpenCameraAt(index) != kInvalidHidHandle) return true;
-    FailQueue(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError));
+    FailQueue(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError, m_nOpenError));
     return false;
 }
 
@@ -488,9 +490,14 @@ void CKamvioDlg::WakeWorker() {
     m_pTransferThread->Start(TransferPass{m_nTransferMode, m_hDevice, m_wRegAddr, m_abyData});
 }
 
-void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr,
-                                RegisterBytes bytes) {
+void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
+                                const std::string& reason) {
     if (m_nTransferMode != XFER_READ && m_nTransferMode != XFER_WRITE) return;
+    // The log keeps its fixed lines; why a transfer failed goes to the debug log
+    // (QT_LOGGING_RULES="kamvio.transfer.info=true") and to the status line's tooltip.
+    if (outcome != XFER_SUCCESS)
+        qCInfo(lcTransfer, "register 0x%02x: %s", regAddr & 0xFF, reason.c_str());
+    m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
     if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;
     emit XferResult(m_nTransferMode, outcome, regAddr, std::move(bytes));
     ShowTransferStatus(outcome);

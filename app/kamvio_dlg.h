@@ -120,7 +120,8 @@ private:
     void SetTabOrder();
     void FlushLog();
     void QueueRequest(PendingWork work);
-    void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes);
+    void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
+                        const std::string& reason);
     void OnTransferEnded();
     void OnCameraChosen();
     // Starts queued work while the worker is idle, until one item starts a pass.
@@ -151,7 +152,8 @@ private:
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;
-    QString m_strLog;  // the activity log; its widget shows it while visible
+    int m_nOpenError = 0;  // the system's error number of the last failed open
+    QString m_strLog;      // the activity log; its widget shows it while visible
     int m_nLogLines = 0;
     QTimer m_logFlush;
 };

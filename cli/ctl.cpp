@@ -186,11 +186,7 @@ int Session::OpenCamera() {
     if (opened.handle == kInvalidHidHandle) {
         std::string why =
             "cannot open camera " + std::to_string(m_line.camera) + ": " + opened.reason;
-        if (opened.reason.find("Permission denied") != std::string::npos) {
-            why +=
-                "\nInstall the udev rule that comes with the program, then plug the camera "
-                "in again (see the README).";
-        }
+        if (const std::string hint = AccessHint(opened.error); !hint.empty()) why += "\n" + hint;
         return Fail(why);
     }
     m_handle = opened.handle;

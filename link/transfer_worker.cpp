@@ -100,7 +100,8 @@ void TransferWorker::DeliverReports() {
                 emit TransferStarted();
                 break;
             case Report::Complete:
-                emit XferComplete(report->outcome, report->regAddr, std::move(report->bytes));
+                emit XferComplete(report->outcome, report->regAddr, std::move(report->bytes),
+                                  std::move(report->reason));
                 break;
             case Report::Ended:
                 emit TransferEnded();
@@ -186,7 +187,7 @@ void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
             pass.regAddr = shared->pass.regAddr;
             pass.data.assign(shared->pass.data.begin(), shared->pass.data.end());
         }
-        shared->Post({Report::Started, XFER_FAILED, 0, {}});
+        shared->Post({Report::Started, XFER_FAILED, 0, {}, {}});
         if (pass.mode == XFER_READ) {
             std::array<std::uint8_t, MAX_TRANSFER_BYTES> bytes{};
             const std::size_t count = pass.data.size();
@@ -197,12 +198,16 @@ void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
             RegisterBytes read;
             if (status) read.assign(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
             shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr,
-                          std::move(read)});
+                          std::move(read), status.reason});
         } else if (pass.mode == XFER_WRITE) {
             HidStatus status = WriteTransfer(*shared->bus, pass.device, pass.regAddr, pass.data);
-            shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr, {}});
+            shared->Post({Report::Complete,
+                          status ? XFER_SUCCESS : XFER_FAILED,
+                          pass.regAddr,
+                          {},
+                          status.reason});
         }
-        shared->Post({Report::Ended, XFER_FAILED, 0, {}});
+        shared->Post({Report::Ended, XFER_FAILED, 0, {}, {}});
     }
     Finish(shared);
 }

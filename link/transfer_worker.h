@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -50,9 +51,10 @@ signals:
     // Around every pass.
     void TransferStarted();
     void TransferEnded();
-    // After a read or write; `bytes` are what a successful read brought back, else empty.
+    // After a read or write; `bytes` are what a successful read brought back, else empty;
+    // `reason` says why a transfer failed (the call and the system's words), else empty.
     void XferComplete(kamvio::TransferOutcome outcome, std::uint16_t regAddr,
-                      kamvio::RegisterBytes bytes);
+                      kamvio::RegisterBytes bytes, std::string reason);
 
 private:
     // What the worker reports, waiting for the thread that made the worker.
@@ -61,6 +63,7 @@ private:
         TransferOutcome outcome = XFER_FAILED;
         std::uint16_t regAddr = 0;
         RegisterBytes bytes;
+        std::string reason;
     };
     struct Shared;
     // Emits the reports waiting, in order.

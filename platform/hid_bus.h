@@ -22,20 +22,30 @@ struct HidInterfaceInfo {
     std::uint16_t productId = 0;
 };
 
-// Outcome of a HID call: success, or failure with the call and the reason.
+// Outcome of a HID call: success, or failure with the call and the reason. `error` is the
+// system's error number where there is one (0 otherwise), for callers that act on the kind
+// of failure: the text is for people and may be translated.
 struct HidStatus {
     bool ok = false;
     std::string reason;
+    int error = 0;
 
-    static HidStatus Success() { return {true, {}}; }
-    static HidStatus Failure(std::string why) { return {false, std::move(why)}; }
+    static HidStatus Success() { return {true, {}, 0}; }
+    static HidStatus Failure(std::string why, int error = 0) {
+        return {false, std::move(why), error};
+    }
     explicit operator bool() const { return ok; }
 };
 
 struct HidOpenResult {
     HidHandle handle = kInvalidHidHandle;
     std::string reason;  // why the open failed; empty on success
+    int error = 0;       // the system's error number of a failed open, else 0
 };
+
+// What a user can do when the system refused access to a camera (error EACCES or EPERM):
+// the same advice in the window and on the command line. Empty for other errors.
+std::string AccessHint(int error);
 
 // Enumeration, open and close run on the GUI thread. The two report calls run on the
 // transfer worker and may block for as long as the device takes.

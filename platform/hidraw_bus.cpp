@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -57,13 +58,26 @@ std::optional<HidIds> ParseHidId(std::string_view value) {
 
 HidrawBus::HidrawBus() {
     m_udev = udev_new();
-    if (!m_udev) return;
+    if (!m_udev) {
+        qWarning("kamvio: udev_new: %s; no camera can be found", std::strerror(errno));
+        return;
+    }
     // The "udev" source delivers events after udev has applied the node's permissions,
     // so a camera announced here can already be opened by the logged-in user.
     m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (!m_monitor) return;
+    if (!m_monitor) {
+        qWarning(
+            "kamvio: udev_monitor_new_from_netlink: %s; cameras plugged in later are not "
+            "seen",
+            std::strerror(errno));
+        return;
+    }
     udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr);
     if (udev_monitor_enable_receiving(m_monitor) < 0) {
+        qWarning(
+            "kamvio: udev_monitor_enable_receiving: %s; cameras plugged in later are not "
+            "seen",
+            std::strerror(errno));
         udev_monitor_unref(m_monitor);
         m_monitor = nullptr;
         return;
@@ -131,6 +145,7 @@ HidOpenResult HidrawBus::Open(const std::string& path) {
     const int fd = ::open(node, O_WRONLY | O_CLOEXEC);
     HidOpenResult result;
     if (fd < 0) {
+        result.error = errno;
         result.reason = CallFailed("open");
     } else {
         result.handle = fd;
@@ -151,7 +166,7 @@ HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
             return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)") +
                                       " (HIDIOCSOUTPUT needs Linux 5.11 or later)");
         }
-        return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)"));
+        return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)"), errno);
     }
     return HidStatus::Success();
 }
@@ -159,7 +174,7 @@ HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
 HidStatus HidrawBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
     if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCGINPUT): bad length");
     const int got = ioctl(handle, HIDIOCGINPUT(len), buf);
-    if (got < 0) return HidStatus::Failure(CallFailed("ioctl (HIDIOCGINPUT)"));
+    if (got < 0) return HidStatus::Failure(CallFailed("ioctl (HIDIOCGINPUT)"), errno);
     if (static_cast<std::size_t>(got) < len) {
         return HidStatus::Failure("ioctl (HIDIOCGINPUT): short reply, " + std::to_string(got) +
                                   " of " + std::to_string(len) + " bytes");

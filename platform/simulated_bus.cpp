@@ -1,6 +1,7 @@
 #include "platform/simulated_bus.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -188,12 +189,13 @@ HidOpenResult SimulatedBus::Open(const std::string& path) {
     for (const auto& device : m_interfaces) {
         if (PathOf(device->k) != path) continue;
         if (!device->plugged) break;
-        if (device->faults.openRefused) return {kInvalidHidHandle, "open: Permission denied"};
+        if (device->faults.openRefused)
+            return {kInvalidHidHandle, "open: Permission denied", EACCES};
         const HidHandle handle = m_nextHandle++;
         m_handles.emplace(handle, device);
         return {handle, {}};
     }
-    return {kInvalidHidHandle, "open: No such file or directory"};
+    return {kInvalidHidHandle, "open: No such file or directory", ENOENT};
 }
 
 void SimulatedBus::Close(HidHandle handle) {

@@ -91,6 +91,7 @@ TEST_F(ProfileTest, StatusLineShowsTheLastLogLineAndFailuresInTheWarningColour) 
     panel->WriteRegister("0x06", "1");
     Settle();
     EXPECT_EQ(dlg->StatusText(), "Transfer status: failed.");
+    EXPECT_EQ(dlg->Status().toolTip(), "set-output: Broken pipe") << "why, where it helps";
     const QColor warning = dlg->Status().TextColor();
     EXPECT_TRUE(dlg->Status().IsWarning());
     EXPECT_NE(warning, plain);
@@ -99,6 +100,7 @@ TEST_F(ProfileTest, StatusLineShowsTheLastLogLineAndFailuresInTheWarningColour) 
     panel->WriteRegister("0x06", "1");
     Settle();
     EXPECT_EQ(dlg->StatusText(), "Transfer status: success.");
+    EXPECT_TRUE(dlg->Status().toolTip().isEmpty());
     EXPECT_EQ(dlg->Status().TextColor(), plain);
     EXPECT_TRUE(Log().endsWith("Transfer status: success.\n")) << "the log itself is unchanged";
 }

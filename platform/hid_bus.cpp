@@ -1,0 +1,13 @@
+#include "platform/hid_bus.h"
+
+#include <cerrno>
+
+namespace kamvio {
+
+std::string AccessHint(int error) {
+    if (error != EACCES && error != EPERM) return {};
+    return "This user may not use the camera yet. Install the udev rule that comes with Kamvio "
+           "Cam Control, then unplug the camera and plug it in again (the README explains how).";
+}
+
+}  // namespace kamvio
