@@ -71,16 +71,16 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
         m_buttonDownRows.emplace(Control(row.controlId), &row);
     }
     for (const ClickRow& row : kClickRows) {
-        auto* button = static_cast<QPushButton*>(Control(row.controlId));
+        auto* button = Control<QPushButton>(row.controlId);
         connect(button, &QPushButton::clicked, this, [this, &row] { OnClickRow(row); });
     }
     for (const CheckRow& row : kCheckRows) {
-        auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+        auto* box = Control<QCheckBox>(row.controlId);
         connect(box, &QCheckBox::clicked, this,
                 [this, &row](bool checked) { OnCheckClicked(row, checked); });
     }
     for (const SliderRow& row : kSliderRows) {
-        auto* slider = static_cast<QSlider*>(Control(row.controlId));
+        auto* slider = Control<QSlider>(row.controlId);
         m_sliderRows.emplace(slider, &row);
         connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
             if (action != QAbstractSlider::SliderNoAction) OnSliderNotification(slider);
@@ -118,7 +118,7 @@ void CDlgCamControl::OnInitDialog() {
         const SliderRow& row =
             *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
                           [id](const SliderRow& r) { return r.controlId == id; });
-        auto* slider = static_cast<QSlider*>(Control(id));
+        auto* slider = Control<QSlider>(id);
         // Setting up raises no notification, so nothing reaches the camera at start.
         const QSignalBlocker quiet(slider);
         slider->setRange(row.minimum, row.maximum);
@@ -132,7 +132,7 @@ void CDlgCamControl::OnInitDialog() {
 
 void CDlgCamControl::DoDataExchange(bool save) {
     for (const CheckRow& row : kCheckRows) {
-        auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+        auto* box = Control<QCheckBox>(row.controlId);
         int& value = CheckValue(row.controlId);
         if (save) {
             value = box->checkState() == Qt::Checked     ? 1
@@ -285,7 +285,7 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
     }
     for (const CheckRow& row : kCheckRows) {
         if (row.setting == name && (value == "on" || value == "off")) {
-            auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+            auto* box = Control<QCheckBox>(row.controlId);
             box->setChecked(value == "on");
             OnCheckClicked(row, value == "on");
             return true;
@@ -295,7 +295,7 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
         if (row.setting != name) continue;
         const auto position = ParseStrictInt(value);
         if (!position || *position < row.minimum || *position > row.maximum) return false;
-        auto* slider = static_cast<QSlider*>(Control(row.controlId));
+        auto* slider = Control<QSlider>(row.controlId);
         {
             const QSignalBlocker quiet(slider);
             slider->setValue(*position);

@@ -44,6 +44,11 @@ public:
 
     // The control with the given number, or null.
     QWidget* Control(int controlId) const;
+    // The control with the given number as a T, or null when there is none or it is no T.
+    template <typename T>
+    T* Control(int controlId) const {
+        return qobject_cast<T*>(Control(controlId));
+    }
 
     // The value each setting was last asked to take in this run, by setting name.
     const std::map<std::string, std::string>& LastValues() const { return m_lastValues; }

@@ -81,13 +81,13 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
                                : std::vector<std::string>{"set", row.setting, row.value},
                         [&row](CDlgCamControl* p) {
                             p->Control(row.controlId)->setEnabled(true);
-                            static_cast<QAbstractButton*>(p->Control(row.controlId))->click();
+                            p->Control<QAbstractButton>(row.controlId)->click();
                         }});
     }
     for (const CheckRow& row : kCheckRows) {
         for (const bool on : {true, false}) {
             rows.push_back({{"set", row.setting, on ? "on" : "off"}, [&row](CDlgCamControl* p) {
-                                static_cast<QAbstractButton*>(p->Control(row.controlId))->click();
+                                p->Control<QAbstractButton>(row.controlId)->click();
                             }});
         }
     }
@@ -95,7 +95,7 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
         for (const int position : {row.minimum, row.maximum, (row.minimum + row.maximum) / 2}) {
             rows.push_back({{"set", row.setting, std::to_string(position)},
                             [&row, position](CDlgCamControl* p) {
-                                auto* slider = static_cast<QSlider*>(p->Control(row.controlId));
+                                auto* slider = p->Control<QSlider>(row.controlId);
                                 slider->setEnabled(true);
                                 slider->setSliderPosition(position == slider->value() ? position + 1
                                                                                       : position);

@@ -26,8 +26,12 @@ protected:
         bus->ClearTrace();
     }
     QWidget* Control(int id) const { return panel->Control(id); }
-    QSlider* Slider(int id) const { return static_cast<QSlider*>(Control(id)); }
-    QLineEdit* Edit(int id) const { return static_cast<QLineEdit*>(Control(id)); }
+    template <typename T>
+    T* Control(int id) const {
+        return panel->Control<T>(id);
+    }
+    QSlider* Slider(int id) const { return Control<QSlider>(id); }
+    QLineEdit* Edit(int id) const { return Control<QLineEdit>(id); }
     // The writes that reached the camera since the last call, as (register, byte).
     std::vector<std::pair<int, int>> TakeWrites() {
         Settle();
@@ -144,7 +148,7 @@ TEST_F(PanelControlsTest, NormalAndDeblurFollowTheExposureMode) {
 TEST_F(PanelControlsTest, CheckBoxesWriteTheirNewStateByMouseAndKeyboard) {
     for (const CheckRow& row : kCheckRows) {
         SCOPED_TRACE(row.caption);
-        auto* box = static_cast<QCheckBox*>(Control(row.controlId));
+        auto* box = Control<QCheckBox>(row.controlId);
         const int reg = static_cast<int>(ParseNumber(row.regText));
         const QPoint indicator(6, box->height() / 2);  // a click beside the caption misses
         QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
@@ -159,7 +163,7 @@ TEST_F(PanelControlsTest, CheckBoxesWriteTheirNewStateByMouseAndKeyboard) {
 }
 
 TEST_F(PanelControlsTest, MouseMovesRefreshTheCheckValues) {
-    static_cast<QCheckBox*>(Control(IDC_CHECK_DEFOG))->setChecked(true);
+    Control<QCheckBox>(IDC_CHECK_DEFOG)->setChecked(true);
     EXPECT_EQ(panel->m_bDefog, 0);
     QTest::mouseMove(Control(1030));
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,

@@ -20,8 +20,8 @@ protected:
         Start();
         panel = dlg->m_pCamControl;
     }
-    QSlider* Slider(int id) const { return static_cast<QSlider*>(panel->Control(id)); }
-    QLineEdit* Edit(int id) const { return static_cast<QLineEdit*>(panel->Control(id)); }
+    QSlider* Slider(int id) const { return panel->Control<QSlider>(id); }
+    QLineEdit* Edit(int id) const { return panel->Control<QLineEdit>(id); }
 
     int k = 0;
     CDlgCamControl* panel = nullptr;
@@ -29,8 +29,7 @@ protected:
 
 TEST_F(PanelTest, StartState) {
     for (const CheckRow& row : kCheckRows) {
-        EXPECT_FALSE(static_cast<QCheckBox*>(panel->Control(row.controlId))->isChecked())
-            << row.caption;
+        EXPECT_FALSE(panel->Control<QCheckBox>(row.controlId)->isChecked()) << row.caption;
     }
     EXPECT_EQ(panel->m_bFlip + panel->m_bMirror + panel->m_bDefog + panel->m_bNegative, 0);
     const std::pair<int, bool> enabled[] = {
@@ -71,6 +70,12 @@ TEST_F(PanelTest, StartState) {
     EXPECT_EQ(panel->windowTitle(), "Camera Contrl");
     EXPECT_TRUE(Trace().empty()) << "nothing is written at start";
     EXPECT_EQ(Log(), "Kamvio Cam Control\n1 device(s) detected.\n");
+}
+
+TEST_F(PanelTest, ControlsAreLookedUpByNumberAndKind) {
+    EXPECT_NE(panel->Control<QSlider>(IDC_SLIDER_GAMMA), nullptr);
+    EXPECT_EQ(panel->Control<QSlider>(IDC_CHECK_FLIP), nullptr) << "a check box is no slider";
+    EXPECT_EQ(panel->Control<QSlider>(4242), nullptr) << "no such control";
 }
 
 TEST_F(PanelTest, HasAll71ControlsInTabOrderWithLabelledSliders) {

@@ -143,9 +143,9 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
 
     CDlgCamControl* applied = fresh.m_pCamControl;
     EXPECT_EQ(applied->LastValues(), panel->LastValues());
-    EXPECT_TRUE(static_cast<QCheckBox*>(applied->Control(IDC_CHECK_NEGATIVE))->isChecked());
-    EXPECT_FALSE(static_cast<QCheckBox*>(applied->Control(IDC_CHECK_DEFOG))->isChecked());
-    EXPECT_EQ(static_cast<QSlider*>(applied->Control(IDC_SLIDER_BLACK_LEVEL))->value(), -32);
+    EXPECT_TRUE(applied->Control<QCheckBox>(IDC_CHECK_NEGATIVE)->isChecked());
+    EXPECT_FALSE(applied->Control<QCheckBox>(IDC_CHECK_DEFOG)->isChecked());
+    EXPECT_EQ(applied->Control<QSlider>(IDC_SLIDER_BLACK_LEVEL)->value(), -32);
     EXPECT_TRUE(applied->Control(IDC_SLIDER_RED)->isEnabled()) << "white balance manual";
     EXPECT_FALSE(applied->Control(IDC_BTN_NORMAL)->isEnabled()) << "shutter priority";
 }

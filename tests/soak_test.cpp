@@ -163,7 +163,7 @@ TEST_F(SoakTest, HostileTextInEveryFieldFollowsTheRules) {
     const int k = bus->Plug(kVendor, kProduct);
     Start();
     CDlgCamControl* panel = dlg->m_pCamControl;
-    auto* regEdit = static_cast<QLineEdit*>(panel->Control(IDC_EDIT_REG_ADDR));
+    auto* regEdit = panel->Control<QLineEdit>(IDC_EDIT_REG_ADDR);
     const QString texts[] = {
         "",
         " \t ",
@@ -202,7 +202,7 @@ TEST_F(SoakTest, HostileTextInEveryFieldFollowsTheRules) {
         bus->ClearTrace();
         regEdit->clear();
         regEdit->setText(text);
-        static_cast<QLineEdit*>(panel->Control(IDC_EDIT_NUM_BYTES))->setText("1");
+        panel->Control<QLineEdit>(IDC_EDIT_NUM_BYTES)->setText("1");
         panel->OnBnClickedRead();
         Settle();
         ASSERT_FALSE(Trace().empty());
@@ -212,7 +212,7 @@ TEST_F(SoakTest, HostileTextInEveryFieldFollowsTheRules) {
         regEdit->setText("0x00");
         boxes.shown.clear();
         bus->ClearTrace();
-        static_cast<QLineEdit*>(panel->Control(IDC_EDIT_NUM_BYTES))->setText(text);
+        panel->Control<QLineEdit>(IDC_EDIT_NUM_BYTES)->setText(text);
         panel->OnBnClickedRead();
         Settle();
         const std::uint32_t count = ParseNumber(utf8);
