@@ -1,5 +1,6 @@
 #include "cli/ctl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "link/reports.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
+#include "panel/model/readback.h"
 #include "panel/model/settings.h"
 #include "panel/model/text_rules.h"
 #include "platform/hidraw_bus.h"
@@ -30,13 +32,15 @@ constexpr char kUsage[] =
     "  set NAME VALUE           change one setting (see below)\n"
     "  press KEY                up, down, left, right, menu, trig, default or save\n"
     "  apply FILE               every setting of a profile saved by the program\n"
+    "  get NAME...              read settings back from the camera: name = value\n"
+    "  show                     read every setting back, as a profile (show > FILE)\n"
     "\n"
     "Numbers are read as the panel reads them: 0x1f hexadecimal, 017 octal, else decimal.\n"
     "\n"
     "Options:\n"
     "  --camera K     use the K-th attached camera (default 1)\n"
     "  --simulate     use a simulated camera; its reports go to standard error\n"
-    "  --json         print list and read results as JSON\n"
+    "  --json         print list, read, get and show results as JSON\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
@@ -158,6 +162,9 @@ private:
     int Read();
     int Write(const RegisterWrite& write);
     int Apply(const std::vector<ProfileEntry>& entries);
+    // Reads the settings back from their registers and prints them; `profile` adds the
+    // profile's first line, so that the output can be applied again.
+    int Get(const std::vector<std::string>& names, bool profile);
 
     const CtlLine& m_line;
     const BusFactory& m_makeBus;
@@ -254,17 +261,69 @@ int Session::Apply(const std::vector<ProfileEntry>& entries) {
     return CTL_OK;
 }
 
+int Session::Get(const std::vector<std::string>& names, bool profile) {
+    if (int status = OpenCamera(); status != CTL_OK) return status;
+    std::vector<DecodedSetting> settings;
+    const auto registers = SettingRegisters();
+    for (const std::string& name : names) {
+        const auto found = std::find_if(registers.begin(), registers.end(),
+                                        [&](const SettingRegister& r) { return r.name == name; });
+        std::uint8_t raw = 0;
+        HidStatus read = ReadTransfer(*m_bus, m_handle, found->regAddr, {&raw, 1});
+        if (!read) {
+            return Fail("cannot read register 0x" + Hex2(found->regAddr) + " (" + name +
+                        "): " + read.reason);
+        }
+        settings.push_back(DecodeSetting(name, raw));
+    }
+    if (m_line.json) {
+        m_out << "[";
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const DecodedSetting& s = settings[i];
+            const SettingChoices choices = ChoicesOf(s.name);
+            m_out << (i ? ",\n " : "") << "{\"name\": " << JsonString(s.name)
+                  << ", \"value\": " << (s.value ? JsonString(*s.value) : "null")
+                  << ", \"register\": " << (s.regAddr & 0xFF) << ", \"raw\": " << +s.raw;
+            if (choices.names.empty()) {
+                m_out << ", \"minimum\": " << choices.minimum
+                      << ", \"maximum\": " << choices.maximum;
+            } else {
+                m_out << ", \"choices\": [";
+                for (std::size_t c = 0; c < choices.names.size(); ++c) {
+                    m_out << (c ? ", " : "") << JsonString(choices.names[c]);
+                }
+                m_out << "]";
+            }
+            m_out << "}";
+        }
+        m_out << "]\n";
+        return CTL_OK;
+    }
+    if (profile) m_out << FormatProfile({});
+    for (const DecodedSetting& s : settings) {
+        if (s.value) {
+            m_out << s.name << " = " << *s.value << "\n";
+        } else {
+            // Never a setting: applied again, the profile leaves this one as it is.
+            m_out << "# " << s.name << ": unknown byte 0x" << Hex2(s.raw) << " in register 0x"
+                  << Hex2(s.regAddr) << "\n";
+        }
+    }
+    return CTL_OK;
+}
+
 int Session::Run() {
     const auto& words = m_line.words;
     if (words.empty()) return Usage("a command is needed");
     const std::string& command = words[0];
     if (command != "list" && command != "read" && command != "write" && command != "set" &&
-        command != "press" && command != "apply") {
+        command != "press" && command != "apply" && command != "get" && command != "show") {
         return Usage("unknown command '" + command + "'");
     }
     if (!m_line.countText.empty() && command != "read") return Usage("-n belongs to read");
-    if (m_line.json && command != "list" && command != "read") {
-        return Usage("--json belongs to list and read");
+    if (m_line.json && command != "list" && command != "read" && command != "get" &&
+        command != "show") {
+        return Usage("--json belongs to list, read, get and show");
     }
 
     // Everything is checked before the bus is touched: a wrong line sends nothing.
@@ -276,6 +335,16 @@ int Session::Run() {
         if (FileError error = ReadProfileFile(words[1], text); !error.empty()) return Usage(error);
         profile = ParseProfile(text);
         if (!profile.error.empty()) return Usage(words[1] + ": " + profile.error);
+    } else if (command == "get" || command == "show") {
+        if (command == "show" && words.size() != 1) return Usage("show takes no arguments");
+        if (command == "get" && words.size() < 2)
+            return Usage("get takes setting names: get NAME...");
+        const auto known = SettingNames();
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (std::find(known.begin(), known.end(), words[i]) == known.end()) {
+                return Usage("unknown setting '" + words[i] + "'");
+            }
+        }
     } else if (command == "list" || command == "read") {
         if (command == "list" && words.size() != 1) return Usage("list takes no arguments");
     } else if (command == "write") {
@@ -297,6 +366,8 @@ int Session::Run() {
     if (command == "list") return List();
     if (command == "read") return Read();
     if (command == "apply") return Apply(profile.entries);
+    if (command == "show") return Get(SettingNames(), true);
+    if (command == "get") return Get({words.begin() + 1, words.end()}, false);
     return Write(write);
 }
 

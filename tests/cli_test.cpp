@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QProcess>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
 #include <sstream>
 
 #include "cli/ctl.h"
@@ -260,6 +262,80 @@ TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
         EXPECT_TRUE(example.stderrStart.isEmpty() || errors.startsWith(example.stderrStart))
             << errors.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// A camera whose registers hold a value other than the start for every setting, plus one
+// byte that is no value of its setting.
+std::shared_ptr<SimulatedBus> CameraInSomeState(int& k) {
+    auto bus = std::make_shared<SimulatedBus>();
+    k = bus->Plug(kVendor, kProduct);
+    for (const auto& [address, value] : std::vector<std::pair<int, int>>{
+             {0x05, 0x00}, {0x3C, 0x04}, {0x14, 0x03}, {0x26, 0x01}, {0x09, 0x01}, {0x0B, 0x01},
+             {0x7D, 0x00}, {0x15, 0x01}, {0x71, 0x01}, {0x06, 180},  {0x07, 90},   {0x31, 20},
+             {0x23, 3},    {0x04, 19},   {0x0F, 1},    {0x76, 64},   {0x12, 0},    {0x2B, 17},
+             {0x08, 3},    {0x45, 0},    {0x25, 0xE0}}) {
+        bus->SetRegister(k, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(value));
+    }
+    return bus;
+}
+
+TEST(CtlReadBackTest, ShowThenApplyWritesBackExactlyWhatWasRead) {
+    int k = 0;
+    auto source = CameraInSomeState(k);
+    const CtlRun shown = Ctl({"show"}, source);
+    ASSERT_EQ(shown.status, CTL_OK) << shown.err;
+    EXPECT_NE(shown.out.find("white-balance = manual\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("black-level = -32\n"), std::string::npos);
+    for (const std::string& line : shown.trace) {
+        EXPECT_EQ(line.find("set-output 11 "), std::string::npos) << "show writes nothing";
+    }
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("room.kamvio").toStdString();
+    std::ofstream(path) << shown.out;
+    int otherK = 0;
+    auto target = std::make_shared<SimulatedBus>();
+    otherK = target->Plug(kVendor, kProduct);
+    const CtlRun applied = Ctl({"apply", path}, target);
+    ASSERT_EQ(applied.status, CTL_OK) << applied.err;
+    for (int address = 0; address < 256; ++address) {
+        const auto a = static_cast<std::uint8_t>(address);
+        EXPECT_EQ(target->Register(otherK, a), source->Register(k, a)) << "register " << address;
+    }
+}
+
+TEST(CtlReadBackTest, GetPrintsValuesUnknownBytesAndJson) {
+    int k = 0;
+    auto bus = CameraInSomeState(k);
+    bus->SetRegister(k, 0x05, 0x07);  // no white balance mode
+    const CtlRun got = Ctl({"get", "white-balance", "red", "flip"}, bus);
+    EXPECT_EQ(got.status, CTL_OK);
+    EXPECT_EQ(got.out,
+              "# white-balance: unknown byte 0x07 in register 0x05\nred = 180\nflip = on\n");
+
+    const CtlRun json = Ctl({"--json", "get", "white-balance", "black-level"}, bus);
+    EXPECT_EQ(json.status, CTL_OK);
+    EXPECT_EQ(json.out,
+              "[{\"name\": \"white-balance\", \"value\": null, \"register\": 5, \"raw\": 7, "
+              "\"choices\": [\"awb\", \"atw\", \"push\", \"manual\"]},\n"
+              " {\"name\": \"black-level\", \"value\": \"-32\", \"register\": 37, \"raw\": 224, "
+              "\"minimum\": -32, \"maximum\": 64}]\n");
+
+    const CtlRun unknown = Ctl({"get", "red", "colour"}, bus);
+    EXPECT_EQ(unknown.status, CTL_USAGE);
+    EXPECT_FALSE(unknown.busMade) << "checked before anything is sent";
+
+    bus->SetFaults(k, {.inputRefused = true});
+    const CtlRun failed = Ctl({"get", "red"}, bus);
+    EXPECT_EQ(failed.status, CTL_FAILED);
+    EXPECT_NE(failed.err.find("cannot read register 0x06 (red)"), std::string::npos) << failed.err;
+    EXPECT_TRUE(failed.out.empty());
 }
 
 }  // namespace
