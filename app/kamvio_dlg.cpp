@@ -285,6 +285,7 @@ int CKamvioDlg::DiscoverCameras() {
         m_comboCamera->setCurrentIndex(0);
         UpdateCameraButton(CameraChosen);
         OpenSelectedCamera();
+        if (m_options.readBackOnChoice) ReadBackSettings();
     }
     return count;
 }
@@ -329,6 +330,7 @@ void CKamvioDlg::OnCameraChosen() {
     }
     UpdateCameraButton(CameraChosen);
     OpenSelectedCamera();
+    if (m_options.readBackOnChoice) ReadBackSettings();
 }
 
 void CKamvioDlg::OpenSelectedCamera() {
@@ -391,23 +393,67 @@ void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, i
             return;
         }
     }
-    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider});
+    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider, false});
 }
 
 void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
-    QueueRequest({false, XFER_READ, regAddr, {}, count, 0});
+    QueueRequest({false, XFER_READ, regAddr, {}, count, 0, false});
 }
 
-void CKamvioDlg::QueueRequest(PendingWork work) {
-    if (m_bDestroyed) return;
+void CKamvioDlg::ReadBackSettings() {
+    m_readBack = {};
+    for (const SettingRegister& setting : SettingRegisters()) {
+        if (QueueRequest({false, XFER_READ, setting.regAddr, {}, 1, 0, true})) {
+            ++m_readBack.pending;
+        }
+    }
+}
+
+void CKamvioDlg::OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr,
+                                const RegisterBytes& bytes) {
+    const auto registers = SettingRegisters();
+    const auto setting =
+        std::find_if(registers.begin(), registers.end(),
+                     [&](const SettingRegister& r) { return r.regAddr == regAddr; });
+    if (setting == registers.end()) return;
+    if (outcome != XFER_SUCCESS || bytes.size() != 1) {
+        if (m_readBack.failure.isEmpty()) {
+            m_readBack.failure =
+                QString::asprintf("register 0x%02x (%s)", regAddr & 0xFF, setting->name.c_str());
+        }
+    } else {
+        m_readBack.read.push_back(DecodeSetting(setting->name, bytes[0]));
+    }
+    if (--m_readBack.pending > 0) return;
+    // The whole state or nothing: a read that failed leaves every control as it was.
+    if (!m_readBack.failure.isEmpty()) {
+        AppendLog("Reading the settings from the camera failed at " + m_readBack.failure + ".\n");
+        return;
+    }
+    QStringList unknown;
+    for (const DecodedSetting& decoded : m_readBack.read) {
+        if (decoded.value) {
+            if (m_pCamControl) m_pCamControl->ShowSetting(decoded.name, *decoded.value);
+        } else {
+            unknown << QString::asprintf("%s (byte 0x%02x)", decoded.name.c_str(), decoded.raw);
+        }
+    }
+    AppendLog(unknown.isEmpty() ? QString("Settings read from the camera.\n")
+                                : "Settings read from the camera; left as they were: " +
+                                      unknown.join(", ") + ".\n");
+}
+
+bool CKamvioDlg::QueueRequest(PendingWork work) {
+    if (m_bDestroyed) return false;
     const auto requests = std::count_if(m_queue.begin(), m_queue.end(),
                                         [](const PendingWork& w) { return !w.isOpen; });
     if (static_cast<std::size_t>(requests) >= kMaxPendingRequests) {
         AppendLog("Transfer refused: too many pending requests.\n");
-        return;
+        return false;
     }
     m_queue.push_back(std::move(work));
     PumpQueue();
+    return true;
 }
 
 void CKamvioDlg::PumpQueue() {
@@ -471,6 +517,7 @@ void CKamvioDlg::StartRequest(const PendingWork& work) {
     if (selected < 0 || m_nCameraCount <= 0) return;
     if (!ReopenCamera(selected)) return;
     m_wRegAddr = work.regAddr;
+    m_bReadBackPass = work.readBack;
     if (work.mode == XFER_READ) {
         // A count outside 1..32 makes the read fail on the worker without reaching the camera.
         const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
@@ -498,6 +545,12 @@ void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, 
     if (outcome != XFER_SUCCESS)
         qCInfo(lcTransfer, "register 0x%02x: %s", regAddr & 0xFF, reason.c_str());
     m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
+    if (m_bReadBackPass) {
+        // A read for the panel's state: the register console is not involved.
+        ShowTransferStatus(outcome);
+        OnReadBackRead(outcome, regAddr, bytes);
+        return;
+    }
     if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;
     emit XferResult(m_nTransferMode, outcome, regAddr, std::move(bytes));
     ShowTransferStatus(outcome);

@@ -17,6 +17,7 @@
 #include "link/messages.h"
 #include "link/transfer_worker.h"
 #include "panel/message_box.h"
+#include "panel/model/readback.h"
 #include "platform/hid_bus.h"
 
 class QComboBox;
@@ -43,6 +44,9 @@ public:
         // The activity log keeps this many latest lines (0: every line), so that its
         // memory stays flat over any session.
         int logLineLimit = 10000;
+        // A camera that is chosen (at start, by the user, or plugged into an empty list) has
+        // its settings read back into the panel.
+        bool readBackOnChoice = true;
     };
 
     CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
@@ -99,6 +103,10 @@ public:
     void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
     void OnXferRequest(std::uint16_t regAddr, int count);
 
+    // Reads every setting back from the selected camera, through the queue like any other
+    // transfer, and shows what it read in the panel without writing anything.
+    void ReadBackSettings();
+
 signals:
     // A read's or write's result, for the panel.
     void XferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
@@ -107,19 +115,21 @@ signals:
 private:
     // A request or camera open waiting for the worker, in arrival order.
     struct PendingWork {
-        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0}; }
+        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0, false}; }
         bool isOpen = false;
         TransferMode mode = XFER_OPEN_ONLY;  // XFER_READ or XFER_WRITE for a request
         std::uint16_t regAddr = 0;
-        RegisterBytes bytes;  // a write's bytes
-        int count = 0;        // a read's byte count
-        int slider = 0;       // the slider that made a write, or 0
+        RegisterBytes bytes;    // a write's bytes
+        int count = 0;          // a read's byte count
+        int slider = 0;         // the slider that made a write, or 0
+        bool readBack = false;  // a read of a setting's register, for the panel's state
     };
 
     void OnInitDialog();
     void SetTabOrder();
     void FlushLog();
-    void QueueRequest(PendingWork work);
+    bool QueueRequest(PendingWork work);
+    void OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr, const RegisterBytes& bytes);
     void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
                         const std::string& reason);
     void OnTransferEnded();
@@ -148,7 +158,16 @@ private:
     Options m_options;
     std::deque<PendingWork> m_queue;
     bool m_bPassRunning = false;
-    bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
+    bool m_bQueueHeld = false;
+    // The read-back under way: reads still to come, what was read, the first failure.
+    struct ReadBack {
+        int pending = 0;
+        std::vector<DecodedSetting> read;
+        QString failure;
+    };
+    ReadBack m_readBack;
+    bool m_bReadBackPass = false;  // the running pass is one of the read-back's reads  // a
+                                   // failure's box is up: requests wait to be dropped
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;

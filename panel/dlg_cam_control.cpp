@@ -306,6 +306,28 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
     return false;
 }
 
+bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& value) {
+    if (name == "press" || !LookUpSetting(name, value).write) return false;
+    for (const ButtonDownRow& row : kButtonDownRows) {
+        if (row.setting == name && row.value == value) {
+            ApplyEnableChanges(row.changes.data(), row.changeCount);
+        }
+    }
+    for (const CheckRow& row : kCheckRows) {
+        if (row.setting != name) continue;
+        Control<QCheckBox>(row.controlId)->setChecked(value == "on");  // no click: no write
+        CheckValue(row.controlId) = value == "on" ? 1 : 0;
+    }
+    for (const SliderRow& row : kSliderRows) {
+        if (row.setting != name) continue;
+        auto* slider = Control<QSlider>(row.controlId);
+        const QSignalBlocker quiet(slider);
+        slider->setValue(*ParseStrictInt(value));
+    }
+    Remember(name.c_str(), value);
+    return true;
+}
+
 void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         if (QWidget* control = Control(changes[i].controlId)) {

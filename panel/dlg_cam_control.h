@@ -55,6 +55,10 @@ public:
     // Sets the control of one setting to `value` as the user would (enabled states
     // included) and writes it once. False, with nothing done, for an unknown setting.
     bool ApplySetting(const std::string& name, const std::string& value);
+    // Shows a setting as read back from the camera: the control takes the value and the
+    // enable rules follow, as if the user had set it, but nothing is written. False, with
+    // nothing done, for an unknown setting or value.
+    bool ShowSetting(const std::string& name, const std::string& value);
 
     int m_bFlip = 0;
     int m_bMirror = 0;

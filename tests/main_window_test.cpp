@@ -300,7 +300,7 @@ TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
 
 TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
     const int k = bus->Plug(kVendor, kProduct);
-    Start({.workerWaitBound = std::chrono::milliseconds(50)});
+    Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
     bus->SetFaults(k, {.blockTransfers = true});
     PostWrite(dlg.get(), 0x06, {1});
     ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
 
 TEST_F(MainWindowTest, AStuckWorkerReleasesTheBusOnTheApplicationThread) {
     const int k = bus->Plug(kVendor, kProduct);
-    Start({.workerWaitBound = std::chrono::milliseconds(50)});
+    Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
     bus->SetFaults(k, {.blockTransfers = true});
     PostWrite(dlg.get(), 0x06, {1});
     ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));

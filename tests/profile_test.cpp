@@ -138,7 +138,11 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
         const RegisterWrite write = *LookUpSetting(name, value).write;
         expectedWrites.push_back(WriteLine(otherK, write.regAddr, write.bytes.at(0)));
     }
-    EXPECT_EQ(other->Trace(), expectedWrites);
+    std::vector<std::string> otherWrites;  // the fresh program also read its camera back
+    for (const std::string& line : other->Trace()) {
+        if (line.find("set-output 11 ") != std::string::npos) otherWrites.push_back(line);
+    }
+    EXPECT_EQ(otherWrites, expectedWrites);
     EXPECT_TRUE(otherBoxes.shown.empty());
 
     CDlgCamControl* applied = fresh.m_pCamControl;

@@ -1,11 +1,19 @@
-// The read-back decoder: a register's byte back to the setting's value, never guessed.
+// Reading settings back: the decoder (a register's byte back to the setting's value, never
+// guessed) and the panel filled from the camera that is chosen.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QSlider>
+
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "panel/dlg_cam_control.h"
 #include "panel/model/readback.h"
 #include "panel/model/settings.h"
+#include "tests/test_support.h"
 
 namespace kamvio::test {
 namespace {
@@ -72,6 +80,105 @@ TEST(ReadbackTest, EveryValueWrittenReadsBackAsItself) {
     EXPECT_EQ(registers.front().regAddr, 0x05);
     EXPECT_EQ(registers.back().name, "black-level");
     EXPECT_EQ(registers.back().regAddr, 0x25);
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// Every setting at a value other than its start, as register bytes of the camera.
+const std::vector<std::tuple<std::string, int, int>> kCameraState = {
+    {"white-balance", 0x05, 0x00},
+    {"exposure", 0x3C, 0x04},
+    {"back-light", 0x14, 0x03},
+    {"day-night", 0x26, 0x01},
+    {"flip", 0x09, 0x01},
+    {"mirror", 0x0B, 0x01},
+    {"defog", 0x7D, 0x00},
+    {"negative", 0x15, 0x01},
+    {"deblur", 0x71, 0x01},
+    {"red", 0x06, 180},
+    {"blue", 0x07, 90},
+    {"exp-comp", 0x31, 20},
+    {"gain", 0x23, 3},
+    {"agc-limit", 0x04, 19},
+    {"shutter", 0x0F, 1},
+    {"contrast", 0x76, 64},
+    {"saturation", 0x12, 0},
+    {"sharpness", 0x2B, 17},
+    {"noise-reduction", 0x08, 3},
+    {"gamma", 0x45, 0},
+    {"black-level", 0x25, 0xE0},
+};
+
+using PanelReadBackTest = AppTest;
+
+// The camera chosen at start: its settings fill the panel, and nothing is written.
+TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
+    struct Row {
+        const char* name;
+        std::optional<std::pair<int, int>> strangeRegister;  // a byte that is no value
+        SimFaults faults;
+        const char* status;
+        bool shown;  // whether the panel took the camera's state
+    };
+    const Row rows[] = {
+        {"every setting known", std::nullopt, {}, "Settings read from the camera.", true},
+        {"an unknown byte",
+         std::make_pair(0x05, 0x07),
+         {},
+         "Settings read from the camera; left as they were: white-balance (byte 0x07).",
+         true},
+        {"a failed read",
+         std::nullopt,
+         {.inputRefused = true},
+         "Reading the settings from the camera failed at register 0x05 (white-balance).",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bus = std::make_shared<SimulatedBus>();
+        boxes.shown.clear();
+        const int k = bus->Plug(kVendor, kProduct);
+        for (const auto& [name, address, value] : kCameraState) {
+            bus->SetRegister(k, static_cast<std::uint8_t>(address),
+                             static_cast<std::uint8_t>(value));
+        }
+        if (row.strangeRegister) {
+            bus->SetRegister(k, static_cast<std::uint8_t>(row.strangeRegister->first),
+                             static_cast<std::uint8_t>(row.strangeRegister->second));
+        }
+        bus->SetFaults(k, row.faults);
+        Start(CKamvioDlg::Options{});
+        Settle();
+        CDlgCamControl* panel = dlg->m_pCamControl;
+        EXPECT_EQ(dlg->StatusText(), row.status);
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_TRUE(Writes().empty()) << "reading back writes nothing";
+        const bool manualWhiteBalance = row.shown && !row.strangeRegister;
+        EXPECT_EQ(panel->Control(IDC_SLIDER_RED)->isEnabled(), manualWhiteBalance);
+        EXPECT_EQ(panel->Control(IDC_BTN_NORMAL)->isEnabled(), !row.shown)
+            << "shutter priority disables Normal/Deblur";
+        EXPECT_EQ(panel->Control(IDC_SLIDER_SHUTTER)->isEnabled(), row.shown);
+        EXPECT_EQ(panel->Control<QCheckBox>(IDC_CHECK_FLIP)->isChecked(), row.shown);
+        EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_RED)->value(), row.shown ? 180 : 150);
+        EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_BLACK_LEVEL)->value(), row.shown ? -32 : 1);
+        if (row.shown) {
+            std::map<std::string, std::string> expected;
+            for (const auto& [name, address, value] : kCameraState) {
+                const auto decoded = DecodeSetting(name, static_cast<std::uint8_t>(value));
+                if (!(row.strangeRegister && row.strangeRegister->first == address)) {
+                    expected[name] = *decoded.value;
+                }
+            }
+            EXPECT_EQ(panel->LastValues(), expected) << "a saved profile holds what was read";
+        } else {
+            EXPECT_TRUE(panel->LastValues().empty());
+        }
+        dlg.reset();
+    }
 }
 
 }  // namespace

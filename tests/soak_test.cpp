@@ -25,7 +25,7 @@ protected:
 
 TEST_F(SoakTest, TenThousandPlugCyclesKeepTheListAndHandlesRight) {
     const int camera = bus->Plug(kVendor, kProduct);
-    Start({.logLineLimit = 0});  // every line kept, to count them
+    Start(WithoutReadBack({.logLineLimit = 0}));  // every line kept, to count them
     constexpr int kCycles = 10000;
     for (int i = 0; i < kCycles; ++i) {
         const int other = bus->Plug(kVendor, kProduct);
@@ -108,7 +108,7 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
 
 TEST_F(SoakTest, BurstOfAHundredThousandStaysWithinTheQueueLimit) {
     const int k = bus->Plug(kVendor, kProduct);
-    Start({.logLineLimit = 0});  // every line kept, to count them
+    Start(WithoutReadBack({.logLineLimit = 0}));  // every line kept, to count them
     bus->SetTraceKept(true);
     constexpr int kBurst = 100000;
     for (int i = 0; i < kBurst; ++i) Write(i);

@@ -65,7 +65,13 @@ class AppTest : public ::testing::Test {
 protected:
     void TearDown() override;
 
-    CKamvioDlg& Start(CKamvioDlg::Options options = {});
+    // The window without reading a chosen camera's settings back (the tests of the
+    // read-back turn it on), so that a test sees only the transfers it asks for.
+    static CKamvioDlg::Options WithoutReadBack(CKamvioDlg::Options options = {}) {
+        options.readBackOnChoice = false;
+        return options;
+    }
+    CKamvioDlg& Start(CKamvioDlg::Options options = WithoutReadBack());
     // Waits until every posted message has been handled and the worker is idle.
     void Settle();
     std::vector<std::string> Trace() const { return bus->Trace(); }
