@@ -118,6 +118,7 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     connect(m_ui->btnApplyProfile, &QPushButton::clicked, this, [this] {
         if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
     });
+    connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
     OnInitDialog();
 }
@@ -157,7 +158,7 @@ void CKamvioDlg::SetTabOrder() {
     // The camera list, the top row's buttons as they stand, Exit, then the panel's controls
     // in the panel's own order; Tab after the last one comes round to the list.
     std::vector<QWidget*> order = {m_comboCamera, m_ui->btnSaveProfile, m_ui->btnApplyProfile,
-                                   m_ui->btnExit};
+                                   m_ui->btnReadCamera, m_ui->btnExit};
     for (QWidget* w = m_pCamControl->nextInFocusChain(); w != m_pCamControl;
          w = w->nextInFocusChain()) {
         if (m_pCamControl->isAncestorOf(w)) order.push_back(w);

@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
     // The panel's controls that take Tab at start (enabled and shown), in the order of the
     // panel's form.
     const QString expected =
-        "m_comboCamera btnSaveProfile btnApplyProfile btnExit "
+        "m_comboCamera btnSaveProfile btnApplyProfile btnReadCamera btnExit "
         "m_editRegAddr m_editNumBytes m_editReadData btnRead btnAwb btnAtw btnPush btnWbManual "
         "btnExpAuto btnShutPri btnExpManual m_sliderExpComp m_sliderGain m_sliderAgcLimit "
         "m_btnNormal m_btnDeblur btnBlOff btnWdr btnBlc btnSpot m_sliderContrast "

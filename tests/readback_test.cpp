@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QSlider>
 
 #include <map>
@@ -179,6 +180,24 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
         }
         dlg.reset();
     }
+}
+
+// "Read from camera" after the on-screen menu changed something.
+TEST_F(PanelReadBackTest, ReadFromCameraShowsWhatChangedMeanwhile) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    bus->SetRegister(k, 0x45, 9);     // gamma
+    bus->SetRegister(k, 0x3C, 0x01);  // exposure manual
+    bus->ClearTrace();
+    dlg->findChild<QPushButton*>("btnReadCamera")->click();
+    Settle();
+    CDlgCamControl* panel = dlg->m_pCamControl;
+    EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_GAMMA)->value(), 9);
+    EXPECT_FALSE(panel->Control(IDC_SLIDER_AGC_LIMIT)->isEnabled()) << "exposure manual";
+    EXPECT_EQ(panel->LastValues().at("gamma"), "9");
+    EXPECT_EQ(Trace().size(), 2 * SettingRegisters().size()) << "a request and a reply each";
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(dlg->StatusText(), "Settings read from the camera.");
 }
 
 }  // namespace
