@@ -1,7 +1,9 @@
 #include "panel/dlg_cam_control.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -58,6 +60,7 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_editNumBytes = m_ui->m_editNumBytes;
     m_staticDevAddr = m_ui->m_staticDevAddr;
     OnInitDialog();
+    AddSliderValueLabels();
 
     // Every mouse move or press over the panel refreshes the check values first, and a
     // left press on a button-down button writes before the button sees the press.
@@ -256,7 +259,65 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
 
 void CDlgCamControl::Remember(const char* setting, std::string value) {
     // Actions (menu keys, TRIG, Default, Save) are not settings and are not remembered.
-    if (std::string_view(setting) != "press") m_lastValues[setting] = std::move(value);
+    if (std::string_view(setting) == "press") return;
+    MarkActiveMode(setting, value);
+    m_lastValues[setting] = std::move(value);
+}
+
+void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view value) {
+    // The active mode of a group is bold and described as such to assistive technology;
+    // the mark changes nothing of what a press or a click sends.
+    auto mark = [&](int controlId, bool active) {
+        auto* button = Control<QPushButton>(controlId);
+        QFont font = button->font();
+        font.setBold(active);
+        button->setFont(font);
+        button->setAccessibleDescription(active ? "Active" : "");
+        button->setProperty("activeMode", active);
+    };
+    for (const ButtonDownRow& row : kButtonDownRows) {
+        if (row.setting == setting) mark(row.controlId, row.value == value);
+    }
+    for (const ClickRow& row : kClickRows) {
+        if (row.setting == setting) mark(row.controlId, row.value == value);
+    }
+}
+
+void CDlgCamControl::SetSliderQuietly(QSlider* slider, int position) {
+    // Set up or shown from the camera: no notification, so nothing is written.
+    {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(position);
+    }
+    ShowSliderValue(slider);
+}
+
+void CDlgCamControl::ShowSliderValue(QSlider* slider) {
+    if (QLabel* label = m_sliderValues[slider]) label->setNum(slider->value());
+}
+
+void CDlgCamControl::AddSliderValueLabels() {
+    // A number beside each slider, in the column after it; the slider's own label stays its
+    // buddy, so the slider keeps its accessible name.
+    for (const SliderRow& row : kSliderRows) {
+        auto* slider = Control<QSlider>(row.controlId);
+        for (auto* grid : findChildren<QGridLayout*>()) {
+            const int index = grid->indexOf(slider);
+            if (index < 0) continue;
+            int r = 0, c = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(index, &r, &c, &rowSpan, &columnSpan);
+            auto* label = new QLabel(this);
+            label->setObjectName(slider->objectName() + "Value");
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance("-888"));
+            grid->addWidget(label, r, c + columnSpan);
+            m_sliderValues[slider] = label;
+            connect(slider, &QAbstractSlider::valueChanged, label,
+                    [label](int value) { label->setNum(value); });
+            break;
+        }
+        ShowSliderValue(slider);
+    }
 }
 
 void CDlgCamControl::OnClickRow(const ClickRow& row) {
@@ -296,10 +357,7 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
         const auto position = ParseStrictInt(value);
         if (!position || *position < row.minimum || *position > row.maximum) return false;
         auto* slider = Control<QSlider>(row.controlId);
-        {
-            const QSignalBlocker quiet(slider);
-            slider->setValue(*position);
-        }
+        SetSliderQuietly(slider, *position);
         OnSliderNotification(slider);
         return true;
     }
@@ -320,9 +378,7 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
     }
     for (const SliderRow& row : kSliderRows) {
         if (row.setting != name) continue;
-        auto* slider = Control<QSlider>(row.controlId);
-        const QSignalBlocker quiet(slider);
-        slider->setValue(*ParseStrictInt(value));
+        SetSliderQuietly(Control<QSlider>(row.controlId), *ParseStrictInt(value));
     }
     Remember(name.c_str(), value);
     return true;

@@ -14,6 +14,7 @@
 
 class QAbstractSlider;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
@@ -95,6 +96,10 @@ private:
     void OnCheckClicked(const CheckRow& row, bool checked);
     void OnClickRow(const ClickRow& row);
     void Remember(const char* setting, std::string value);
+    void MarkActiveMode(std::string_view setting, std::string_view value);
+    void SetSliderQuietly(QSlider* slider, int position);
+    void ShowSliderValue(QSlider* slider);
+    void AddSliderValueLabels();
     // One scroll notification of a slider: writes its current position.
     void OnSliderNotification(QAbstractSlider* slider);
     void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
@@ -106,6 +111,7 @@ private:
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
     std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
     std::map<std::string, std::string> m_lastValues;
+    std::unordered_map<const QSlider*, QLabel*> m_sliderValues;  // the number beside each slider
 };
 
 }  // namespace kamvio

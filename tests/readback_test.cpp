@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <map>
 #include <optional>
@@ -180,6 +182,49 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
         }
         dlg.reset();
     }
+}
+
+// The active mode of each group is marked (and described for assistive technology), and
+// each slider shows its number; pressing a mode moves the mark and sends what it always sent.
+TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
+    const int k = bus->Plug(kVendor, kProduct);
+    for (const auto& [name, address, value] : kCameraState) {
+        bus->SetRegister(k, static_cast<std::uint8_t>(address), static_cast<std::uint8_t>(value));
+    }
+    Start(CKamvioDlg::Options{});
+    Settle();
+    CDlgCamControl* panel = dlg->m_pCamControl;
+    auto active = [&](int id) { return panel->Control(id)->property("activeMode").toBool(); };
+    EXPECT_TRUE(active(1034)) << "white balance manual";
+    EXPECT_FALSE(active(1030));
+    EXPECT_EQ(panel->Control(1034)->accessibleDescription(), "Active");
+    EXPECT_TRUE(panel->Control(1034)->font().bold());
+    EXPECT_TRUE(active(1054)) << "shutter priority";
+    EXPECT_TRUE(active(1075)) << "back light spot";
+    EXPECT_TRUE(active(1090)) << "day/night b/w";
+    EXPECT_TRUE(active(IDC_BTN_DEBLUR));
+    EXPECT_FALSE(active(IDC_BTN_NORMAL));
+    auto* redValue = panel->findChild<QLabel*>("m_sliderRedValue");
+    ASSERT_NE(redValue, nullptr);
+    EXPECT_EQ(redValue->text(), "180");
+    EXPECT_EQ(panel->findChild<QLabel*>("m_sliderBlackLevelValue")->text(), "-32");
+
+    bus->ClearTrace();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QTest::mousePress(panel->Control(1030), Qt::LeftButton);
+    QTest::mouseRelease(panel->Control(1030), Qt::LeftButton);
+    panel->Control<QSlider>(IDC_SLIDER_RED)->setEnabled(true);
+    panel->Control<QSlider>(IDC_SLIDER_GAMMA)->setSliderPosition(7);
+    Settle();
+    EXPECT_TRUE(active(1030));
+    EXPECT_FALSE(active(1034));
+    EXPECT_EQ(panel->Control(1034)->accessibleDescription(), "");
+    EXPECT_EQ(panel->findChild<QLabel*>("m_sliderGammaValue")->text(), "7");
+    EXPECT_EQ(Writes(),
+              (std::vector<std::string>{WriteLine(k, 0x05, 0x01), WriteLine(k, 0x45, 7)}));
+    EXPECT_EQ(panel->findChild<QLabel*>("labelGamma")->buddy(), panel->Control(IDC_SLIDER_GAMMA))
+        << "the label stays the slider's buddy";
 }
 
 // "Read from camera" after the on-screen menu changed something.
