@@ -29,7 +29,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
-	./$(BUILD_DIR)/app/kamvio-cam-control --simulate
+	./$(BUILD_DIR)/app/kamvio-cam-control --simulate --simulate-state res/examples/simulated-state.kamvio
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -7,6 +7,8 @@
 
 #include "app/kamvio_dlg.h"
 #include "kamvio_version.h"
+#include "panel/model/profile.h"
+#include "panel/model/profile_file.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"
@@ -18,11 +20,13 @@ namespace {
 constexpr int kMaxSimulatedCameras = 16;
 
 constexpr char kUsage[] =
-    "Usage: kamvio-cam-control [--simulate[=N]]\n"
+    "Usage: kamvio-cam-control [--simulate[=N] [--simulate-state FILE]]\n"
     "Sets the image of USB cameras with a vendor-specific HID interface.\n"
     "\n"
     "  --simulate[=N]  attach N simulated cameras (default 1, at most 16) instead of\n"
     "                  the real ones, and print every report they see on standard error\n"
+    "  --simulate-state FILE\n"
+    "                  start the simulated cameras in the state a profile describes\n"
     "  -h, --help      show this help and exit\n"
     "  -V, --version   show the version and exit\n";
 
@@ -60,10 +64,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
                 return line;
             }
             line.simulatedCameras = n;
+        } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
+            if (arg.size() > 16) {
+                line.simulatedState = arg.substr(17);
+            } else if (i + 1 < args.size()) {
+                line.simulatedState = args[++i];
+            }
+            if (line.simulatedState.empty()) {
+                line.error = "--simulate-state needs a profile file";
+                return line;
+            }
         } else {
             line.error = "unknown argument '" + arg + "'";
             return line;
         }
+    }
+    if (!line.simulatedState.empty() && line.simulatedCameras == 0) {
+        line.error = "--simulate-state goes with --simulate";
     }
     return line;
 }
@@ -83,6 +100,14 @@ int CKamvioApp::Run(int argc, char** argv) {
         std::printf("kamvio-cam-control %s\n", kVersionText);
         return 0;
     }
+    // A state file that cannot be used is refused before any window opens.
+    ParsedProfile state;
+    if (!line.simulatedState.empty()) {
+        if (FileError error = LoadProfileFile(line.simulatedState, state); !error.empty()) {
+            std::fprintf(stderr, "kamvio-cam-control: %s\n", error.c_str());
+            return 2;
+        }
+    }
     if (!HaveDisplay()) {
         std::fprintf(stderr,
                      "kamvio-cam-control: no display to show the window on "
@@ -95,8 +120,12 @@ int CKamvioApp::Run(int argc, char** argv) {
     QApplication::setApplicationVersion(kVersionText);
     std::shared_ptr<HidBus> bus;
     if (line.simulatedCameras > 0) {
-        bus = SimulatedBus::WithTracedCameras(line.simulatedCameras, kCameraVendorId,
-                                              kCameraProductIds[0]);
+        auto simulated = SimulatedBus::WithTracedCameras(line.simulatedCameras, kCameraVendorId,
+                                                         kCameraProductIds[0]);
+        for (const auto& [address, value] : RegistersOf(state)) {
+            simulated->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
+        }
+        bus = std::move(simulated);
     } else {
         bus = std::make_shared<HidrawBus>();
     }

@@ -11,7 +11,8 @@
 namespace kamvio {
 
 struct CommandLine {
-    int simulatedCameras = 0;  // 0: use the real cameras through hidraw
+    int simulatedCameras = 0;    // 0: use the real cameras through hidraw
+    std::string simulatedState;  // a profile the simulated cameras start from
     bool showHelp = false;
     bool showVersion = false;
     std::string error;  // set when the arguments are not understood

@@ -206,14 +206,9 @@ bool CKamvioDlg::SaveProfile(const QString& path) {
 }
 
 bool CKamvioDlg::ApplyProfile(const QString& path) {
-    std::string text;
-    if (FileError error = ReadProfileFile(path.toStdString(), text); !error.empty()) {
+    ParsedProfile profile;
+    if (FileError error = LoadProfileFile(path.toStdString(), profile); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
-        return false;
-    }
-    const ParsedProfile profile = ParseProfile(text);
-    if (!profile.error.empty()) {
-        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(profile.error));
         return false;
     }
     for (const ProfileEntry& entry : profile.entries) {

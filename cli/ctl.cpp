@@ -39,7 +39,10 @@ constexpr char kUsage[] =
     "\n"
     "Options:\n"
     "  --camera K     use the K-th attached camera (default 1)\n"
-    "  --simulate     use a simulated camera; its reports go to standard error\n"
+    "  --simulate[=N] use N simulated cameras (default 1, at most 16); their reports go to\n"
+    "                 standard error\n"
+    "  --simulate-state FILE\n"
+    "                 start the simulated cameras in the state a profile describes\n"
     "  --json         print list, read, get and show results as JSON\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
@@ -50,7 +53,8 @@ constexpr char kUsage[] =
 
 struct CtlLine {
     int camera = 1;
-    bool simulate = false;
+    int simulate = 0;           // simulated cameras, 0 for the real ones
+    std::string simulateState;  // --simulate-state
     bool json = false;
     bool help = false;
     bool version = false;
@@ -88,7 +92,21 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
         } else if (arg == "-V" || arg == "--version") {
             line.version = true;
         } else if (arg == "--simulate") {
-            line.simulate = true;
+            line.simulate = 1;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            const auto n = ParseStrictInt(arg.substr(11));
+            if (!n || *n < 1 || *n > 16) {
+                error = "--simulate takes a number of cameras from 1 to 16, not '" +
+                        arg.substr(11) + "'";
+                return false;
+            }
+            line.simulate = *n;
+        } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
+            if (!takeValue("--simulate-state", line.simulateState)) return false;
+            if (line.simulateState.empty()) {
+                error = "--simulate-state needs a profile file";
+                return false;
+            }
         } else if (arg == "--json") {
             line.json = true;
         } else if (arg == "--camera" || arg.rfind("--camera=", 0) == 0) {
@@ -331,10 +349,9 @@ int Session::Run() {
     ParsedProfile profile;
     if (command == "apply") {
         if (words.size() != 2) return Usage("apply takes one profile file: apply FILE");
-        std::string text;
-        if (FileError error = ReadProfileFile(words[1], text); !error.empty()) return Usage(error);
-        profile = ParseProfile(text);
-        if (!profile.error.empty()) return Usage(words[1] + ": " + profile.error);
+        if (FileError error = LoadProfileFile(words[1], profile); !error.empty()) {
+            return Usage(error);
+        }
     } else if (command == "get" || command == "show") {
         if (command == "show" && words.size() != 1) return Usage("show takes no arguments");
         if (command == "get" && words.size() < 2)
@@ -362,7 +379,19 @@ int Session::Run() {
         if (!found.write) return Usage(found.error);
         write = *found.write;
     }
+    ParsedProfile state;
+    if (!m_line.simulateState.empty()) {
+        if (m_line.simulate == 0) return Usage("--simulate-state goes with --simulate");
+        if (FileError error = LoadProfileFile(m_line.simulateState, state); !error.empty()) {
+            return Usage(error);
+        }
+    }
     m_bus = m_makeBus(m_line.simulate);
+    if (auto* simulated = dynamic_cast<SimulatedBus*>(m_bus.get())) {
+        for (const auto& [address, value] : RegistersOf(state)) {
+            simulated->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
+        }
+    }
     if (command == "list") return List();
     if (command == "read") return Read();
     if (command == "apply") return Apply(profile.entries);
@@ -402,9 +431,10 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
     return session.Run();
 }
 
-std::shared_ptr<HidBus> DefaultBus(bool simulate) {
-    if (simulate) {
-        return SimulatedBus::WithTracedCameras(1, kCameraVendorId, kCameraProductIds[0]);
+std::shared_ptr<HidBus> DefaultBus(int simulatedCameras) {
+    if (simulatedCameras > 0) {
+        return SimulatedBus::WithTracedCameras(simulatedCameras, kCameraVendorId,
+                                               kCameraProductIds[0]);
     }
     return std::make_shared<HidrawBus>();
 }

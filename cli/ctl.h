@@ -17,14 +17,14 @@ enum CtlExit : int {
     CTL_USAGE = 2,   // the command line is wrong; nothing was sent
 };
 
-// Makes the bus: the real one, or simulated cameras when `simulate` is set.
-using BusFactory = std::function<std::shared_ptr<HidBus>(bool simulate)>;
+// Makes the bus: the real one, or that many simulated cameras when `simulatedCameras` > 0.
+using BusFactory = std::function<std::shared_ptr<HidBus>(int simulatedCameras)>;
 
 // Runs one command line (args[0] is the program name) and returns the exit status.
 int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std::ostream& out,
            std::ostream& err);
 
-// The bus the installed tool uses: hidraw, or one traced simulated camera.
-std::shared_ptr<HidBus> DefaultBus(bool simulate);
+// The bus the installed tool uses: hidraw, or traced simulated cameras.
+std::shared_ptr<HidBus> DefaultBus(int simulatedCameras);
 
 }  // namespace kamvio

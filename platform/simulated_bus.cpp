@@ -130,6 +130,11 @@ void SimulatedBus::SetRegister(int k, std::uint8_t address, std::uint8_t value) 
     if (auto device = InterfaceOf(k)) device->registers[address] = value;
 }
 
+void SimulatedBus::SetRegisterInEvery(std::uint8_t address, std::uint8_t value) {
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_interfaces) device->registers[address] = value;
+}
+
 std::vector<std::string> SimulatedBus::Trace() const {
     std::lock_guard lock(m_mutex);
     return m_trace;

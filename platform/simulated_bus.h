@@ -55,6 +55,8 @@ public:
 
     std::uint8_t Register(int k, std::uint8_t address) const;
     void SetRegister(int k, std::uint8_t address, std::uint8_t value);
+    // Sets a register in every camera plugged so far: a state to start from.
+    void SetRegisterInEvery(std::uint8_t address, std::uint8_t value);
 
     // Every report the cameras take or return, one line each; see TraceLine().
     std::vector<std::string> Trace() const;

@@ -310,6 +310,42 @@ TEST(CtlReadBackTest, ShowThenApplyWritesBackExactlyWhatWasRead) {
     }
 }
 
+// Simulated cameras that start from a profile, on the command line as in the program.
+TEST(CtlReadBackTest, SimulatedCamerasStartFromAStateFile) {
+    QTemporaryDir dir;
+    const std::string state = dir.filePath("state.kamvio").toStdString();
+    std::ofstream(state) << "white-balance = manual\nblack-level = -8\n";
+    std::vector<int> made;
+    auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), "kamvio-ctl");
+        std::ostringstream out, err;
+        const int status = RunCtl(
+            words,
+            [&](int cameras) {
+                made.push_back(cameras);
+                auto bus = std::make_shared<SimulatedBus>();
+                for (int i = 0; i < std::max(cameras, 1); ++i) bus->Plug(kVendor, kProduct);
+                return bus;
+            },
+            out, err);
+        return std::make_pair(status, out.str() + err.str());
+    };
+    const auto got = run({"--simulate=2", "--camera", "2", "--simulate-state", state, "get",
+                          "white-balance", "black-level", "red"});
+    EXPECT_EQ(got.first, CTL_OK);
+    EXPECT_EQ(got.second, "white-balance = manual\nblack-level = -8\nred = 150\n");
+    EXPECT_EQ(made, std::vector<int>{2});
+
+    std::ofstream(state) << "red = 256\n";
+    made.clear();
+    const auto refused = run({"--simulate", "--simulate-state", state, "get", "red"});
+    EXPECT_EQ(refused.first, CTL_USAGE);
+    EXPECT_NE(refused.second.find("line 1: '256' is not a value of red"), std::string::npos);
+    EXPECT_TRUE(made.empty()) << "refused before any camera is made";
+    EXPECT_EQ(run({"--simulate-state", state, "list"}).first, CTL_USAGE) << "needs --simulate";
+    EXPECT_EQ(run({"--simulate=17", "list"}).first, CTL_USAGE);
+}
+
 TEST(CtlReadBackTest, GetPrintsValuesUnknownBytesAndJson) {
     int k = 0;
     auto bus = CameraInSomeState(k);

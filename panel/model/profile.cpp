@@ -85,6 +85,14 @@ ParsedProfile ParseProfile(std::string_view text) {
     return parsed;
 }
 
+std::vector<std::pair<std::uint16_t, std::uint8_t>> RegistersOf(const ParsedProfile& profile) {
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> registers;
+    for (const ProfileEntry& entry : profile.entries) {
+        registers.emplace_back(entry.write.regAddr, entry.write.bytes.at(0));
+    }
+    return registers;
+}
+
 std::string FormatProfile(const std::map<std::string, std::string>& settings) {
     std::string text = "# Kamvio Cam Control " + std::string(kVersionText) + " profile\n";
     for (const std::string& name : SettingNames()) {

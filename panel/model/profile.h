@@ -28,6 +28,9 @@ struct ParsedProfile {
 // a value out of range, a malformed line or a setting given twice refuses it all.
 ParsedProfile ParseProfile(std::string_view text);
 
+// The registers a profile's settings set, with their bytes, in the panel's order.
+std::vector<std::pair<std::uint16_t, std::uint8_t>> RegistersOf(const ParsedProfile& profile);
+
 // Writes the given settings, in the panel's order, after a comment line naming the program.
 std::string FormatProfile(const std::map<std::string, std::string>& settings);
 

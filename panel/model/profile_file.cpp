@@ -149,6 +149,15 @@ FileError ReadProfileFile(const std::string& path, std::string& text) {
     return {};
 }
 
+FileError LoadProfileFile(const std::string& path, ParsedProfile& profile) {
+    profile = {};
+    std::string text;
+    if (FileError error = ReadProfileFile(path, text); !error.empty()) return error;
+    profile = ParseProfile(text);
+    if (!profile.error.empty()) return path + ": " + profile.error;
+    return {};
+}
+
 FileError WriteProfileFile(const std::string& path, std::string_view text) {
     std::string target = path;
     struct stat st {};

@@ -24,6 +24,12 @@ FileError ReadProfileFile(const std::string& path, std::string& text);
 using ReadCall = ssize_t (*)(int fd, void* buf, std::size_t count);
 FileError ReadAllFrom(int fd, std::size_t limit, std::string& text, ReadCall readCall);
 
+struct ParsedProfile;
+
+// Reads and parses a profile file: empty on success, else why (naming the file, and the line
+// where the text is at fault). Nothing of a refused profile is kept.
+FileError LoadProfileFile(const std::string& path, ParsedProfile& profile);
+
 // Replaces the file at `path` with `text`: written to a new file in the same folder,
 // flushed to disk and renamed over the old one only when every step succeeded. A target
 // that exists and is not a regular file is refused; a symbolic link is followed.
