@@ -132,13 +132,14 @@ void CKamvioDlg::OnInitDialog() {
     AppendLog(LoadString(IDS_LOG_FIRST_LINE));
     m_nCameraCount = -1;
     m_pTransferThread = std::make_unique<TransferWorker>(m_bus);
-    connect(
-        m_pTransferThread.get(), &TransferWorker::TransferStarted, this,
-        [this] { UpdateCameraButton(TransferStarted); }, Qt::QueuedConnection);
+    // The worker's signals come from a delivery posted to this thread: each is handled in
+    // its turn, without another trip through the event queue.
+    connect(m_pTransferThread.get(), &TransferWorker::TransferStarted, this,
+            [this] { UpdateCameraButton(TransferStarted); });
     connect(m_pTransferThread.get(), &TransferWorker::TransferEnded, this,
-            &CKamvioDlg::OnTransferEnded, Qt::QueuedConnection);
+            &CKamvioDlg::OnTransferEnded);
     connect(m_pTransferThread.get(), &TransferWorker::XferComplete, this,
-            &CKamvioDlg::OnXferComplete, Qt::QueuedConnection);
+            &CKamvioDlg::OnXferComplete);
     RefreshCameras();
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);

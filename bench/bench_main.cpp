@@ -19,6 +19,7 @@
 #include "app/kamvio_dlg.h"
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/model/readback.h"
 #include "platform/simulated_bus.h"
 
 namespace kamvio {
@@ -219,6 +220,37 @@ void BM_DragResponsiveness(benchmark::State& state) {
     }
 }
 
+// Choosing a camera until the panel shows its state (every setting read back), on a
+// camera taking 1 ms per transfer, next to the same reads made straight on the camera.
+void BM_ReadBack(benchmark::State& state) {
+    Rig rig(std::chrono::milliseconds(1));
+    Clock::duration path{}, direct{};
+    for (auto _ : state) {
+        App()->longest = {};
+        const auto start = Clock::now();
+        rig.dlg->ReadBackSettings();
+        while (rig.dlg->IsPassRunning() || rig.dlg->PendingCount() > 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const auto spent = Clock::now() - start;
+        path += spent;
+        state.SetIterationTime(Seconds(spent));
+        state.counters["longest_gui_event_ms"] =
+            std::chrono::duration<double, std::milli>(App()->longest).count();
+        const HidHandle h = rig.bus->Open(rig.bus->PathOf(rig.k)).handle;
+        const auto directStart = Clock::now();
+        for (const SettingRegister& setting : SettingRegisters()) {
+            std::uint8_t byte = 0;
+            ReadTransfer(*rig.bus, h, setting.regAddr, {&byte, 1});
+        }
+        direct += Clock::now() - directStart;
+        rig.bus->Close(h);
+        rig.WaitIdle();
+    }
+    state.counters["ratio_to_camera_time"] = Seconds(path) / Seconds(direct);
+    state.counters["settings"] = static_cast<double>(SettingRegisters().size());
+}
+
 // RefreshCameras over many HID interfaces: an unchanged list and a changed one.
 void BM_Discovery(benchmark::State& state) {
     const bool changed = state.range(0) != 0;
@@ -296,6 +328,10 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("ReadBack", BM_ReadBack)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(smoke ? 1 : 20);
     benchmark::RegisterBenchmark("Discovery/unchanged", BM_Discovery)
         ->Arg(0)
         ->Unit(benchmark::kMicrosecond)

@@ -79,7 +79,10 @@ struct TransferWorker::Shared {
         std::lock_guard lock(reporterMutex);
         if (!reporter) return;
         reports.push_back(std::move(report));
-        // By name: the queued call is then built inside Qt, none of it by this thread's code.
+        // One posted delivery per report, so that reports keep their place among the other
+        // events of the thread (a device change posted during a transfer comes before the
+        // transfer's end). By name: the queued call is then built inside Qt, none of it by
+        // this thread's code.
         QMetaObject::invokeMethod(reporter, "DeliverReports", Qt::QueuedConnection);
     }
 
@@ -93,8 +96,8 @@ struct TransferWorker::Shared {
 };
 
 void TransferWorker::DeliverReports() {
-    // One at a time: a handler may run an event loop (a message box) that delivers the next.
-    while (std::optional<Report> report = m_shared->Take()) {
+    // The oldest report waiting: one per posted delivery, in the order they were made.
+    if (std::optional<Report> report = m_shared->Take()) {
         switch (report->kind) {
             case Report::Started:
                 emit TransferStarted();

@@ -66,7 +66,7 @@ private:
         std::string reason;
     };
     struct Shared;
-    // Emits the reports waiting, in order.
+    // Emits the oldest report waiting.
     Q_INVOKABLE void DeliverReports();
     static void Run(const std::shared_ptr<Shared>& shared);
     // The worker's last step: tells a waiting Stop, or cleans up after one that gave up.
