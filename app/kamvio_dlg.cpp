@@ -79,6 +79,12 @@ QString ChooseProfileFile(QWidget* parent, bool save) {
     return path;
 }
 
+// The settings' registers, in the panel's order; worked out once.
+const std::vector<SettingRegister>& ReadBackRegisters() {
+    static const std::vector<SettingRegister> registers = SettingRegisters();
+    return registers;
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 128}) {
@@ -390,17 +396,20 @@ void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, i
             return;
         }
     }
-    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider, false});
+    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider, 0});
 }
 
 void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
-    QueueRequest({false, XFER_READ, regAddr, {}, count, 0, false});
+    QueueRequest({false, XFER_READ, regAddr, {}, count, 0, 0});
 }
 
 void CKamvioDlg::ReadBackSettings() {
-    m_readBack = {};
-    for (const SettingRegister& setting : SettingRegisters()) {
-        if (QueueRequest({false, XFER_READ, setting.regAddr, {}, 1, 0, true})) {
+    // A read-back still waiting is replaced: its reads go, and one already running counts
+    // for nothing.
+    std::erase_if(m_queue, [](const PendingWork& w) { return w.readBack != 0; });
+    m_readBack = {m_readBack.number + 1, 0, {}, {}};
+    for (const SettingRegister& setting : ReadBackRegisters()) {
+        if (QueueRequest({false, XFER_READ, setting.regAddr, {}, 1, 0, m_readBack.number})) {
             ++m_readBack.pending;
         }
     }
@@ -408,7 +417,7 @@ void CKamvioDlg::ReadBackSettings() {
 
 void CKamvioDlg::OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr,
                                 const RegisterBytes& bytes) {
-    const auto registers = SettingRegisters();
+    const auto& registers = ReadBackRegisters();
     const auto setting =
         std::find_if(registers.begin(), registers.end(),
                      [&](const SettingRegister& r) { return r.regAddr == regAddr; });
@@ -514,7 +523,7 @@ void CKamvioDlg::StartRequest(const PendingWork& work) {
     if (selected < 0 || m_nCameraCount <= 0) return;
     if (!ReopenCamera(selected)) return;
     m_wRegAddr = work.regAddr;
-    m_bReadBackPass = work.readBack;
+    m_nReadBackPass = work.readBack;
     if (work.mode == XFER_READ) {
         // A count outside 1..32 makes the read fail on the worker without reaching the camera.
         const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
@@ -542,10 +551,10 @@ void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, 
     if (outcome != XFER_SUCCESS)
         qCInfo(lcTransfer, "register 0x%02x: %s", regAddr & 0xFF, reason.c_str());
     m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
-    if (m_bReadBackPass) {
+    if (m_nReadBackPass != 0) {
         // A read for the panel's state: the register console is not involved.
         ShowTransferStatus(outcome);
-        OnReadBackRead(outcome, regAddr, bytes);
+        if (m_nReadBackPass == m_readBack.number) OnReadBackRead(outcome, regAddr, bytes);
         return;
     }
     if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;

@@ -115,14 +115,14 @@ signals:
 private:
     // A request or camera open waiting for the worker, in arrival order.
     struct PendingWork {
-        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0, false}; }
+        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0, 0}; }
         bool isOpen = false;
         TransferMode mode = XFER_OPEN_ONLY;  // XFER_READ or XFER_WRITE for a request
         std::uint16_t regAddr = 0;
-        RegisterBytes bytes;    // a write's bytes
-        int count = 0;          // a read's byte count
-        int slider = 0;         // the slider that made a write, or 0
-        bool readBack = false;  // a read of a setting's register, for the panel's state
+        RegisterBytes bytes;  // a write's bytes
+        int count = 0;        // a read's byte count
+        int slider = 0;       // the slider that made a write, or 0
+        int readBack = 0;     // for a read of a setting's register: the read-back's number
     };
 
     void OnInitDialog();
@@ -158,16 +158,17 @@ private:
     Options m_options;
     std::deque<PendingWork> m_queue;
     bool m_bPassRunning = false;
-    bool m_bQueueHeld = false;
-    // The read-back under way: reads still to come, what was read, the first failure.
+    bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
+    // The read-back under way (numbered, so that a later one replaces it): reads still to
+    // come, what was read, the first failure.
     struct ReadBack {
+        int number = 0;
         int pending = 0;
         std::vector<DecodedSetting> read;
         QString failure;
     };
     ReadBack m_readBack;
-    bool m_bReadBackPass = false;  // the running pass is one of the read-back's reads  // a
-                                   // failure's box is up: requests wait to be dropped
+    int m_nReadBackPass = 0;  // the read-back whose read the running pass is, else 0
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;

@@ -243,6 +243,17 @@ TEST_F(PanelReadBackTest, ReadFromCameraShowsWhatChangedMeanwhile) {
     EXPECT_EQ(Trace().size(), 2 * SettingRegisters().size()) << "a request and a reply each";
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(dlg->StatusText(), "Settings read from the camera.");
+
+    // Pressed again while a read-back is still under way, the newer replaces it: one result.
+    bus->SetFaults(k, {.blockTransfers = true});
+    dlg->findChild<QPushButton*>("btnReadCamera")->click();
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    bus->SetRegister(k, 0x45, 3);
+    dlg->findChild<QPushButton*>("btnReadCamera")->click();
+    bus->SetFaults(k, {});
+    Settle();
+    EXPECT_EQ(Log().count("Settings read from the camera.\n"), 2) << Log().toStdString();
+    EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_GAMMA)->value(), 3);
 }
 
 }  // namespace
