@@ -45,7 +45,9 @@ protected:
     }
     std::map<int, bool> EnabledStates() const {
         std::map<int, bool> states;
-        for (int id : {1036, 1037, 1035, 1060, 1066, 1062, 1064, 1069, 1070}) {
+        for (int id : {IDC_SLIDER_RED, IDC_SLIDER_BLUE, IDC_BTN_TRIG, IDC_SLIDER_EXP_COMP,
+                       IDC_SLIDER_SHUTTER, IDC_SLIDER_GAIN, IDC_SLIDER_AGC_LIMIT, IDC_BTN_NORMAL,
+                       IDC_BTN_DEBLUR}) {
             states[id] = Control(id)->isEnabled();
         }
         return states;
@@ -90,7 +92,7 @@ TEST_F(PanelControlsTest, EveryButtonDownRowWritesAtThePressAndSetsItsStates) {
 TEST_F(PanelControlsTest, ButtonDownRowsIgnoreKeysOtherButtonsAndTheSecondPressOfADoubleClick) {
     // MANUAL white balance would enable RED: none of these may do so.
     const auto states = EnabledStates();
-    QWidget* manual = Control(1034);
+    QWidget* manual = Control(IDC_BTN_WB_MANUAL);
     manual->setFocus();
     QTest::keyClick(manual, Qt::Key_Space);
     QTest::mouseClick(manual, Qt::RightButton);
@@ -103,9 +105,9 @@ TEST_F(PanelControlsTest, ButtonDownRowsIgnoreKeysOtherButtonsAndTheSecondPressO
     }
     EXPECT_TRUE(TakeWrites().empty());
     // A double click: press, release, then the second press comes as a double-click event.
-    QTest::mouseClick(Control(1030), Qt::LeftButton);
-    QTest::mouseDClick(Control(1030), Qt::LeftButton);
-    QTest::mouseRelease(Control(1030), Qt::LeftButton);
+    QTest::mouseClick(Control(IDC_BTN_AWB), Qt::LeftButton);
+    QTest::mouseDClick(Control(IDC_BTN_AWB), Qt::LeftButton);
+    QTest::mouseRelease(Control(IDC_BTN_AWB), Qt::LeftButton);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x05, 0x01}}));
 }
 
@@ -113,15 +115,15 @@ TEST_F(PanelControlsTest, TrigWorksOnlyAfterPush) {
     auto* trig = Control(IDC_BTN_TRIG);
     QTest::mouseClick(trig, Qt::LeftButton);
     EXPECT_TRUE(TakeWrites().empty()) << "disabled at start";
-    QTest::mousePress(Control(1033), Qt::LeftButton);
-    QTest::mouseRelease(Control(1033), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_PUSH), Qt::LeftButton);
+    QTest::mouseRelease(Control(IDC_BTN_PUSH), Qt::LeftButton);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x05, 0x03}}));
     QTest::mouseClick(trig, Qt::LeftButton);
     trig->setFocus();
     QTest::keyClick(trig, Qt::Key_Space);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x3B, 0x10}, {0x3B, 0x10}}));
-    for (int other : {1030, 1032, 1034}) {
-        QTest::mousePress(Control(1033), Qt::LeftButton);
+    for (int other : {IDC_BTN_AWB, IDC_BTN_ATW, IDC_BTN_WB_MANUAL}) {
+        QTest::mousePress(Control(IDC_BTN_PUSH), Qt::LeftButton);
         QTest::mousePress(Control(other), Qt::LeftButton);
         TakeWrites();
         QTest::mouseClick(trig, Qt::LeftButton);
@@ -133,13 +135,13 @@ TEST_F(PanelControlsTest, NormalAndDeblurFollowTheExposureMode) {
     QTest::mouseClick(Control(IDC_BTN_DEBLUR), Qt::LeftButton);
     QTest::mouseClick(Control(IDC_BTN_NORMAL), Qt::LeftButton);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x71, 0x01}, {0x71, 0x00}}));
-    for (int mode : {1054, 1055}) {
+    for (int mode : {IDC_BTN_SHUT_PRI, IDC_BTN_EXP_MANUAL}) {
         QTest::mousePress(Control(mode), Qt::LeftButton);
         TakeWrites();
         QTest::mouseClick(Control(IDC_BTN_DEBLUR), Qt::LeftButton);
         EXPECT_TRUE(TakeWrites().empty()) << mode;
     }
-    QTest::mousePress(Control(1052), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_EXP_AUTO), Qt::LeftButton);
     TakeWrites();
     QTest::mouseClick(Control(IDC_BTN_DEBLUR), Qt::LeftButton);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x71, 0x01}}));
@@ -165,10 +167,10 @@ TEST_F(PanelControlsTest, CheckBoxesWriteTheirNewStateByMouseAndKeyboard) {
 TEST_F(PanelControlsTest, MouseMovesRefreshTheCheckValues) {
     Control<QCheckBox>(IDC_CHECK_DEFOG)->setChecked(true);
     EXPECT_EQ(panel->m_bDefog, 0);
-    QTest::mouseMove(Control(1030));
+    QTest::mouseMove(Control(IDC_BTN_AWB));
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(Control(1071), &move);
+    QCoreApplication::sendEvent(Control(IDC_BTN_BL_OFF), &move);
     EXPECT_EQ(panel->m_bDefog, 1);
     EXPECT_TRUE(TakeWrites().empty());
 }
@@ -194,7 +196,7 @@ TEST_F(PanelControlsTest, SliderPositionsReachTheCameraModulo256) {
         {"Noise Reduction at 3", IDC_SLIDER_NOISE_REDUCTION, Qt::Key_End, 0x03},
         {"Gain at 0", IDC_SLIDER_GAIN, Qt::Key_Home, 0x00},
     };
-    QTest::mousePress(Control(1034), Qt::LeftButton);  // MANUAL enables RED
+    QTest::mousePress(Control(IDC_BTN_WB_MANUAL), Qt::LeftButton);  // MANUAL enables RED
     TakeWrites();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -345,7 +347,7 @@ TEST_F(PanelControlsTest, FailedReadEmptiesTheReadData) {
 }
 
 TEST_F(PanelControlsTest, AWriteResultLeavesTheReadDataAlone) {
-    QTest::mousePress(Control(1088), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_COLOR), Qt::LeftButton);
     Settle();
     EXPECT_EQ(Edit(IDC_EDIT_READ_DATA)->text(), "0x00");
 }
@@ -354,7 +356,7 @@ TEST_F(PanelControlsTest, WithNoCameraModeButtonsStillSetTheirStates) {
     bus->Unplug(k);
     ProcessEvents();
     Settle();
-    QTest::mousePress(Control(1034), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_WB_MANUAL), Qt::LeftButton);
     Settle();
     EXPECT_TRUE(Control(IDC_SLIDER_RED)->isEnabled());
     EXPECT_EQ(Edit(IDC_EDIT_NUM_BYTES)->text(), "1");
@@ -362,8 +364,8 @@ TEST_F(PanelControlsTest, WithNoCameraModeButtonsStillSetTheirStates) {
 }
 
 TEST_F(PanelControlsTest, PressManualMoveRedAndReadItBack) {
-    QTest::mousePress(Control(1030), Qt::LeftButton);
-    QTest::mousePress(Control(1034), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_AWB), Qt::LeftButton);
+    QTest::mousePress(Control(IDC_BTN_WB_MANUAL), Qt::LeftButton);
     QSlider* red = Slider(IDC_SLIDER_RED);
     red->setFocus();
     QTest::keyClick(red, Qt::Key_Left);

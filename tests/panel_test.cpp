@@ -86,7 +86,16 @@ TEST_F(PanelTest, HasAll71ControlsInTabOrderWithLabelledSliders) {
     EXPECT_EQ(controls.size(), 71u);
 
     // The focus chain visits the enabled, visible controls in the form's order.
-    const int order[] = {1040, 1041, 1042, 1044, 1030, 1032, 1033, 1034, 1052, 1054};
+    const int order[] = {1040,
+                         1041,
+                         1042,
+                         1044,
+                         IDC_BTN_AWB,
+                         IDC_BTN_ATW,
+                         IDC_BTN_PUSH,
+                         IDC_BTN_WB_MANUAL,
+                         IDC_BTN_EXP_AUTO,
+                         IDC_BTN_SHUT_PRI};
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     QWidget* w = panel->Control(order[0]);
@@ -169,7 +178,7 @@ TEST_F(PanelTest, APanelNotYetAdoptedAsksForNothing) {
 TEST_F(PanelTest, EnterAndEscapeNeverHideThePanelOrEndTheProgram) {
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    for (int id : {int{IDC_EDIT_READ_DATA}, 1030, int{IDC_BTN_NORMAL}, int{IDC_SLIDER_CONTRAST}}) {
+    for (int id : {IDC_EDIT_READ_DATA, IDC_BTN_AWB, IDC_BTN_NORMAL, IDC_SLIDER_CONTRAST}) {
         for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QTest::keyClick(panel->Control(id), key);
             EXPECT_TRUE(panel->isVisible()) << id;

@@ -110,8 +110,8 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
         ASSERT_TRUE(panel->ApplySetting(name, value)) << name;
     }
     // Actions are never part of a profile.
-    QTest::mousePress(panel->Control(1046), Qt::LeftButton);
-    QTest::mousePress(panel->Control(1092), Qt::LeftButton);
+    QTest::mousePress(panel->Control(IDC_BTN_MENU), Qt::LeftButton);
+    QTest::mousePress(panel->Control(IDC_BTN_DEFAULT), Qt::LeftButton);
     Settle();
     ASSERT_TRUE(dlg->SaveProfile(PathOf("all.kamvio")));
     std::string expected = "# Kamvio Cam Control 1.0.4.1 profile\n";
