@@ -45,9 +45,12 @@ TEST_F(PanelTest, StartState) {
         int id, minimum, maximum, position;
     };
     const Range ranges[] = {
-        {1036, 0, 255, 150}, {1037, 0, 255, 140}, {1060, 0, 20, 10}, {1062, 0, 20, 0},
-        {1064, 0, 20, 8},    {1066, 0, 20, 7},    {1076, 0, 64, 32}, {1078, 0, 20, 10},
-        {1080, 0, 20, 8},    {1082, 0, 3, 1},     {1084, 0, 10, 5},  {1086, -32, 64, 1},
+        {IDC_SLIDER_RED, 0, 255, 150},    {IDC_SLIDER_BLUE, 0, 255, 140},
+        {IDC_SLIDER_EXP_COMP, 0, 20, 10}, {IDC_SLIDER_GAIN, 0, 20, 0},
+        {IDC_SLIDER_AGC_LIMIT, 0, 20, 8}, {IDC_SLIDER_SHUTTER, 0, 20, 7},
+        {IDC_SLIDER_CONTRAST, 0, 64, 32}, {IDC_SLIDER_SATURATION, 0, 20, 10},
+        {IDC_SLIDER_SHARPNESS, 0, 20, 8}, {IDC_SLIDER_NOISE_REDUCTION, 0, 3, 1},
+        {IDC_SLIDER_GAMMA, 0, 10, 5},     {IDC_SLIDER_BLACK_LEVEL, -32, 64, 1},
     };
     for (const Range& r : ranges) {
         SCOPED_TRACE(r.id);
@@ -86,15 +89,9 @@ TEST_F(PanelTest, HasAll71ControlsInTabOrderWithLabelledSliders) {
     EXPECT_EQ(controls.size(), 71u);
 
     // The focus chain visits the enabled, visible controls in the form's order.
-    const int order[] = {1040,
-                         1041,
-                         1042,
-                         1044,
-                         IDC_BTN_AWB,
-                         IDC_BTN_ATW,
-                         IDC_BTN_PUSH,
-                         IDC_BTN_WB_MANUAL,
-                         IDC_BTN_EXP_AUTO,
+    const int order[] = {IDC_EDIT_REG_ADDR, IDC_EDIT_NUM_BYTES, IDC_EDIT_READ_DATA,
+                         IDC_BTN_READ,      IDC_BTN_AWB,        IDC_BTN_ATW,
+                         IDC_BTN_PUSH,      IDC_BTN_WB_MANUAL,  IDC_BTN_EXP_AUTO,
                          IDC_BTN_SHUT_PRI};
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
