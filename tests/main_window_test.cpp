@@ -38,6 +38,15 @@ protected:
         ProcessEvents();  // the bus posts its notice
         Settle();
     }
+    // Closes the window (waiting at most 50 ms for its worker) while a write hangs.
+    void CloseWindowDuringAHangingWrite() {
+        const int k = bus->Plug(kVendor, kProduct);
+        Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
+        bus->SetFaults(k, {.blockTransfers = true});
+        PostWrite(dlg.get(), 0x06, {1});
+        ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+        dlg.reset();
+    }
 };
 
 TEST_F(MainWindowTest, StartWithoutCameras) {
@@ -299,12 +308,7 @@ TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
 }
 
 TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
-    const int k = bus->Plug(kVendor, kProduct);
-    Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
-    bus->SetFaults(k, {.blockTransfers = true});
-    PostWrite(dlg.get(), 0x06, {1});
-    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
-    dlg.reset();  // returns after the bound although the transfer still hangs
+    CloseWindowDuringAHangingWrite();  // returns after the bound although the transfer hangs
     EXPECT_EQ(bus->OpenHandleCount(), 1) << "the handle stays open while the worker is in it";
     bus->ReleaseBlocked();
     EXPECT_TRUE(WaitUntil([&] { return bus->OpenHandleCount() == 0; }));
@@ -312,12 +316,7 @@ TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {
 }
 
 TEST_F(MainWindowTest, AStuckWorkerReleasesTheBusOnTheApplicationThread) {
-    const int k = bus->Plug(kVendor, kProduct);
-    Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
-    bus->SetFaults(k, {.blockTransfers = true});
-    PostWrite(dlg.get(), 0x06, {1});
-    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
-    dlg.reset();
+    CloseWindowDuringAHangingWrite();
 
     // The worker now holds the last reference to the bus.
     QThread* releasedOn = nullptr;
