@@ -257,11 +257,9 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
     DoDataExchange(false);
 }
 
-void CDlgCamControl::Remember(const char* setting, std::string value) {
-    // Actions (menu keys, TRIG, Default, Save) are not settings and are not remembered.
-    if (std::string_view(setting) == "press") return;
+void CDlgCamControl::Remember(std::string_view setting, std::string value) {
     MarkActiveMode(setting, value);
-    m_lastValues[setting] = std::move(value);
+    m_lastValues[std::string(setting)] = std::move(value);
 }
 
 void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view value) {
@@ -275,11 +273,10 @@ void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view v
         button->setAccessibleDescription(active ? "Active" : "");
         button->setProperty("activeMode", active);
     };
-    for (const ButtonDownRow& row : kButtonDownRows) {
-        if (row.setting == setting) mark(row.controlId, row.value == value);
-    }
-    for (const ClickRow& row : kClickRows) {
-        if (row.setting == setting) mark(row.controlId, row.value == value);
+    for (const ControlRow& row : ControlRows()) {
+        if (row.use == kSetting && row.setting == setting && !row.value.empty()) {
+            mark(row.controlId, row.value == value);
+        }
     }
 }
 
@@ -322,65 +319,68 @@ void CDlgCamControl::AddSliderValueLabels() {
 
 void CDlgCamControl::OnClickRow(const ClickRow& row) {
     WriteRegister(row.regText, row.dataText);
-    Remember(row.setting, row.value);
+    // Actions (TRIG, the menu keys, Default, Save) are pressed, not kept.
+    if (row.use == kSetting) Remember(row.setting, row.value);
 }
 
 void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
     WriteRegister(row.regText, row.dataText);
-    Remember(row.setting, row.value);
+    if (row.use == kSetting) Remember(row.setting, row.value);
     ApplyEnableChanges(row.changes.data(), row.changeCount);
 }
 
+const ControlRow* CDlgCamControl::RowFor(std::string_view name, std::string_view value) {
+    // The row that takes `value` for setting `name`: a mode's or click's own row, else the
+    // setting's one check box or slider when the value is one it takes.
+    if (!LookUpSetting(name, value).write) return nullptr;
+    if (const ControlRow* choice = FindChoice(name, value)) return choice;
+    return FindSetting(name);
+}
+
 bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& value) {
-    for (const ButtonDownRow& row : kButtonDownRows) {
-        if (row.setting == name && row.value == value && name != "press") {
-            PerformButtonDown(row);
-            return true;
+    const ControlRow* row = RowFor(name, value);
+    if (!row) return false;
+    switch (row->kind) {
+        case RowKind::ButtonDown:
+            PerformButtonDown(row->As<ButtonDownRow>());
+            break;
+        case RowKind::Click:
+            OnClickRow(row->As<ClickRow>());
+            break;
+        case RowKind::Check:
+            Control<QCheckBox>(row->controlId)->setChecked(value == "on");
+            OnCheckClicked(row->As<CheckRow>(), value == "on");
+            break;
+        case RowKind::Slider: {
+            auto* slider = Control<QSlider>(row->controlId);
+            SetSliderQuietly(slider, *ParseStrictInt(value));
+            OnSliderNotification(slider);
+            break;
         }
     }
-    for (const ClickRow& row : kClickRows) {
-        if (row.setting == name && row.value == value && name != "press") {
-            OnClickRow(row);
-            return true;
-        }
-    }
-    for (const CheckRow& row : kCheckRows) {
-        if (row.setting == name && (value == "on" || value == "off")) {
-            auto* box = Control<QCheckBox>(row.controlId);
-            box->setChecked(value == "on");
-            OnCheckClicked(row, value == "on");
-            return true;
-        }
-    }
-    for (const SliderRow& row : kSliderRows) {
-        if (row.setting != name) continue;
-        const auto position = ParseStrictInt(value);
-        if (!position || *position < row.minimum || *position > row.maximum) return false;
-        auto* slider = Control<QSlider>(row.controlId);
-        SetSliderQuietly(slider, *position);
-        OnSliderNotification(slider);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& value) {
-    if (name == "press" || !LookUpSetting(name, value).write) return false;
-    for (const ButtonDownRow& row : kButtonDownRows) {
-        if (row.setting == name && row.value == value) {
-            ApplyEnableChanges(row.changes.data(), row.changeCount);
+    const ControlRow* row = RowFor(name, value);
+    if (!row) return false;
+    switch (row->kind) {
+        case RowKind::ButtonDown: {
+            const ButtonDownRow& button = row->As<ButtonDownRow>();
+            ApplyEnableChanges(button.changes.data(), button.changeCount);
+            break;
         }
+        case RowKind::Click:
+            break;
+        case RowKind::Check:
+            Control<QCheckBox>(row->controlId)->setChecked(value == "on");  // no click: no write
+            CheckValue(row->controlId) = value == "on" ? 1 : 0;
+            break;
+        case RowKind::Slider:
+            SetSliderQuietly(Control<QSlider>(row->controlId), *ParseStrictInt(value));
+            break;
     }
-    for (const CheckRow& row : kCheckRows) {
-        if (row.setting != name) continue;
-        Control<QCheckBox>(row.controlId)->setChecked(value == "on");  // no click: no write
-        CheckValue(row.controlId) = value == "on" ? 1 : 0;
-    }
-    for (const SliderRow& row : kSliderRows) {
-        if (row.setting != name) continue;
-        SetSliderQuietly(Control<QSlider>(row.controlId), *ParseStrictInt(value));
-    }
-    Remember(name.c_str(), value);
+    Remember(name, value);
     return true;
 }
 

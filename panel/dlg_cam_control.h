@@ -95,7 +95,8 @@ private:
     void ApplyEnableChanges(const EnableChange* changes, std::size_t count);
     void OnCheckClicked(const CheckRow& row, bool checked);
     void OnClickRow(const ClickRow& row);
-    void Remember(const char* setting, std::string value);
+    void Remember(std::string_view setting, std::string value);
+    static const ControlRow* RowFor(std::string_view name, std::string_view value);
     void MarkActiveMode(std::string_view setting, std::string_view value);
     void SetSliderQuietly(QSlider* slider, int position);
     void ShowSliderValue(QSlider* slider);

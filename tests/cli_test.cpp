@@ -70,7 +70,7 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
     };
     std::vector<Row> rows;
     for (const ButtonDownRow& row : kButtonDownRows) {
-        const bool action = std::string(row.setting) == "press";
+        const bool action = row.use == kAction;
         rows.push_back({action ? std::vector<std::string>{"press", row.value}
                                : std::vector<std::string>{"set", row.setting, row.value},
                         [&row](CDlgCamControl* p) {
@@ -78,7 +78,7 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
                         }});
     }
     for (const ClickRow& row : kClickRows) {
-        const bool action = std::string(row.setting) == "press";
+        const bool action = row.use == kAction;
         rows.push_back({action ? std::vector<std::string>{"press", row.value}
                                : std::vector<std::string>{"set", row.setting, row.value},
                         [&row](CDlgCamControl* p) {

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <span>
+#include <string_view>
 
 namespace kamvio {
 
@@ -60,6 +63,12 @@ enum ControlId : int {
     IDC_BTN_SAVE = 1095,
 };
 
+// What a row stands for: a setting the camera keeps, or an action (a key of the camera's
+// menu, TRIG, Default, Save) that is pressed and not kept.
+enum class RowUse { Setting, Action };
+inline constexpr RowUse kSetting = RowUse::Setting;
+inline constexpr RowUse kAction = RowUse::Action;
+
 struct EnableChange {
     int controlId;
     bool enabled;
@@ -73,45 +82,46 @@ struct ButtonDownRow {
     const char* caption;
     const char* regText;
     const char* dataText;
-    const char* setting;  // command-line name of the setting or action it belongs to
-    const char* value;    // command-line name of this row's value
+    RowUse use;
+    const char* setting;  // command-line name of the setting; empty for an action
+    const char* value;    // command-line name of this row's value, or the action's key
     std::size_t changeCount;
     std::array<EnableChange, kMaxEnableChanges> changes;  // applied in this order
 };
 
 // clang-format off
 inline constexpr ButtonDownRow kButtonDownRows[] = {
-    {IDC_BTN_UP, "Up",       "0x80", "0x01", "press", "up",    0, {}},
-    {IDC_BTN_DOWN, "Down",     "0x80", "0x02", "press", "down",  0, {}},
-    {IDC_BTN_RIGHT, "Right",    "0x80", "0x04", "press", "right", 0, {}},
-    {IDC_BTN_LEFT, "Left",     "0x80", "0x08", "press", "left",  0, {}},
-    {IDC_BTN_MENU, "Menu",     "0x80", "0x10", "press", "menu",  0, {}},
-    {IDC_BTN_AWB, "AWB",      "0x05", "0x01", "white-balance", "awb",    3,
+    {IDC_BTN_UP, "Up",       "0x80", "0x01", kAction, "", "up",    0, {}},
+    {IDC_BTN_DOWN, "Down",     "0x80", "0x02", kAction, "", "down",  0, {}},
+    {IDC_BTN_RIGHT, "Right",    "0x80", "0x04", kAction, "", "right", 0, {}},
+    {IDC_BTN_LEFT, "Left",     "0x80", "0x08", kAction, "", "left",  0, {}},
+    {IDC_BTN_MENU, "Menu",     "0x80", "0x10", kAction, "", "menu",  0, {}},
+    {IDC_BTN_AWB, "AWB",      "0x05", "0x01", kSetting, "white-balance", "awb",    3,
      {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, false}}}},
-    {IDC_BTN_ATW, "ATW",      "0x05", "0x02", "white-balance", "atw",    3,
+    {IDC_BTN_ATW, "ATW",      "0x05", "0x02", kSetting, "white-balance", "atw",    3,
      {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, false}}}},
-    {IDC_BTN_PUSH, "PUSH",     "0x05", "0x03", "white-balance", "push",   3,
+    {IDC_BTN_PUSH, "PUSH",     "0x05", "0x03", kSetting, "white-balance", "push",   3,
      {{{IDC_SLIDER_RED, false}, {IDC_SLIDER_BLUE, false}, {IDC_BTN_TRIG, true}}}},
-    {IDC_BTN_WB_MANUAL, "MANUAL",   "0x05", "0x00", "white-balance", "manual", 3,
+    {IDC_BTN_WB_MANUAL, "MANUAL",   "0x05", "0x00", kSetting, "white-balance", "manual", 3,
      {{{IDC_SLIDER_RED, true}, {IDC_SLIDER_BLUE, true}, {IDC_BTN_TRIG, false}}}},
-    {IDC_BTN_EXP_AUTO, "AUTO",     "0x3C", "0x02", "exposure", "auto", 6,
+    {IDC_BTN_EXP_AUTO, "AUTO",     "0x3C", "0x02", kSetting, "exposure", "auto", 6,
      {{{IDC_SLIDER_EXP_COMP, true}, {IDC_SLIDER_SHUTTER, false}, {IDC_SLIDER_GAIN, true},
        {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true}, {IDC_BTN_DEBLUR, true}}}},
-    {IDC_BTN_SHUT_PRI, "SHUT pri", "0x3C", "0x04", "exposure", "shutter-priority", 6,
+    {IDC_BTN_SHUT_PRI, "SHUT pri", "0x3C", "0x04", kSetting, "exposure", "shutter-priority", 6,
      {{{IDC_SLIDER_EXP_COMP, true}, {IDC_SLIDER_SHUTTER, true}, {IDC_SLIDER_GAIN, true},
        {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, false}, {IDC_BTN_DEBLUR, false}}}},
-    {IDC_BTN_EXP_MANUAL, "MANUAL",   "0x3C", "0x01", "exposure", "manual", 6,
+    {IDC_BTN_EXP_MANUAL, "MANUAL",   "0x3C", "0x01", kSetting, "exposure", "manual", 6,
      {{{IDC_SLIDER_EXP_COMP, false}, {IDC_SLIDER_SHUTTER, true}, {IDC_SLIDER_GAIN, true},
        {IDC_SLIDER_AGC_LIMIT, false}, {IDC_BTN_NORMAL, false}, {IDC_BTN_DEBLUR, false}}}},
-    {IDC_BTN_BL_OFF, "OFF",      "0x14", "0x00", "back-light", "off",  0, {}},
-    {IDC_BTN_WDR, "WDR",      "0x14", "0x01", "back-light", "wdr",  0, {}},
-    {IDC_BTN_BLC, "BLC",      "0x14", "0x02", "back-light", "blc",  0, {}},
-    {IDC_BTN_SPOT, "SPOT",     "0x14", "0x03", "back-light", "spot", 0, {}},
-    {IDC_BTN_COLOR, "Color",    "0x26", "0x00", "day-night", "color", 0, {}},
-    {IDC_BTN_BW, "B/W",      "0x26", "0x01", "day-night", "bw",    0, {}},
-    {IDC_BTN_DN_AUTO, "AUTO",     "0x26", "0x02", "day-night", "auto",  0, {}},
-    {IDC_BTN_DEFAULT, "Default",  "0x9E", "0x00", "press", "default", 0, {}},
-    {IDC_BTN_SAVE, "Save",     "0x9E", "0x01", "press", "save",    0, {}},
+    {IDC_BTN_BL_OFF, "OFF",      "0x14", "0x00", kSetting, "back-light", "off",  0, {}},
+    {IDC_BTN_WDR, "WDR",      "0x14", "0x01", kSetting, "back-light", "wdr",  0, {}},
+    {IDC_BTN_BLC, "BLC",      "0x14", "0x02", kSetting, "back-light", "blc",  0, {}},
+    {IDC_BTN_SPOT, "SPOT",     "0x14", "0x03", kSetting, "back-light", "spot", 0, {}},
+    {IDC_BTN_COLOR, "Color",    "0x26", "0x00", kSetting, "day-night", "color", 0, {}},
+    {IDC_BTN_BW, "B/W",      "0x26", "0x01", kSetting, "day-night", "bw",    0, {}},
+    {IDC_BTN_DN_AUTO, "AUTO",     "0x26", "0x02", kSetting, "day-night", "auto",  0, {}},
+    {IDC_BTN_DEFAULT, "Default",  "0x9E", "0x00", kAction, "", "default", 0, {}},
+    {IDC_BTN_SAVE, "Save",     "0x9E", "0x01", kAction, "", "save",    0, {}},
 };
 
 // Push buttons that write on a click (mouse or keyboard), only while enabled.
@@ -120,14 +130,15 @@ struct ClickRow {
     const char* caption;
     const char* regText;
     const char* dataText;
-    const char* setting;
+    RowUse use;
+    const char* setting;  // empty for an action
     const char* value;
 };
 
 inline constexpr ClickRow kClickRows[] = {
-    {IDC_BTN_TRIG,   "TRIG",   "0x3B", "0x10", "press",  "trig"},
-    {IDC_BTN_NORMAL, "Normal", "0x71", "0x00", "deblur", "off"},
-    {IDC_BTN_DEBLUR, "Deblur", "0x71", "0x01", "deblur", "on"},
+    {IDC_BTN_TRIG,   "TRIG",   "0x3B", "0x10", kAction, "",  "trig"},
+    {IDC_BTN_NORMAL, "Normal", "0x71", "0x00", kSetting, "deblur", "off"},
+    {IDC_BTN_DEBLUR, "Deblur", "0x71", "0x01", kSetting, "deblur", "on"},
 };
 
 // Image-effect check boxes: a click writes 0x01 when it checks the box, 0x00 when it clears it.
@@ -187,5 +198,102 @@ inline constexpr EnableChange kStartEnabled[] = {
     {IDC_SLIDER_AGC_LIMIT, true}, {IDC_BTN_NORMAL, true},      {IDC_BTN_DEBLUR, true},
 };
 // clang-format on
+
+// One row of any of the four tables, as the lookups below hand it out: the panel, the
+// settings by name and profiles all find their rows through these.
+enum class RowKind { ButtonDown, Click, Check, Slider };
+
+struct ControlRow {
+    RowKind kind;
+    RowUse use;
+    int controlId;
+    std::string_view setting;  // empty for an action
+    std::string_view value;    // a mode's or click's value, an action's key; else empty
+    std::string_view regText;
+    std::string_view dataText;  // empty for check boxes and sliders: their state is the data
+    const void* row;            // the table row itself; read it with As<T>()
+
+    template <typename T>
+    const T& As() const;
+};
+
+namespace detail {
+
+template <typename T>
+inline constexpr RowKind kKindOf = RowKind::ButtonDown;
+template <>
+inline constexpr RowKind kKindOf<ClickRow> = RowKind::Click;
+template <>
+inline constexpr RowKind kKindOf<CheckRow> = RowKind::Check;
+template <>
+inline constexpr RowKind kKindOf<SliderRow> = RowKind::Slider;
+
+inline constexpr std::size_t kRowCount = std::size(kButtonDownRows) + std::size(kClickRows) +
+                                         std::size(kCheckRows) + std::size(kSliderRows);
+
+// The panel's order: the mode buttons, the check boxes, the click buttons, the sliders.
+consteval std::array<ControlRow, kRowCount> AllRows() {
+    std::array<ControlRow, kRowCount> rows{};
+    std::size_t n = 0;
+    for (const auto& r : kButtonDownRows) {
+        rows[n++] = {RowKind::ButtonDown, r.use,      r.controlId, r.setting, r.value,
+                     r.regText,           r.dataText, &r};
+    }
+    for (const auto& r : kCheckRows) {
+        rows[n++] = {RowKind::Check, kSetting, r.controlId, r.setting, {}, r.regText, {}, &r};
+    }
+    for (const auto& r : kClickRows) {
+        rows[n++] = {RowKind::Click, r.use,     r.controlId, r.setting,
+                     r.value,        r.regText, r.dataText,  &r};
+    }
+    for (const auto& r : kSliderRows) {
+        rows[n++] = {RowKind::Slider, kSetting, r.controlId, r.setting, {}, r.regText, {}, &r};
+    }
+    return rows;
+}
+
+inline constexpr std::array<ControlRow, kRowCount> kAllRows = AllRows();
+
+}  // namespace detail
+
+template <typename T>
+const T& ControlRow::As() const {
+    // A row read as another kind than its own is a programming error, caught here.
+    if (kind != detail::kKindOf<T>) std::abort();
+    return *static_cast<const T*>(row);
+}
+
+// Every row, in the panel's order.
+constexpr std::span<const ControlRow> ControlRows() {
+    return detail::kAllRows;
+}
+
+// The row that `key` presses, or null.
+constexpr const ControlRow* FindAction(std::string_view key) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.use == kAction && row.value == key) return &row;
+    }
+    return nullptr;
+}
+
+// The first row of a setting (a mode group's first button, or the one check box or
+// slider), or null for a name that is no setting.
+constexpr const ControlRow* FindSetting(std::string_view setting) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.use == kSetting && row.setting == setting) return &row;
+    }
+    return nullptr;
+}
+
+// The row of a mode group or click pair that stands for `value`, or null.
+constexpr const ControlRow* FindChoice(std::string_view setting, std::string_view value) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.use == kSetting && row.setting == setting && !row.value.empty() &&
+            row.value == value) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace kamvio
