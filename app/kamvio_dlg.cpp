@@ -203,6 +203,10 @@ const StatusLine& CKamvioDlg::Status() const {
     return *m_ui->labelStatus;
 }
 
+void CKamvioDlg::SetProfileChooser(std::function<QString(bool save)> choose) {
+    m_chooseProfileFile = std::move(choose);
+}
+
 bool CKamvioDlg::SaveProfile(const QString& path) {
     const std::string text = FormatProfile(m_pCamControl->LastValues());
     if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {

@@ -54,58 +54,35 @@ public:
         : CKamvioDlg(std::move(bus), boxes, Options{}) {}
     ~CKamvioDlg() override;
 
-    void AppendLog(const QString& text);
     // The activity log's latest lines (Options::logLineLimit), with what was appended just now.
     QString LogText() const;
 
-    int DiscoverCameras();
+    // Enumerates the cameras again and refills the list, keeping the selection.
     void RefreshCameras();
-    void LogCameraCount(int n);
-    void UpdateCameraButton(CameraButtonEvent event);
-    void OpenSelectedCamera();
-    HidHandle OpenCameraAt(int index);
-    void CloseCamera();
-    int GetSelectedCamera(int& itemData);
-    void ShowTransferStatus(int code);
-
-    // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
-    void OnDestroy();
 
     // Profiles: the panel's remembered settings to a file, and a file's settings to the
     // panel and the camera. Both report failures in a box and return false.
     bool SaveProfile(const QString& path);
     bool ApplyProfile(const QString& path);
-    // Asks the user for a profile file (save: a new name); empty when cancelled.
-    std::function<QString(bool save)> m_chooseProfileFile;
-    QString StatusText() const;
-    const StatusLine& Status() const;
-
-    bool IsPassRunning() const { return m_bPassRunning; }
-    std::size_t PendingCount() const { return m_queue.size(); }
-
-    CDlgCamControl* m_pCamControl = nullptr;
-    int m_nCameraCount = -1;
-    std::unique_ptr<TransferWorker> m_pTransferThread;
-    TransferMode m_nTransferMode = XFER_OPEN_ONLY;
-    HidHandle m_hDevice = kInvalidHidHandle;
-    std::uint16_t m_wRegAddr = 0;
-    std::vector<std::uint8_t> m_abyData;
-    std::vector<std::string> m_astrDevicePaths;
-    QPlainTextEdit* m_editLog = nullptr;
-    QComboBox* m_comboCamera = nullptr;
-    QPushButton* m_btnCamera = nullptr;
-    // The two conditions under which the Camera button is enabled.
-    int m_bCameraSelected = 0;
-    int m_bTransferIdle = 1;
-
-    // The panel's requests: a register write (from `slider`, a slider's control number, or
-    // 0) and a read of `count` bytes. Each waits its turn in the queue.
-    void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
-    void OnXferRequest(std::uint16_t regAddr, int count);
+    // How the window asks the user for a profile file (save: a new name; empty when
+    // cancelled). A file dialog unless replaced.
+    void SetProfileChooser(std::function<QString(bool save)> choose);
 
     // Reads every setting back from the selected camera, through the queue like any other
     // transfer, and shows what it read in the panel without writing anything.
     void ReadBackSettings();
+
+    // Read-only views of the window's state.
+    QString StatusText() const;
+    const StatusLine& Status() const;
+    bool IsPassRunning() const { return m_bPassRunning; }
+    std::size_t PendingCount() const { return m_queue.size(); }
+    CDlgCamControl* CamControl() const { return m_pCamControl; }
+    HidHandle Device() const { return m_hDevice; }
+    const std::vector<std::string>& DevicePaths() const { return m_astrDevicePaths; }
+    QComboBox* CameraList() const { return m_comboCamera; }
+    QPushButton* CameraButton() const { return m_btnCamera; }
+    QPlainTextEdit* LogView() const { return m_editLog; }
 
 signals:
     // A read's or write's result, for the panel.
@@ -113,6 +90,23 @@ signals:
                     std::uint16_t regAddr, kamvio::RegisterBytes bytes);
 
 private:
+    void AppendLog(const QString& text);
+    int DiscoverCameras();
+    void LogCameraCount(int n);
+    void UpdateCameraButton(CameraButtonEvent event);
+    void OpenSelectedCamera();
+    HidHandle OpenCameraAt(int index);
+    void CloseCamera();
+    int GetSelectedCamera(int& itemData);
+    void ShowTransferStatus(int code);
+    // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
+    void OnDestroy();
+
+    // The panel's requests: a register write (from `slider`, a slider's control number, or
+    // 0) and a read of `count` bytes. Each waits its turn in the queue.
+    void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
+    void OnXferRequest(std::uint16_t regAddr, int count);
+
     // A request or camera open waiting for the worker, in arrival order.
     struct PendingWork {
         static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0, 0}; }
@@ -151,6 +145,22 @@ private:
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
 
     void ShowStatus(const QString& text);
+
+    CDlgCamControl* m_pCamControl = nullptr;
+    int m_nCameraCount = -1;
+    std::unique_ptr<TransferWorker> m_pTransferThread;
+    TransferMode m_nTransferMode = XFER_OPEN_ONLY;
+    HidHandle m_hDevice = kInvalidHidHandle;
+    std::uint16_t m_wRegAddr = 0;
+    std::vector<std::uint8_t> m_abyData;
+    std::vector<std::string> m_astrDevicePaths;
+    QPlainTextEdit* m_editLog = nullptr;
+    QComboBox* m_comboCamera = nullptr;
+    QPushButton* m_btnCamera = nullptr;
+    // The two conditions under which the Camera button is enabled.
+    int m_bCameraSelected = 0;
+    int m_bTransferIdle = 1;
+    std::function<QString(bool save)> m_chooseProfileFile;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;

@@ -77,7 +77,7 @@ struct Rig {
         bus->SetFaults(k, {.delay = delay});
         dlg = std::make_unique<CKamvioDlg>(bus, boxes);
         WaitIdle();
-        panel = dlg->m_pCamControl;
+        panel = dlg->CamControl();
     }
     void WaitIdle() {
         for (int round = 0; round < 2; ++round) {
@@ -263,7 +263,7 @@ void BM_Discovery(benchmark::State& state) {
     CKamvioDlg dlg(bus, boxes);
     QCoreApplication::processEvents();
     int selectionChanges = 0;  // a rebuild empties the list and selects again: two
-    QObject::connect(dlg.m_comboCamera, &QComboBox::currentIndexChanged,
+    QObject::connect(dlg.CameraList(), &QComboBox::currentIndexChanged,
                      [&] { ++selectionChanges; });
     int extra = 0;
     for (auto _ : state) {

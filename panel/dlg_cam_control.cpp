@@ -163,6 +163,10 @@ int& CDlgCamControl::CheckValue(int controlId) {
     }
 }
 
+int CDlgCamControl::CheckValueOf(int controlId) const {
+    return const_cast<CDlgCamControl*>(this)->CheckValue(controlId);
+}
+
 void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int slider) {
     const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(registerText)));
     std::vector<std::uint8_t> bytes = ParseDataBytes(Utf8(dataText));

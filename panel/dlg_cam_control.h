@@ -38,9 +38,6 @@ public:
     // `slider`: the control number of the slider that writes, else 0.
     void WriteRegister(QString registerText, QString dataText, int slider = 0);
 
-    // Copies the four check states between the boxes and m_bFlip .. m_bNegative.
-    void DoDataExchange(bool save);
-
     void OnBnClickedRead();
 
     // The control with the given number, or null.
@@ -61,20 +58,8 @@ public:
     // nothing done, for an unknown setting or value.
     bool ShowSetting(const std::string& name, const std::string& value);
 
-    int m_bFlip = 0;
-    int m_bMirror = 0;
-    int m_bDefog = 0;
-    int m_bNegative = 0;
-
-    QPushButton* m_btnTrig = nullptr;
-    QPushButton* m_btnNormal = nullptr;
-    QPushButton* m_btnDeblur = nullptr;
-    QLineEdit* m_editDevAddr = nullptr;
-    QLineEdit* m_editRegAddr = nullptr;
-    QLineEdit* m_editReadData = nullptr;
-    QLineEdit* m_editWriteData = nullptr;
-    QLineEdit* m_editNumBytes = nullptr;
-    QWidget* m_staticDevAddr = nullptr;
+    // The state a check box's click last wrote, 1 or 0 (what m_bFlip .. m_bNegative hold).
+    int CheckValueOf(int controlId) const;
 
     // A transfer's result: a read's bytes go to "Read data"; a write's result is ignored.
     void OnXferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
@@ -90,6 +75,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // Copies the four check states between the boxes and m_bFlip .. m_bNegative.
+    void DoDataExchange(bool save);
     void OnInitDialog();
     void PerformButtonDown(const ButtonDownRow& row);
     void ApplyEnableChanges(const EnableChange* changes, std::size_t count);
@@ -105,6 +92,21 @@ private:
     void OnSliderNotification(QAbstractSlider* slider);
     void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
     int& CheckValue(int controlId);
+
+    int m_bFlip = 0;
+    int m_bMirror = 0;
+    int m_bDefog = 0;
+    int m_bNegative = 0;
+
+    QPushButton* m_btnTrig = nullptr;
+    QPushButton* m_btnNormal = nullptr;
+    QPushButton* m_btnDeblur = nullptr;
+    QLineEdit* m_editDevAddr = nullptr;
+    QLineEdit* m_editRegAddr = nullptr;
+    QLineEdit* m_editReadData = nullptr;
+    QLineEdit* m_editWriteData = nullptr;
+    QLineEdit* m_editNumBytes = nullptr;
+    QWidget* m_staticDevAddr = nullptr;
 
     std::unique_ptr<Ui::CDlgCamControl> m_ui;
     MessageBoxService& m_boxes;

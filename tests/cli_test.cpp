@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         bus->Plug(kVendor, kProduct);
         Start();
-        panel = dlg->m_pCamControl;
+        panel = dlg->CamControl();
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     }

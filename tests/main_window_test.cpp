@@ -22,16 +22,16 @@ class MainWindowTest : public AppTest {
 protected:
     std::vector<QString> Entries() const {
         std::vector<QString> entries;
-        for (int i = 0; i < dlg->m_comboCamera->count(); ++i) {
-            entries.push_back(dlg->m_comboCamera->itemText(i));
+        for (int i = 0; i < dlg->CameraList()->count(); ++i) {
+            entries.push_back(dlg->CameraList()->itemText(i));
         }
         return entries;
     }
-    int Selected() const { return dlg->m_comboCamera->currentIndex(); }
+    int Selected() const { return dlg->CameraList()->currentIndex(); }
     // The user confirms entry `index` of the list.
     void Choose(int index) {
-        dlg->m_comboCamera->setCurrentIndex(index);
-        emit dlg->m_comboCamera->activated(index);
+        dlg->CameraList()->setCurrentIndex(index);
+        emit dlg->CameraList()->activated(index);
         Settle();
     }
     void Changed() {
@@ -54,8 +54,8 @@ TEST_F(MainWindowTest, StartWithoutCameras) {
     EXPECT_EQ(Log(), "Kamvio Cam Control\n0 device(s) detected.\n");
     EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(Selected(), -1);
-    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
-    EXPECT_FALSE(dlg->m_btnCamera->isEnabled());
+    EXPECT_EQ(dlg->Device(), kInvalidHidHandle);
+    EXPECT_FALSE(dlg->CameraButton()->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -65,11 +65,11 @@ TEST_F(MainWindowTest, StartWithACameraSelectsAndOpensIt) {
     EXPECT_EQ(Log(), "Kamvio Cam Control\n1 device(s) detected.\n");
     EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
     EXPECT_EQ(Selected(), 0);
-    EXPECT_EQ(dlg->m_comboCamera->itemData(0).toInt(), 0x1000D0);
-    EXPECT_EQ(dlg->m_astrDevicePaths, std::vector<std::string>{bus->PathOf(k)});
-    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(dlg->CameraList()->itemData(0).toInt(), 0x1000D0);
+    EXPECT_EQ(dlg->DevicePaths(), std::vector<std::string>{bus->PathOf(k)});
+    EXPECT_NE(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(bus->OpenHandleCount(), 1);
-    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(dlg->CameraButton()->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_TRUE(Trace().empty()) << "opening transfers nothing";
 }
@@ -86,9 +86,9 @@ TEST_F(MainWindowTest, ListsOnlyCamerasInTheSystemsOrder) {
     EXPECT_EQ(Entries(),
               (std::vector<QString>{"Camera 1", "Camera 2", "Camera 3", "Camera 4", "Camera 5"}));
     std::vector<int> data;
-    for (int i = 0; i < 5; ++i) data.push_back(dlg->m_comboCamera->itemData(i).toInt());
+    for (int i = 0; i < 5; ++i) data.push_back(dlg->CameraList()->itemData(i).toInt());
     EXPECT_EQ(data, (std::vector<int>{0x1001D1, 0x1000D0, 0x1000D0, 0x1000D1, 0x1001D0}));
-    EXPECT_EQ(dlg->m_astrDevicePaths[0], bus->PathOf(2));
+    EXPECT_EQ(dlg->DevicePaths()[0], bus->PathOf(2));
     EXPECT_TRUE(Log().endsWith("5 device(s) detected.\n"));
 }
 
@@ -98,20 +98,20 @@ TEST_F(MainWindowTest, AnUnreadableInterfaceIsSkippedAndTheWalkGoesOn) {
     bus->SetFaults(unreadable, {.idsUnreadable = true});
     bus->Plug(kVendor, kProduct);
     Start();
-    EXPECT_EQ(dlg->m_astrDevicePaths, (std::vector<std::string>{bus->PathOf(1), bus->PathOf(3)}));
+    EXPECT_EQ(dlg->DevicePaths(), (std::vector<std::string>{bus->PathOf(1), bus->PathOf(3)}));
 }
 
 TEST_F(MainWindowTest, AChangeThatChangesNothingOnlyReopens) {
     bus->Plug(kVendor, kProduct);
     Start();
     const QString log = Log();
-    const HidHandle before = dlg->m_hDevice;
+    const HidHandle before = dlg->Device();
     bus->Plug(0x046D, 0xC077);  // an unrelated device
     Changed();
     EXPECT_EQ(Log(), log);
     EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
-    EXPECT_NE(dlg->m_hDevice, before) << "the selected camera is opened again";
-    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_NE(dlg->Device(), before) << "the selected camera is opened again";
+    EXPECT_NE(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(bus->OpenHandleCount(), 1);
 }
 
@@ -123,9 +123,9 @@ TEST_F(MainWindowTest, UnplugOfTheSelectedCameraSelectsAndOpensTheOther) {
     Changed();
     EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
     EXPECT_EQ(Selected(), 0);
-    EXPECT_EQ(dlg->m_astrDevicePaths, std::vector<std::string>{bus->PathOf(second)});
+    EXPECT_EQ(dlg->DevicePaths(), std::vector<std::string>{bus->PathOf(second)});
     EXPECT_TRUE(Log().endsWith("2 device(s) detected.\n1 device(s) detected.\n"));
-    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_NE(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(bus->OpenHandleCount(), 1);
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, UnplugOfTheLastCameraEmptiesTheList) {
     EXPECT_TRUE(Entries().empty());
     EXPECT_EQ(Selected(), -1);
     EXPECT_TRUE(Log().endsWith("1 device(s) detected.\n0 device(s) detected.\n"));
-    EXPECT_FALSE(dlg->m_btnCamera->isEnabled());
+    EXPECT_FALSE(dlg->CameraButton()->isEnabled());
     EXPECT_TRUE(boxes.shown.empty());
 }
 
@@ -149,8 +149,8 @@ TEST_F(MainWindowTest, AttachToAnEmptyListSelectsAndOpensCameraOne) {
     EXPECT_EQ(Entries(), std::vector<QString>{"Camera 1"});
     EXPECT_EQ(Selected(), 0);
     EXPECT_TRUE(Log().endsWith("0 device(s) detected.\n1 device(s) detected.\n"));
-    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
-    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+    EXPECT_NE(dlg->Device(), kInvalidHidHandle);
+    EXPECT_TRUE(dlg->CameraButton()->isEnabled());
 }
 
 TEST_F(MainWindowTest, TheSameCameraStaysSelectedAcrossARebuild) {
@@ -161,16 +161,16 @@ TEST_F(MainWindowTest, TheSameCameraStaysSelectedAcrossARebuild) {
     bus->Unplug(1);  // Camera 2 becomes Camera 1
     bus->Plug(kVendor, kProduct);
     Changed();
-    EXPECT_EQ(dlg->m_astrDevicePaths[static_cast<std::size_t>(Selected())], bus->PathOf(second));
+    EXPECT_EQ(dlg->DevicePaths()[static_cast<std::size_t>(Selected())], bus->PathOf(second));
 }
 
 TEST_F(MainWindowTest, ChoosingTheSelectedEntryReopensIt) {
     bus->Plug(kVendor, kProduct);
     Start();
-    const HidHandle before = dlg->m_hDevice;
+    const HidHandle before = dlg->Device();
     Choose(0);
-    EXPECT_NE(dlg->m_hDevice, before);
-    EXPECT_NE(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_NE(dlg->Device(), before);
+    EXPECT_NE(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(bus->OpenHandleCount(), 1);
 }
 
@@ -185,9 +185,9 @@ TEST_F(MainWindowTest, OpenRefusedShowsTheErrorBoxWithItsReason) {
     EXPECT_TRUE(boxes.shown[0].detail.contains("udev rule"));
     EXPECT_FALSE(boxes.shown[0].detail.contains("root"));
     EXPECT_FALSE(boxes.shown[0].detail.contains("sudo"));
-    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(Selected(), 0) << "the entry stays selected";
-    EXPECT_TRUE(dlg->m_btnCamera->isEnabled()) << "no pass ran";
+    EXPECT_TRUE(dlg->CameraButton()->isEnabled()) << "no pass ran";
 }
 
 TEST_F(MainWindowTest, RequestsWithNoCameraShowOneBoxAtATime) {
@@ -218,8 +218,8 @@ TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
     const Row rows[] = {
         {"Exit", [](CKamvioDlg& d) { d.findChild<QPushButton*>("btnExit")->click(); }},
         {"Enter in the list",
-         [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Return); }},
-        {"Escape", [](CKamvioDlg& d) { QTest::keyClick(d.m_comboCamera, Qt::Key_Escape); }},
+         [](CKamvioDlg& d) { QTest::keyClick(d.CameraList(), Qt::Key_Return); }},
+        {"Escape", [](CKamvioDlg& d) { QTest::keyClick(d.CameraList(), Qt::Key_Escape); }},
         {"close box", [](CKamvioDlg& d) { d.close(); }},
     };
     for (const Row& row : rows) {
@@ -245,19 +245,19 @@ TEST_F(MainWindowTest, EnterOnAFocusedProfileButtonClicksIt) {
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
         std::vector<bool> asked;
-        dlg->m_chooseProfileFile = [&](bool save) {
+        dlg->SetProfileChooser([&](bool save) {
             asked.push_back(save);
             return QString();  // cancelled
-        };
+        });
         auto* button = dlg->findChild<QPushButton*>(row.button);
         button->setFocus();
         ASSERT_TRUE(WaitUntil([&] { return button->hasFocus(); }));
         QTest::keyClick(button, Qt::Key_Return);
         EXPECT_EQ(asked, std::vector<bool>{row.save});
         EXPECT_TRUE(dlg->isVisible());
-        dlg->m_comboCamera->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return dlg->m_comboCamera->hasFocus(); }));
-        QTest::keyClick(dlg->m_comboCamera, Qt::Key_Return);
+        dlg->CameraList()->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return dlg->CameraList()->hasFocus(); }));
+        QTest::keyClick(dlg->CameraList(), Qt::Key_Return);
         EXPECT_FALSE(dlg->isVisible()) << "Enter elsewhere still gives Exit";
         EXPECT_EQ(asked.size(), 1u);
         dlg.reset();
@@ -272,13 +272,13 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     QApplication::setActiveWindow(dlg.get());
-    dlg->m_comboCamera->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return dlg->m_comboCamera->hasFocus(); }));
+    dlg->CameraList()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->CameraList()->hasFocus(); }));
     QStringList visited;
     for (int i = 0; i < 80; ++i) {
         visited << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        if (QApplication::focusWidget() == dlg->m_comboCamera) break;
+        if (QApplication::focusWidget() == dlg->CameraList()) break;
     }
     // The panel's controls that take Tab at start (enabled and shown), in the order of the
     // panel's form.
@@ -291,7 +291,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
         "btnDnAuto checkFlip checkMirror checkDefog checkNegative m_sliderBlackLevel btnDefault "
         "btnSave btnMenu btnDown btnUp btnRight btnLeft";
     EXPECT_EQ(visited.join(' '), expected);
-    EXPECT_EQ(QApplication::focusWidget(), dlg->m_comboCamera) << "round to the list";
+    EXPECT_EQ(QApplication::focusWidget(), dlg->CameraList()) << "round to the list";
 }
 
 TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
@@ -301,10 +301,10 @@ TEST_F(MainWindowTest, WindowShowsTitleVersionIconAndHiddenControls) {
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(dlg->findChild<QLabel*>("labelVersion")->text(), "Version 1.0.4-1");
-    EXPECT_TRUE(dlg->m_editLog->isHidden());
-    EXPECT_TRUE(dlg->m_editLog->isReadOnly());
-    EXPECT_TRUE(dlg->m_btnCamera->isHidden());
-    ASSERT_NE(dlg->m_pCamControl, nullptr);
+    EXPECT_TRUE(dlg->LogView()->isHidden());
+    EXPECT_TRUE(dlg->LogView()->isReadOnly());
+    EXPECT_TRUE(dlg->CameraButton()->isHidden());
+    ASSERT_NE(dlg->CamControl(), nullptr);
 }
 
 TEST_F(MainWindowTest, TearDownWithAStuckWorkerIsBounded) {

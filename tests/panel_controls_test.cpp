@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         k = bus->Plug(kVendor, kProduct);
         Start();
-        panel = dlg->m_pCamControl;
+        panel = dlg->CamControl();
         dlg->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
         bus->ClearTrace();
@@ -166,12 +166,12 @@ TEST_F(PanelControlsTest, CheckBoxesWriteTheirNewStateByMouseAndKeyboard) {
 
 TEST_F(PanelControlsTest, MouseMovesRefreshTheCheckValues) {
     Control<QCheckBox>(IDC_CHECK_DEFOG)->setChecked(true);
-    EXPECT_EQ(panel->m_bDefog, 0);
+    EXPECT_EQ(panel->CheckValueOf(IDC_CHECK_DEFOG), 0);
     QTest::mouseMove(Control(IDC_BTN_AWB));
     QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), QPointF(3, 3), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(Control(IDC_BTN_BL_OFF), &move);
-    EXPECT_EQ(panel->m_bDefog, 1);
+    EXPECT_EQ(panel->CheckValueOf(IDC_CHECK_DEFOG), 1);
     EXPECT_TRUE(TakeWrites().empty());
 }
 

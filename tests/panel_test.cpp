@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         k = bus->Plug(kVendor, kProduct);
         Start();
-        panel = dlg->m_pCamControl;
+        panel = dlg->CamControl();
     }
     QSlider* Slider(int id) const { return panel->Control<QSlider>(id); }
     QLineEdit* Edit(int id) const { return panel->Control<QLineEdit>(id); }
@@ -31,7 +31,9 @@ TEST_F(PanelTest, StartState) {
     for (const CheckRow& row : kCheckRows) {
         EXPECT_FALSE(panel->Control<QCheckBox>(row.controlId)->isChecked()) << row.caption;
     }
-    EXPECT_EQ(panel->m_bFlip + panel->m_bMirror + panel->m_bDefog + panel->m_bNegative, 0);
+    EXPECT_EQ(panel->CheckValueOf(IDC_CHECK_FLIP) + panel->CheckValueOf(IDC_CHECK_MIRROR) +
+                  panel->CheckValueOf(IDC_CHECK_DEFOG) + panel->CheckValueOf(IDC_CHECK_NEGATIVE),
+              0);
     const std::pair<int, bool> enabled[] = {
         {IDC_SLIDER_RED, false},      {IDC_SLIDER_BLUE, false},       {IDC_BTN_TRIG, false},
         {IDC_SLIDER_SHUTTER, false},  {IDC_SLIDER_EXP_COMP, true},    {IDC_SLIDER_GAIN, true},

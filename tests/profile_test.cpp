@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         k = bus->Plug(kVendor, kProduct);
         Start();
-        panel = dlg->m_pCamControl;
+        panel = dlg->CamControl();
     }
     QString PathOf(const char* name) const { return dir.filePath(name); }
     void WriteFile(const QString& path, const QByteArray& text) {
@@ -145,7 +145,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     EXPECT_EQ(otherWrites, expectedWrites);
     EXPECT_TRUE(otherBoxes.shown.empty());
 
-    CDlgCamControl* applied = fresh.m_pCamControl;
+    CDlgCamControl* applied = fresh.CamControl();
     EXPECT_EQ(applied->LastValues(), panel->LastValues());
     EXPECT_TRUE(applied->Control<QCheckBox>(IDC_CHECK_NEGATIVE)->isChecked());
     EXPECT_FALSE(applied->Control<QCheckBox>(IDC_CHECK_DEFOG)->isChecked());
@@ -228,7 +228,7 @@ TEST_F(ProfileTest, ProfileButtonsUseTheFileChooser) {
     panel->ApplySetting("gamma", "7");
     Settle();
     QString chosen = PathOf("chosen.kamvio");
-    dlg->m_chooseProfileFile = [&](bool) { return chosen; };
+    dlg->SetProfileChooser([&](bool) { return chosen; });
     dlg->findChild<QPushButton*>("btnSaveProfile")->click();
     EXPECT_TRUE(ReadFile(chosen).contains("gamma = 7\n"));
     bus->ClearTrace();

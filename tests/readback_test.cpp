@@ -156,7 +156,7 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
         bus->SetFaults(k, row.faults);
         Start(CKamvioDlg::Options{});
         Settle();
-        CDlgCamControl* panel = dlg->m_pCamControl;
+        CDlgCamControl* panel = dlg->CamControl();
         EXPECT_EQ(dlg->StatusText(), row.status);
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_TRUE(Writes().empty()) << "reading back writes nothing";
@@ -193,7 +193,7 @@ TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
     }
     Start(CKamvioDlg::Options{});
     Settle();
-    CDlgCamControl* panel = dlg->m_pCamControl;
+    CDlgCamControl* panel = dlg->CamControl();
     auto active = [&](int id) { return panel->Control(id)->property("activeMode").toBool(); };
     EXPECT_TRUE(active(IDC_BTN_WB_MANUAL)) << "white balance manual";
     EXPECT_FALSE(active(IDC_BTN_AWB));
@@ -236,7 +236,7 @@ TEST_F(PanelReadBackTest, ReadFromCameraShowsWhatChangedMeanwhile) {
     bus->ClearTrace();
     dlg->findChild<QPushButton*>("btnReadCamera")->click();
     Settle();
-    CDlgCamControl* panel = dlg->m_pCamControl;
+    CDlgCamControl* panel = dlg->CamControl();
     EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_GAMMA)->value(), 9);
     EXPECT_FALSE(panel->Control(IDC_SLIDER_AGC_LIMIT)->isEnabled()) << "exposure manual";
     EXPECT_EQ(panel->LastValues().at("gamma"), "9");

@@ -36,8 +36,8 @@ TEST_F(SoakTest, TenThousandPlugCyclesKeepTheListAndHandlesRight) {
         ASSERT_LE(bus->OpenHandleCount(), 1) << "cycle " << i;
     }
     Settle();
-    EXPECT_EQ(dlg->m_astrDevicePaths, std::vector<std::string>{bus->PathOf(camera)});
-    EXPECT_EQ(dlg->m_comboCamera->currentIndex(), 0);
+    EXPECT_EQ(dlg->DevicePaths(), std::vector<std::string>{bus->PathOf(camera)});
+    EXPECT_EQ(dlg->CameraList()->currentIndex(), 0);
     EXPECT_EQ(Count("2 device(s) detected.\n"), kCycles);
     EXPECT_EQ(Count("1 device(s) detected.\n"), kCycles + 1);
     EXPECT_TRUE(Log().endsWith("1 device(s) detected.\n"));
@@ -57,7 +57,7 @@ TEST_F(SoakTest, UnplugMidTransferThenBackAgain) {
     EXPECT_TRUE(
         Log().endsWith("Writing camera data...\n0 device(s) detected.\nTransfer status: failed.\n"))
         << Log().toStdString();
-    EXPECT_EQ(dlg->m_comboCamera->count(), 0);
+    EXPECT_EQ(dlg->CameraList()->count(), 0);
     k = bus->Plug(kVendor, kProduct);
     ProcessEvents();
     Settle();
@@ -162,7 +162,7 @@ TEST_F(SoakTest, TheActivityLogKeepsOnlyItsLatestLines) {
 TEST_F(SoakTest, HostileTextInEveryFieldFollowsTheRules) {
     const int k = bus->Plug(kVendor, kProduct);
     Start();
-    CDlgCamControl* panel = dlg->m_pCamControl;
+    CDlgCamControl* panel = dlg->CamControl();
     auto* regEdit = panel->Control<QLineEdit>(IDC_EDIT_REG_ADDR);
     const QString texts[] = {
         "",

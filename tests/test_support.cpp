@@ -43,11 +43,11 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 }
 
 void PostWrite(CKamvioDlg* dlg, std::uint16_t reg, RegisterBytes bytes) {
-    emit dlg->m_pCamControl->XferSetRegister(reg, std::move(bytes), 0);
+    emit dlg->CamControl()->XferSetRegister(reg, std::move(bytes), 0);
 }
 
 void PostRead(CKamvioDlg* dlg, std::uint16_t reg, int count) {
-    emit dlg->m_pCamControl->XferRequest(reg, count);
+    emit dlg->CamControl()->XferRequest(reg, count);
 }
 
 std::string WriteLine(int k, int reg, int byte) {

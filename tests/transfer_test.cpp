@@ -67,7 +67,7 @@ TEST_F(TransferTest, WriteTravelsToTheCameraAndReportsBack) {
     ASSERT_EQ(results.received.size(), 1u);
     EXPECT_EQ(results.received[0].mode, XFER_WRITE);
     EXPECT_EQ(results.received[0].outcome, XFER_SUCCESS);
-    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(dlg->CameraButton()->isEnabled());
 }
 
 TEST_F(TransferTest, ReadTravelsToTheCameraAndBringsItsBytes) {
@@ -132,10 +132,10 @@ TEST_F(TransferTest, FailedTransfersAreLoggedAndStillReported) {
 }
 
 TEST_F(TransferTest, EveryRequestReopensTheCamera) {
-    const HidHandle before = dlg->m_hDevice;
+    const HidHandle before = dlg->Device();
     Write(0x06, {1});
     Settle();
-    EXPECT_NE(dlg->m_hDevice, before);
+    EXPECT_NE(dlg->Device(), before);
     EXPECT_EQ(bus->OpenHandleCount(), 1);
 }
 
@@ -146,7 +146,7 @@ TEST_F(TransferTest, OpenRefusedShowsOnlyTheErrorBox) {
     EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_OPEN_FAILED});
     EXPECT_EQ(NewLog(), "");
     EXPECT_TRUE(Trace().empty());
-    EXPECT_EQ(dlg->m_hDevice, kInvalidHidHandle);
+    EXPECT_EQ(dlg->Device(), kInvalidHidHandle);
     EXPECT_TRUE(results.received.empty());
 }
 
@@ -190,7 +190,7 @@ TEST_F(TransferTest, GuiThreadQueuesWhileTheCameraHangs) {
     // The Camera button goes off once the worker's TransferStarted has been handled.
     ASSERT_TRUE(WaitUntil([&] {
         return bus->BlockedCount() == 1 && dlg->PendingCount() == 1024 &&
-               !dlg->m_btnCamera->isEnabled();
+               !dlg->CameraButton()->isEnabled();
     }));
     Write(0x06, {0xFF});
     ProcessEvents();
@@ -202,20 +202,20 @@ TEST_F(TransferTest, GuiThreadQueuesWhileTheCameraHangs) {
     EXPECT_EQ(writes.front(), WriteLine(k, 0x06, 0));
     EXPECT_EQ(writes.back(), WriteLine(k, 0x06, 1024 % 256));
     EXPECT_EQ(NewLog().count("Transfer status: success.\n"), 1025);
-    EXPECT_TRUE(dlg->m_btnCamera->isEnabled());
+    EXPECT_TRUE(dlg->CameraButton()->isEnabled());
 }
 
 TEST_F(TransferTest, ACameraChoiceDuringAPassWaitsForItsEnd) {
     bus->SetFaults(k, {.blockTransfers = true});
     Write(0x06, {1});
     ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
-    const HidHandle during = dlg->m_hDevice;
-    emit dlg->m_comboCamera->activated(0);
+    const HidHandle during = dlg->Device();
+    emit dlg->CameraList()->activated(0);
     ProcessEvents();
-    EXPECT_EQ(dlg->m_hDevice, during) << "the handle stays while the pass runs";
+    EXPECT_EQ(dlg->Device(), during) << "the handle stays while the pass runs";
     bus->SetFaults(k, {});
     Settle();
-    EXPECT_NE(dlg->m_hDevice, during);
+    EXPECT_NE(dlg->Device(), during);
     EXPECT_EQ(Writes().size(), 1u);
 }
 
