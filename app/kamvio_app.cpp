@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_docs.h"
 #include "app/kamvio_dlg.h"
 #include "kamvio_version.h"
 #include "panel/model/profile.h"
@@ -18,17 +19,6 @@ namespace kamvio {
 namespace {
 
 constexpr int kMaxSimulatedCameras = 16;
-
-constexpr char kUsage[] =
-    "Usage: kamvio-cam-control [--simulate[=N] [--simulate-state FILE]]\n"
-    "Sets the image of USB cameras with a vendor-specific HID interface.\n"
-    "\n"
-    "  --simulate[=N]  attach N simulated cameras (default 1, at most 16) instead of\n"
-    "                  the real ones, and print every report they see on standard error\n"
-    "  --simulate-state FILE\n"
-    "                  start the simulated cameras in the state a profile describes\n"
-    "  -h, --help      show this help and exit\n"
-    "  -V, --version   show the version and exit\n";
 
 bool HaveDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -93,7 +83,7 @@ int CKamvioApp::Run(int argc, char** argv) {
         return 2;
     }
     if (line.showHelp) {
-        std::fputs(kUsage, stdout);
+        std::fputs(AppHelp().c_str(), stdout);
         return 0;
     }
     if (line.showVersion) {

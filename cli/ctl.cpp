@@ -1,13 +1,18 @@
 #include "cli/ctl.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <sstream>
 
+#include "cli/ctl_docs.h"
+#include "cli/number_arg.h"
 #include "kamvio_version.h"
 #include "link/camera_ids.h"
 #include "link/reports.h"
+#include "panel/model/control_tables.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/readback.h"
@@ -21,36 +26,6 @@ namespace kamvio {
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n"
-    "Sets and reads Kamvio cameras from the command line.\n"
-    "\n"
-    "Commands:\n"
-    "  list                     the attached cameras: index, vendor:product, device path\n"
-    "  read REG [-n COUNT]      read COUNT bytes (1 to 32, default 1) from register REG\n"
-    "  write REG BYTE...        write bytes to register REG\n"
-    "  set NAME VALUE           change one setting (see below)\n"
-    "  press KEY                up, down, left, right, menu, trig, default or save\n"
-    "  apply FILE               every setting of a profile saved by the program\n"
-    "  get NAME...              read settings back from the camera: name = value\n"
-    "  show                     read every setting back, as a profile (show > FILE)\n"
-    "\n"
-    "Numbers are read as the panel reads them: 0x1f hexadecimal, 017 octal, else decimal.\n"
-    "\n"
-    "Options:\n"
-    "  --camera K     use the K-th attached camera (default 1)\n"
-    "  --simulate[=N] use N simulated cameras (default 1, at most 16); their reports go to\n"
-    "                 standard error\n"
-    "  --simulate-state FILE\n"
-    "                 start the simulated cameras in the state a profile describes\n"
-    "  --json         print list, read, get and show results as JSON\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 done, 1 the camera or a transfer failed, 2 wrong command line.\n"
-    "\n"
-    "Settings:\n";
-
 struct CtlLine {
     int camera = 1;
     int simulate = 0;           // simulated cameras, 0 for the real ones
@@ -59,6 +34,7 @@ struct CtlLine {
     bool help = false;
     bool version = false;
     std::string countText;  // -n, for read
+    bool countGiven = false;
     std::vector<std::string> words;
 };
 
@@ -120,6 +96,7 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
             line.camera = *k;
         } else if (arg == "-n" || arg.rfind("-n=", 0) == 0) {
             if (!takeValue("-n", line.countText)) return false;
+            line.countGiven = true;
         } else {
             error = "unknown option '" + arg + "'";
             return false;
@@ -155,6 +132,68 @@ std::string JsonString(const std::string& text) {
     return quoted + "\"";
 }
 
+// `set NAME VALUE`, or `set NAME=VALUE...` with pairs also joined by commas: every pair
+// checked, then put in the panel's order. A slider's value takes the same number forms as
+// the other commands and reaches the setting in decimal.
+bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntry>& entries,
+                   std::string& error) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (args.size() == 2 && args[0].find('=') == std::string::npos) {
+        pairs.emplace_back(args[0], args[1]);
+    } else if (args.empty()) {
+        error = "set takes a name and a value: set NAME VALUE, or set NAME=VALUE...";
+        return false;
+    } else {
+        for (const std::string& arg : args) {
+            std::size_t start = 0;
+            while (start <= arg.size()) {
+                const std::size_t comma = std::min(arg.find(',', start), arg.size());
+                const std::string pair = arg.substr(start, comma - start);
+                const std::size_t equals = pair.find('=');
+                if (equals == std::string::npos) {
+                    error = "'" + pair + "' is no NAME=VALUE pair" +
+                            (args.size() == 1 ? "; set takes a name and a value" : "");
+                    return false;
+                }
+                pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+                start = comma + 1;
+            }
+        }
+    }
+    const auto names = SettingNames();
+    for (auto& [name, value] : pairs) {
+        const std::string given = name + "=" + value;
+        if (const ControlRow* row = FindSetting(name); row && row->kind == RowKind::Slider) {
+            const SliderRow& slider = row->As<SliderRow>();
+            const NumberArg number = ParseNumberArg(name, value, slider.minimum, slider.maximum);
+            if (!number.value) {
+                error = number.error;
+                return false;
+            }
+            value = std::to_string(*number.value);
+        }
+        SettingResult found = LookUpSetting(name, value);
+        if (!found.write) {
+            error = found.error;
+            return false;
+        }
+        for (const ProfileEntry& entry : entries) {
+            if (entry.name == name) {
+                error = name + " is given twice";
+                return false;
+            }
+        }
+        entries.push_back({name, value, *found.write});
+    }
+    auto rank = [&names](const ProfileEntry& entry) {
+        return std::find(names.begin(), names.end(), entry.name) - names.begin();
+    };
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&](const ProfileEntry& a, const ProfileEntry& b) { return rank(a) < rank(b); });
+    return true;
+}
+
 class Session {
 public:
     Session(const CtlLine& line, const BusFactory& makeBus, std::ostream& out, std::ostream& err)
@@ -177,8 +216,9 @@ private:
     std::vector<HidInterfaceInfo> Cameras();
     int OpenCamera();
     int List();
-    int Read();
+    int Read(std::uint16_t regAddr, int count);
     int Write(const RegisterWrite& write);
+    // Writes in order; a failure names the entry it stopped at.
     int Apply(const std::vector<ProfileEntry>& entries);
     // Reads the settings back from their registers and prints them; `profile` adds the
     // profile's first line, so that the output can be applied again.
@@ -238,15 +278,9 @@ int Session::List() {
     return CTL_OK;
 }
 
-int Session::Read() {
-    if (m_line.words.size() != 2) return Usage("read takes one register: read REG [-n COUNT]");
-    const auto regAddr = static_cast<std::uint16_t>(ParseNumber(m_line.words[1]));
-    const std::uint32_t count = m_line.countText.empty() ? 1 : ParseNumber(m_line.countText);
-    if (count < 1 || count > MAX_TRANSFER_BYTES) {
-        return Usage("-n takes a byte count from 1 to 32, not '" + m_line.countText + "'");
-    }
+int Session::Read(std::uint16_t regAddr, int count) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
-    std::vector<std::uint8_t> bytes(count);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     HidStatus read = ReadTransfer(*m_bus, m_handle, regAddr, bytes);
     if (!read) return Fail("transfer failed: " + read.reason);
     if (m_line.json) {
@@ -262,8 +296,6 @@ int Session::Read() {
 }
 
 int Session::Write(const RegisterWrite& write) {
-    if (write.bytes.empty()) return Usage("no data byte to write");
-    if (write.bytes.size() > MAX_TRANSFER_BYTES) return Usage("at most 32 bytes fit in one write");
     if (int status = OpenCamera(); status != CTL_OK) return status;
     HidStatus wrote = WriteTransfer(*m_bus, m_handle, write.regAddr, write.bytes);
     if (!wrote) return Fail("transfer failed: " + wrote.reason);
@@ -274,7 +306,10 @@ int Session::Apply(const std::vector<ProfileEntry>& entries) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
     for (const ProfileEntry& entry : entries) {
         HidStatus wrote = WriteTransfer(*m_bus, m_handle, entry.write.regAddr, entry.write.bytes);
-        if (!wrote) return Fail("transfer failed at " + entry.name + ": " + wrote.reason);
+        if (!wrote) {
+            return Fail("transfer failed at " + entry.name + "=" + entry.value + ": " +
+                        wrote.reason);
+        }
     }
     return CTL_OK;
 }
@@ -338,7 +373,7 @@ int Session::Run() {
         command != "press" && command != "apply" && command != "get" && command != "show") {
         return Usage("unknown command '" + command + "'");
     }
-    if (!m_line.countText.empty() && command != "read") return Usage("-n belongs to read");
+    if (m_line.countGiven && command != "read") return Usage("-n belongs to read");
     if (m_line.json && command != "list" && command != "read" && command != "get" &&
         command != "show") {
         return Usage("--json belongs to list, read, get and show");
@@ -347,6 +382,8 @@ int Session::Run() {
     // Everything is checked before the bus is touched: a wrong line sends nothing.
     RegisterWrite write;
     ParsedProfile profile;
+    std::uint16_t readAddr = 0;
+    int readCount = 1;
     if (command == "apply") {
         if (words.size() != 2) return Usage("apply takes one profile file: apply FILE");
         if (FileError error = LoadProfileFile(words[1], profile); !error.empty()) {
@@ -362,20 +399,41 @@ int Session::Run() {
                 return Usage("unknown setting '" + words[i] + "'");
             }
         }
-    } else if (command == "list" || command == "read") {
-        if (command == "list" && words.size() != 1) return Usage("list takes no arguments");
+    } else if (command == "list") {
+        if (words.size() != 1) return Usage("list takes no arguments");
+    } else if (command == "read") {
+        if (words.size() != 2) return Usage("read takes one register: read REG [-n COUNT]");
+        const NumberArg reg = ParseNumberArg("register", words[1], 0, 0xFF);
+        if (!reg.value) return Usage(reg.error);
+        readAddr = static_cast<std::uint16_t>(*reg.value);
+        if (m_line.countGiven) {
+            const NumberArg n = ParseNumberArg("-n", m_line.countText, 1, MAX_TRANSFER_BYTES);
+            if (!n.value) return Usage(n.error);
+            readCount = *n.value;
+        }
     } else if (command == "write") {
         if (words.size() < 3) return Usage("write takes a register and bytes: write REG BYTE...");
-        std::string data;
-        for (std::size_t i = 2; i < words.size(); ++i) data += words[i] + " ";
-        write = {static_cast<std::uint16_t>(ParseNumber(words[1])), ParseDataBytes(data)};
-    } else {
-        const bool set = command == "set";
-        if (words.size() != (set ? 3u : 2u)) {
-            return Usage(set ? "set takes a name and a value: set NAME VALUE"
-                             : "press takes one key: press KEY");
+        if (words.size() - 2 > MAX_TRANSFER_BYTES) {
+            return Usage("at most 32 bytes fit in one write, not " +
+                         std::to_string(words.size() - 2));
         }
-        SettingResult found = set ? LookUpSetting(words[1], words[2]) : LookUpAction(words[1]);
+        const NumberArg reg = ParseNumberArg("register", words[1], 0, 0xFF);
+        if (!reg.value) return Usage(reg.error);
+        write.regAddr = static_cast<std::uint16_t>(*reg.value);
+        for (std::size_t i = 2; i < words.size(); ++i) {
+            const NumberArg byte =
+                ParseNumberArg("data byte " + std::to_string(i - 1), words[i], 0, 0xFF);
+            if (!byte.value) return Usage(byte.error);
+            write.bytes.push_back(static_cast<std::uint8_t>(*byte.value));
+        }
+    } else if (command == "set") {
+        std::string error;
+        if (!ParseSettings({words.begin() + 1, words.end()}, profile.entries, error)) {
+            return Usage(error);
+        }
+    } else {
+        if (words.size() != 2) return Usage("press takes one key: press KEY");
+        SettingResult found = LookUpAction(words[1]);
         if (!found.write) return Usage(found.error);
         write = *found.write;
     }
@@ -393,26 +451,19 @@ int Session::Run() {
         }
     }
     if (command == "list") return List();
-    if (command == "read") return Read();
-    if (command == "apply") return Apply(profile.entries);
+    if (command == "read") return Read(readAddr, readCount);
+    if (command == "apply" || command == "set") return Apply(profile.entries);
     if (command == "show") return Get(SettingNames(), true);
     if (command == "get") return Get({words.begin() + 1, words.end()}, false);
     return Write(write);
 }
 
-std::string SettingsHelp() {
-    std::string help;
-    for (const std::string& name : SettingNames()) {
-        help += "  " + name + std::string(name.size() < 18 ? 18 - name.size() : 1, ' ') +
-                SettingValues(name) + "\n";
-    }
-    return help;
-}
-
 }  // namespace
 
-int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std::ostream& out,
-           std::ostream& err) {
+namespace {
+
+int RunLine(const std::vector<std::string>& args, const BusFactory& makeBus, std::ostream& out,
+            std::ostream& err) {
     CtlLine line;
     std::string error;
     if (!ParseLine(args, line, error)) {
@@ -420,7 +471,7 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
         return CTL_USAGE;
     }
     if (line.help) {
-        out << kUsage << SettingsHelp();
+        out << CtlHelp();
         return CTL_OK;
     }
     if (line.version) {
@@ -429,6 +480,24 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
     }
     Session session(line, makeBus, out, err);
     return session.Run();
+}
+
+}  // namespace
+
+int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std::ostream& out,
+           std::ostream& err) {
+    int status = RunLine(args, makeBus, out, err);
+    // Output that did not reach its file (a full disk, a closed pipe) is a failure, never a
+    // silent success.
+    errno = 0;
+    out.flush();
+    if (!out) {
+        const int error = errno;
+        err << "kamvio-ctl: cannot write the output"
+            << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+        status = CTL_FAILED;
+    }
+    return status;
 }
 
 std::shared_ptr<HidBus> DefaultBus(int simulatedCameras) {

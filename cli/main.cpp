@@ -1,10 +1,13 @@
 #include <QCoreApplication>
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/ctl.h"
 
 int main(int argc, char** argv) {
+    // A closed pipe is reported as a failed write (EPIPE), like any other output error.
+    std::signal(SIGPIPE, SIG_IGN);
     // The hidraw backend watches udev through Qt's event dispatcher.
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);

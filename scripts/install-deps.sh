@@ -9,6 +9,7 @@ packages=(
   libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  man-db groff-base bash
   qemu-system-x86 busybox-static cpio
 )
 

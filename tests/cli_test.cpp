@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -119,43 +121,159 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
 }
 
 TEST(CliTest, WrongCommandLinesSendNothing) {
-    const std::vector<std::vector<std::string>> lines = {
-        {},
-        {"frobnicate"},
-        {"set", "red"},
-        {"set", "red", "256"},
-        {"set", "red", "-1"},
-        {"set", "red", "12abc"},
-        {"set", "red", "0x10"},
-        {"set", "black-level", "-33"},
-        {"set", "white-balance", "daylight"},
-        {"set", "colour", "on"},
-        {"set", "flip", "yes"},
-        {"press", "menu", "twice"},
-        {"press", "awb"},
-        {"write", "0x05"},
-        {"write", "0x05", " "},
-        {"read"},
-        {"read", "0x05", "-n", "0"},
-        {"read", "0x05", "-n", "33"},
-        {"read", "0x05", "-n"},
-        {"--camera", "0", "list"},
-        {"--camera", "x", "list"},
-        {"--bogus", "list"},
-        {"--json", "set", "flip", "on"},
-        {"-n", "2", "set", "flip", "on"},
-        {"list", "extra"},
+    struct Refusal {
+        std::vector<std::string> words;
+        std::string message;  // a part of what the tool says
     };
-    for (const auto& words : lines) {
+    const std::string byteRange = "a number from 0 to 255 (0x00 to 0xff)";
+    const Refusal refusals[] = {
+        {{}, "a command is needed"},
+        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"set", "red"}, "'red' is no NAME=VALUE pair"},
+        {{"set"}, "set takes a name and a value"},
+        {{"set", "red", "256"}, "red: '256' is out of range; it takes " + byteRange},
+        {{"set", "red", "-1"}, "red: '-1' has a minus sign"},
+        {{"set", "red", "12abc"}, "red: '12abc' is not a number"},
+        {{"set", "contrast", "010"}, "contrast: '010' has a leading zero"},
+        {{"set", "contrast", "0x"}, "contrast: '0x' has a leading zero"},
+        {{"set", "contrast", "+5"}, "contrast: '+5' is not a number"},
+        {{"set", "contrast", " 5"}, "contrast: ' 5' is not a number"},
+        {{"set", "black-level", "-33"}, "black-level: '-33' is out of range"},
+        {{"set", "black-level", "--5"}, "unknown option '--5'"},
+        {{"set", "black-level", "-3-"}, "black-level: '-3-' is not a number"},
+        {{"set", "white-balance", "daylight"}, "'daylight' is not a value of white-balance"},
+        {{"set", "white-balance", "manul"}, "(did you mean 'manual'?)"},
+        {{"set", "whitebalance", "awb"},
+         "unknown setting 'whitebalance' (did you mean "
+         "'white-balance'?)"},
+        {{"set", "colour", "on"}, "unknown setting 'colour'"},
+        {{"set", "flip", "yes"}, "'yes' is not a value of flip (on|off)"},
+        {{"set", "red=180", "red=90"}, "red is given twice"},
+        {{"set", "red=180", "blue"}, "'blue' is no NAME=VALUE pair"},
+        {{"set", "red=180,blue=x", "flip=on"}, "blue: 'x' is not a number"},
+        {{"set", "red=180,"}, "'' is no NAME=VALUE pair"},
+        {{"set", "red="}, "red: the number is empty"},
+        {{"press", "menu", "twice"}, "press takes one key"},
+        {{"press", "mneu"}, "unknown key 'mneu' (did you mean 'menu'?)"},
+        {{"press", "awb"}, "unknown key 'awb'"},
+        {{"write", "0x05"}, "write takes a register and bytes"},
+        {{"write", "0x06", "abc"}, "data byte 1: 'abc' is not a number; it takes " + byteRange},
+        {{"write", "0x06", "0x1ff"}, "data byte 1: '0x1ff' is out of range"},
+        {{"write", "0x06", "-1"}, "data byte 1: '-1' has a minus sign"},
+        {{"write", "0x06", "1", ""}, "data byte 2: the number is empty"},
+        {{"write", "0x06", " "}, "data byte 1: ' ' is not a number"},
+        {{"write", "0x06", "1,2"}, "data byte 1: '1,2' is not a number"},
+        {{"write", "0x1234", "1"}, "register: '0x1234' is out of range; it takes " + byteRange},
+        {{"write", "", "1"}, "register: the number is empty"},
+        {{"write", "99999999999999999999", "1"}, "register: '99999999999999999999' is out of"},
+        {{"read"}, "read takes one register"},
+        {{"read", "zz"}, "register: 'zz' is not a number"},
+        {{"read", "0x100"}, "register: '0x100' is out of range"},
+        {{"read", "0x05", "-n", "0"}, "-n: '0' is out of range; it takes a number from 1 to 32"},
+        {{"read", "0x05", "-n", "33"}, "-n: '33' is out of range"},
+        {{"read", "0x05", "-n", ""}, "-n: the number is empty"},
+        {{"read", "0x05", "-n", "2x"}, "-n: '2x' is not a number"},
+        {{"read", "0x05", "-n"}, "-n needs a value"},
+        {{"--camera", "0", "list"}, "--camera takes a camera number"},
+        {{"--camera", "x", "list"}, "--camera takes a camera number"},
+        {{"--bogus", "list"}, "unknown option '--bogus'"},
+        {{"--json", "set", "flip", "on"}, "--json belongs to"},
+        {{"-n", "2", "set", "flip", "on"}, "-n belongs to read"},
+        {{"list", "extra"}, "list takes no arguments"},
+    };
+    for (const Refusal& refusal : refusals) {
         std::string name;
-        for (const auto& word : words) name += word + " ";
+        for (const auto& word : refusal.words) name += "[" + word + "] ";
         SCOPED_TRACE(name);
-        const CtlRun run = Ctl(words);
+        const CtlRun run = Ctl(refusal.words);
         EXPECT_EQ(run.status, CTL_USAGE);
-        EXPECT_FALSE(run.err.empty());
+        EXPECT_NE(run.err.find(refusal.message), std::string::npos) << run.err;
         EXPECT_TRUE(run.trace.empty());
-        EXPECT_FALSE(run.busMade && !run.trace.empty());
+        EXPECT_FALSE(run.busMade) << "the camera is not even looked for";
     }
+}
+
+// Every command takes a number in the same forms; each of these sends the same byte.
+TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {
+    struct Form {
+        std::vector<std::string> words;
+        std::string write;
+    };
+    const Form forms[] = {
+        {{"write", "0x06", "0x96"}, WriteLine(1, 0x06, 0x96)},
+        {{"write", "6", "150"}, WriteLine(1, 0x06, 0x96)},
+        {{"write", "0X06", "0X96"}, WriteLine(1, 0x06, 0x96)},
+        {{"write", "0xff", "0"}, WriteLine(1, 0xFF, 0x00)},
+        {{"set", "red", "0x96"}, WriteLine(1, 0x06, 0x96)},
+        {{"set", "red", "150"}, WriteLine(1, 0x06, 0x96)},
+        {{"set", "red=0x96"}, WriteLine(1, 0x06, 0x96)},
+        {{"set", "contrast", "0x10"}, WriteLine(1, 0x76, 0x10)},
+        {{"set", "black-level", "-32"}, WriteLine(1, 0x25, 0xE0)},
+        {{"set", "black-level", "-0x20"}, WriteLine(1, 0x25, 0xE0)},
+        {{"set", "black-level", "0"}, WriteLine(1, 0x25, 0x00)},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.words[1] + " " + form.words.back());
+        const CtlRun run = Ctl(form.words);
+        EXPECT_EQ(run.status, CTL_OK) << run.err;
+        EXPECT_EQ(run.trace, std::vector<std::string>{form.write});
+    }
+}
+
+TEST(CliTest, SeveralSettingsAreWrittenInThePanelsOrder) {
+    const CtlRun run = Ctl({"set", "flip=on", "red=180,blue=90", "white-balance=manual"});
+    EXPECT_EQ(run.status, CTL_OK) << run.err;
+    EXPECT_EQ(run.trace,
+              (std::vector<std::string>{WriteLine(1, 0x05, 0x00), WriteLine(1, 0x09, 1),
+                                        WriteLine(1, 0x06, 180), WriteLine(1, 0x07, 90)}));
+
+    // A transfer that fails stops the run and names the pair it stopped at.
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->SetFaults(bus->Plug(kVendor, kProduct), {.outputRefused = true});
+    const CtlRun failed = Ctl({"set", "red=180", "flip=on"}, bus);
+    EXPECT_EQ(failed.status, CTL_FAILED);
+    EXPECT_NE(failed.err.find("transfer failed at flip=on"), std::string::npos) << failed.err;
+}
+
+// A stream whose writes all fail, as standard output on a full disk does.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    auto bus = std::make_shared<SimulatedBus>();
+    bus->Plug(kVendor, kProduct);
+    FullDisk full;
+    std::ostream out(&full);
+    std::ostringstream err;
+    const int status = RunCtl(
+        {"kamvio-ctl", "read", "6"}, [&](int) { return bus; }, out, err);
+    EXPECT_EQ(status, CTL_FAILED);
+    EXPECT_NE(err.str().find("cannot write the output"), std::string::npos);
+
+    // The installed tool, with standard output on a full device and on a closed pipe.
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(KAMVIO_CTL_PATH, {"--simulate", "read", "6"});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), CTL_FAILED);
+    EXPECT_TRUE(QString(process.readAllStandardError())
+                    .contains("cannot write the output: No space left on device"));
+
+    // A pipe whose reader has gone: the tool is not killed by SIGPIPE but says so.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    QProcess closed;
+    closed.start("bash", {"-c", "exec \"$0\" --simulate --help >&" + QString::number(ends[1]),
+                          KAMVIO_CTL_PATH});
+    ASSERT_TRUE(closed.waitForFinished(20000));
+    close(ends[1]);
+    EXPECT_EQ(closed.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(closed.exitCode(), CTL_FAILED);
+    EXPECT_TRUE(QString(closed.readAllStandardError()).contains("Broken pipe"));
 }
 
 TEST(CliTest, ThirtyThreeBytesAreTooManyButThirtyTwoFit) {
@@ -198,7 +316,7 @@ TEST(CliTest, ReadPrintsLikeTheConsoleAndAsJson) {
     bus->SetRegister(k, 0x3D, 0x01);
     EXPECT_EQ(Ctl({"read", "0x3C"}, bus).out, "0x5a \n");
     EXPECT_EQ(Ctl({"read", "0x3C", "-n", "2"}, bus).out, "0x5a 0x01 \n");
-    EXPECT_EQ(Ctl({"--json", "read", "0x13C", "-n=2"}, bus).out,
+    EXPECT_EQ(Ctl({"--json", "read", "0x3C", "-n=2"}, bus).out,
               "{\"camera\": 1, \"register\": 60, \"bytes\": [90, 1]}\n");
 }
 
@@ -250,6 +368,16 @@ TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
          "0x96 0x8c \n",
          "camera 1 set-output 0f 00 06 02"},
         {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1\n", ""},
+        {{"--simulate", "set", "red=180", "blue=90", "flip=on"},
+         0,
+         "",
+         "camera 1 set-output 11 00 09 01 01 00"},
+        {{"--simulate=2", "--camera", "2", "set", "gamma", "3"},
+         0,
+         "",
+         "camera 2 set-output 11 00 45 01 03 00"},
+        {{"--simulate", "write", "0x06", "0x96"}, 0, "", "camera 1 set-output 11 00 06 01 96 00"},
+        {{"--simulate", "write", "0x1234", "1"}, 2, "", "kamvio-ctl: register: '0x1234'"},
     };
     for (const Example& example : examples) {
         SCOPED_TRACE(example.args.join(' ').toStdString());

@@ -14,7 +14,10 @@ set(expected
     share/icons/hicolor/16x16/apps/kamvio-cam-control.png
     share/icons/hicolor/32x32/apps/kamvio-cam-control.png
     share/icons/hicolor/48x48/apps/kamvio-cam-control.png
-    share/icons/hicolor/128x128/apps/kamvio-cam-control.png)
+    share/icons/hicolor/128x128/apps/kamvio-cam-control.png
+    share/man/man1/kamvio-ctl.1.gz
+    share/man/man1/kamvio-cam-control.1.gz
+    share/bash-completion/completions/kamvio-ctl)
 foreach(path ${expected})
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
@@ -40,5 +43,18 @@ endif()
 file(READ "${PREFIX}/share/applications/kamvio-cam-control.desktop" desktop)
 if(NOT desktop MATCHES "Exec=kamvio-cam-control" OR NOT desktop MATCHES "Icon=kamvio-cam-control")
     message(FATAL_ERROR "the desktop entry does not start the program with its icon")
+endif()
+# The installed manual pages render, and the completion is a script bash reads.
+foreach(page kamvio-ctl kamvio-cam-control)
+    execute_process(COMMAND env MANPAGER=cat LC_ALL=C.UTF-8 man -l "${PREFIX}/share/man/man1/${page}.1.gz"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR NOT errors STREQUAL "" OR NOT text MATCHES "SYNOPSIS")
+        message(FATAL_ERROR "man -l ${page}: ${result} ${errors}")
+    endif()
+endforeach()
+execute_process(COMMAND bash -n "${PREFIX}/share/bash-completion/completions/kamvio-ctl"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the bash completion does not parse")
 endif()
 message(STATUS "installed files all present")

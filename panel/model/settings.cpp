@@ -1,5 +1,6 @@
 #include "panel/model/settings.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "panel/model/control_tables.h"
@@ -12,6 +13,23 @@ namespace {
 // The panel's WriteRegister parse, without the window.
 RegisterWrite Parse(std::string_view regText, std::string_view dataText) {
     return {static_cast<std::uint16_t>(ParseNumber(regText)), ParseDataBytes(dataText)};
+}
+
+// " (did you mean 'x'?)" when a known name is near `word`, else nothing.
+std::string Suggestion(std::string_view word, const std::vector<std::string>& known) {
+    const auto nearest = NearestName(word, known);
+    return nearest ? " (did you mean '" + *nearest + "'?)" : std::string();
+}
+
+std::vector<std::string> Split(const std::string& values) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= values.size()) {
+        const std::size_t bar = std::min(values.find('|', start), values.size());
+        parts.push_back(values.substr(start, bar - start));
+        start = bar + 1;
+    }
+    return parts;
 }
 
 SettingResult Refuse(std::string why) {
@@ -28,6 +46,9 @@ SettingResult NotAValue(std::string_view name, std::string_view value, std::stri
     why += " (";
     why += values;
     why += ")";
+    if (values.find('|') != std::string_view::npos) {
+        why += Suggestion(value, Split(std::string(values)));
+    }
     return Refuse(std::move(why));
 }
 
@@ -44,6 +65,34 @@ std::string ValuesOf(std::string_view setting) {
 
 }  // namespace
 
+std::optional<std::string> NearestName(std::string_view word,
+                                       const std::vector<std::string>& known) {
+    // Edit distance (insert, delete, replace, swap of two neighbours), short words only.
+    if (word.empty() || word.size() > 64) return std::nullopt;
+    std::optional<std::string> best;
+    std::size_t bestDistance = std::max<std::size_t>(2, word.size() / 3) + 1;
+    for (const std::string& name : known) {
+        const std::size_t n = word.size(), m = name.size();
+        std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+        for (std::size_t i = 0; i <= n; ++i) d[i][0] = i;
+        for (std::size_t j = 0; j <= m; ++j) d[0][j] = j;
+        for (std::size_t i = 1; i <= n; ++i) {
+            for (std::size_t j = 1; j <= m; ++j) {
+                const std::size_t cost = word[i - 1] == name[j - 1] ? 0 : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+                if (i > 1 && j > 1 && word[i - 1] == name[j - 2] && word[i - 2] == name[j - 1]) {
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+                }
+            }
+        }
+        if (d[n][m] < bestDistance && d[n][m] < std::max(n, m)) {
+            bestDistance = d[n][m];
+            best = name;
+        }
+    }
+    return best;
+}
+
 std::optional<int> ParseStrictInt(std::string_view text) {
     if (text.empty() || text.size() > 11) return std::nullopt;
     int value = 0;
@@ -55,7 +104,10 @@ std::optional<int> ParseStrictInt(std::string_view text) {
 
 SettingResult LookUpSetting(std::string_view name, std::string_view value) {
     const ControlRow* row = FindSetting(name);
-    if (!row) return Refuse("unknown setting '" + std::string(name) + "'");
+    if (!row) {
+        return Refuse("unknown setting '" + std::string(name) + "'" +
+                      Suggestion(name, SettingNames()));
+    }
     switch (row->kind) {
         case RowKind::ButtonDown:
         case RowKind::Click:
@@ -83,7 +135,7 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value) {
 
 SettingResult LookUpAction(std::string_view key) {
     if (const ControlRow* row = FindAction(key)) return {Parse(row->regText, row->dataText), {}};
-    return Refuse("unknown key '" + std::string(key) + "'");
+    return Refuse("unknown key '" + std::string(key) + "'" + Suggestion(key, ActionNames()));
 }
 
 std::vector<std::string> SettingNames() {

@@ -33,6 +33,11 @@ std::vector<std::string> SettingNames();
 std::string SettingValues(std::string_view name);
 std::vector<std::string> ActionNames();
 
+// The known name nearest to a mistyped one ("whitebalance": "white-balance"), when one is
+// near enough to be what was meant.
+std::optional<std::string> NearestName(std::string_view word,
+                                       const std::vector<std::string>& known);
+
 // A whole number in decimal with an optional minus sign, nothing else.
 std::optional<int> ParseStrictInt(std::string_view text);
 

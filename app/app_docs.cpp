@@ -1,0 +1,69 @@
+#include "app/app_docs.h"
+
+#include "kamvio_version.h"
+
+namespace kamvio {
+
+namespace {
+
+constexpr OptionDoc kOptions[] = {
+    {"--simulate", "[=N]",
+     "attach N simulated cameras (default 1, at most 16) instead of\n"
+     "the real ones, and print every report they see on standard error"},
+    {"--simulate-state", "FILE", "start the simulated cameras in the state a profile describes"},
+    {"-h, --help", "", "show this help and exit"},
+    {"-V, --version", "", "show the version and exit"},
+};
+
+}  // namespace
+
+std::span<const OptionDoc> AppOptions() {
+    return kOptions;
+}
+
+std::string AppHelp() {
+    return "Usage: kamvio-cam-control [--simulate[=N] [--simulate-state FILE]]\n"
+           "Sets the image of USB cameras with a vendor-specific HID interface.\n"
+           "\n" +
+           HelpRows(kOptions, 18);
+}
+
+std::string AppManPage() {
+    return ManHeader("kamvio-cam-control", kVersionText,
+                     "set the image of USB cameras with a vendor-specific HID interface") +
+           ".SH SYNOPSIS\n"
+           "\\fBkamvio\\-cam\\-control\\fR [\\fB\\-\\-simulate\\fR[=\\fIN\\fR] "
+           "[\\fB\\-\\-simulate\\-state\\fR \\fIFILE\\fR]]\n"
+           ".SH DESCRIPTION\n"
+           "\\fBkamvio\\-cam\\-control\\fR finds the attached USB cameras with a "
+           "vendor\\-specific HID interface (vendor 04b4, products 00d0, 01d0, 00d1, 01d1), lets "
+           "you pick one, and sets its image: white balance, exposure, back light, day/night, "
+           "flip, mirror, defog, negative, contrast, saturation, sharpness, noise reduction, "
+           "gamma and black level. It drives the camera's on\\-screen menu, restores or saves "
+           "the camera's defaults, and reads any register by number.\n"
+           ".PP\n"
+           "When a camera is chosen, the window reads every setting back from it and shows "
+           "what it read. \"Save profile...\" and \"Apply profile...\" keep the settings in a "
+           "small text file that \\fBkamvio\\-ctl apply\\fR(1) takes as well.\n"
+           ".PP\n"
+           "Every setting is one register write in a HID output report through the kernel's "
+           "hidraw driver (Linux 5.11 or later), carried by a background worker, so the window "
+           "never waits for the camera.\n"
+           ".SH OPTIONS\n" +
+           ManRows(kOptions) +
+           ".SH FILES\n"
+           ".TP\n"
+           "\\fI/usr/lib/udev/rules.d/70\\-kamvio\\-cam.rules\\fR\n"
+           "gives the user logged in at the seat access to the cameras' hidraw nodes; a camera "
+           "plugged in before the rule was installed must be plugged in again.\n"
+           ".TP\n"
+           "\\fI~/.config/kamvio/kamvio\\-cam\\-control.conf\\fR\n"
+           "the folder of the last profile.\n"
+           ".SH EXIT STATUS\n"
+           "0 when the window was closed, 1 when there is no display, 2 for a wrong command "
+           "line or a state file that cannot be used.\n"
+           ".SH SEE ALSO\n"
+           "\\fBkamvio\\-ctl\\fR(1), \\fBudev\\fR(7)\n";
+}
+
+}  // namespace kamvio

@@ -1,0 +1,225 @@
+#include "cli/ctl_docs.h"
+
+#include "kamvio_version.h"
+#include "panel/model/settings.h"
+
+namespace kamvio {
+
+namespace {
+
+constexpr CommandDoc kCommands[] = {
+    {"list", "", "the attached cameras: index, vendor:product, device path"},
+    {"read", "REG [-n COUNT]", "read COUNT bytes (default 1) from register REG"},
+    {"write", "REG BYTE...", "write up to 32 bytes to register REG"},
+    {"set", "NAME VALUE", "change one setting (see below)"},
+    {"set", "NAME=VALUE...",
+     "change several settings, written in the panel's order; pairs may\n"
+     "also be joined by commas: set red=180,blue=90"},
+    {"press", "KEY", "press a key: up, down, left, right, menu, trig, default or save"},
+    {"apply", "FILE", "every setting of a profile saved by the program"},
+    {"get", "NAME...", "read settings back from the camera: name = value"},
+    {"show", "", "read every setting back, as a profile (show > FILE)"},
+};
+
+constexpr OptionDoc kOptions[] = {
+    {"--camera", "K", "use the K-th attached camera (default 1)"},
+    {"--simulate", "[=N]",
+     "use N simulated cameras (default 1, at most 16); their reports\n"
+     "go to standard error"},
+    {"--simulate-state", "FILE", "start the simulated cameras in the state a profile describes"},
+    {"--json", "", "print list, read, get and show results as JSON"},
+    {"-h, --help", "", "show this help and exit"},
+    {"-V, --version", "", "show the version and exit"},
+};
+
+constexpr char kNumbers[] =
+    "Numbers: REG and BYTE are 0 to 255, COUNT 1 to 32 and a slider's VALUE within its\n"
+    "range (below), each in decimal (17) or hexadecimal (0x11); a leading zero is refused.\n";
+
+constexpr char kExitStatus[] =
+    "Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed or the\n"
+    "output could not be written; 2 a wrong command line or a profile that cannot be used\n"
+    "(nothing is sent).\n";
+
+std::string SettingRows(std::size_t column) {
+    std::string rows;
+    for (const std::string& name : SettingNames()) {
+        std::string row = "  " + name;
+        row += std::string(row.size() < column ? column - row.size() : 1, ' ');
+        rows += row + SettingValues(name) + "\n";
+    }
+    return rows;
+}
+
+std::string Words(const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    return joined;
+}
+
+// A paragraph of the help texts above, for roff: one line, escaped.
+std::string Paragraph(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\n') c = ' ';
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return Roff(line) + "\n";
+}
+
+}  // namespace
+
+std::span<const CommandDoc> CtlCommands() {
+    return kCommands;
+}
+
+std::span<const OptionDoc> CtlOptions() {
+    return kOptions;
+}
+
+std::string CtlHelp() {
+    return "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n"
+           "Sets and reads Kamvio cameras from the command line.\n"
+           "\n"
+           "Commands:\n" +
+           HelpRows(kCommands, 27) + "\n" + kNumbers + "\nOptions:\n" + HelpRows(kOptions, 27) +
+           "\n" + kExitStatus + "\nSettings:\n" + SettingRows(20);
+}
+
+std::string CtlManPage() {
+    std::string page =
+        ManHeader("kamvio-ctl", kVersionText, "set and read Kamvio cameras from the command line");
+    page +=
+        ".SH SYNOPSIS\n"
+        "\\fBkamvio\\-ctl\\fR [\\fIOPTIONS\\fR] \\fICOMMAND\\fR [\\fIARGS\\fR]\n"
+        ".SH DESCRIPTION\n"
+        "\\fBkamvio\\-ctl\\fR sets and reads the USB cameras with a vendor\\-specific HID "
+        "interface (vendor 04b4, products 00d0, 01d0, 00d1, 01d1) from a script, with the same "
+        "code and the same bytes as the window of \\fBkamvio\\-cam\\-control\\fR(1). Every "
+        "setting is one register write in a HID output report through the kernel's hidraw "
+        "driver.\n"
+        ".PP\n"
+        "Every argument is checked before the first report is sent: a wrong command line "
+        "sends nothing.\n"
+        ".SH COMMANDS\n";
+    page += ManRows(kCommands);
+    page +=
+        ".SH SETTINGS\nThe names that \\fBset\\fR, \\fBget\\fR and profiles take, with "
+        "their values:\n";
+    for (const std::string& name : SettingNames()) {
+        page += ".TP\n\\fB" + Roff(name) + "\\fR\n" + Roff(SettingValues(name)) + "\n";
+    }
+    page += ".SH KEYS\nThe keys that \\fBpress\\fR takes: " + Roff(Words(ActionNames())) +
+            ". They are actions, never part of a profile.\n";
+    page += ".SH NUMBERS\n" + Paragraph(kNumbers);
+    page += ".SH OPTIONS\n" + ManRows(kOptions);
+    page += ".SH EXIT STATUS\n" + Paragraph(kExitStatus);
+    page +=
+        ".SH EXAMPLES\n"
+        ".nf\n"
+        "kamvio\\-ctl list\n"
+        "kamvio\\-ctl set white\\-balance manual\n"
+        "kamvio\\-ctl set red=180 blue=90 flip=on\n"
+        "kamvio\\-ctl set black\\-level \\-32\n"
+        "kamvio\\-ctl press menu\n"
+        "kamvio\\-ctl read 0x06 \\-n 2\n"
+        "kamvio\\-ctl show > room.kamvio\n"
+        "kamvio\\-ctl apply room.kamvio\n"
+        "kamvio\\-ctl \\-\\-simulate=2 \\-\\-camera 2 get red\n"
+        ".fi\n"
+        ".SH FILES\n"
+        ".TP\n"
+        "\\fI/usr/lib/udev/rules.d/70\\-kamvio\\-cam.rules\\fR\n"
+        "gives the user logged in at the seat access to the cameras' hidraw nodes.\n"
+        ".SH SEE ALSO\n"
+        "\\fBkamvio\\-cam\\-control\\fR(1), \\fBudev\\fR(7)\n";
+    return page;
+}
+
+std::string CtlBashCompletion() {
+    // The words come from the same tables as the tool's own; the script around them reads
+    // the line itself, because bash splits words at '=' (NAME=VALUE) on its own.
+    constexpr char kScript[] = R"sh(# bash completion for kamvio-ctl
+_kamvio_ctl_values() {
+    case $1 in
+@VALUES@    esac
+}
+
+_kamvio_ctl() {
+    local line=${COMP_LINE:0:COMP_POINT}
+    local -a words
+    read -ra words <<< "$line"
+    if [[ -z $line || $line == *[[:space:]] ]]; then words+=(""); fi
+    local cur=${words[-1]} prev=
+    ((${#words[@]} > 1)) && prev=${words[-2]}
+    COMPREPLY=()
+    case $prev in
+        --camera|-n) return ;;
+        --simulate-state) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    esac
+    # The command and its arguments so far; options and their values left out.
+    local command= i args=()
+    for ((i = 1; i < ${#words[@]} - 1; i++)); do
+        case ${words[i]} in
+            --camera|--simulate-state|-n) ((i++)) ;;
+            -[0-9]*) [[ -n $command ]] && args+=("${words[i]}") ;;
+            -*) ;;
+            *) if [[ -z $command ]]; then command=${words[i]}; else args+=("${words[i]}"); fi ;;
+        esac
+    done
+    if [[ $cur == -* && $cur != -[0-9]* ]]; then
+        COMPREPLY=($(compgen -W "@OPTIONS@" -- "$cur"))
+        return
+    fi
+    case $command in
+        '') COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur")) ;;
+        press) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -W "@KEYS@" -- "$cur")) ;;
+        get) COMPREPLY=($(compgen -W "@SETTINGS@" -- "$cur")) ;;
+        apply) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -- "$cur")) ;;
+        set)
+            if [[ $cur == *=* ]]; then
+                local name=${cur%%=*}
+                COMPREPLY=($(compgen -P "$name=" -W "$(_kamvio_ctl_values "$name")" -- "${cur#*=}"))
+            elif ((${#args[@]} >= 1)) && [[ ${args[0]} != *=* ]]; then
+                # The old form, set NAME VALUE: a value, then nothing more.
+                ((${#args[@]} == 1)) || return
+                COMPREPLY=($(compgen -W "$(_kamvio_ctl_values "${args[0]}")" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "@SETTINGS@" -- "$cur"))
+            fi ;;
+    esac
+    # bash completes only what follows the last '=' of the word.
+    if [[ $cur == *=* && $COMP_WORDBREAKS == *=* ]]; then
+        COMPREPLY=("${COMPREPLY[@]#*=}")
+    fi
+}
+complete -F _kamvio_ctl kamvio-ctl
+)sh";
+    std::string values;
+    for (const std::string& name : SettingNames()) {
+        std::string list = SettingValues(name);
+        if (list.find("..") != std::string::npos) continue;  // a slider: any number
+        for (char& c : list) {
+            if (c == '|') c = ' ';
+        }
+        values += "        " + name + ") echo \"" + list + "\" ;;\n";
+    }
+    std::vector<std::string> commands;
+    for (const CommandDoc& c : kCommands) {
+        if (commands.empty() || commands.back() != c.name) commands.emplace_back(c.name);
+    }
+    std::string script = kScript;
+    auto fill = [&script](const std::string& field, const std::string& text) {
+        for (auto at = script.find(field); at != std::string::npos; at = script.find(field)) {
+            script.replace(at, field.size(), text);
+        }
+    };
+    fill("@VALUES@", values);
+    fill("@OPTIONS@", FlagWords(kOptions));
+    fill("@COMMANDS@", Words(commands));
+    fill("@KEYS@", Words(ActionNames()));
+    fill("@SETTINGS@", Words(SettingNames()));
+    return script;
+}
+
+}  // namespace kamvio

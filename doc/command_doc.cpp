@@ -1,0 +1,127 @@
+#include "doc/command_doc.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kamvio {
+
+namespace {
+
+std::string Row(std::string left, std::string_view help, std::size_t column) {
+    std::string text = "  " + left;
+    text += text.size() + 1 < column ? std::string(column - text.size(), ' ')
+                                     : "\n" + std::string(column, ' ');
+    for (const char c : help) {
+        text += c;
+        if (c == '\n') text += std::string(column, ' ');
+    }
+    return text + "\n";
+}
+
+// The help on one line for the manual: roff fills the paragraph itself.
+std::string OneLine(std::string_view help) {
+    std::string line(help);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    return line;
+}
+
+std::string Bold(std::string_view flags) {
+    // "-h, --help": each flag bold, the comma plain.
+    std::string out;
+    std::size_t start = 0;
+    while (start < flags.size()) {
+        const std::size_t comma = std::min(flags.find(", ", start), flags.size());
+        if (!out.empty()) out += ", ";
+        out += "\\fB" + Roff(flags.substr(start, comma - start)) + "\\fR";
+        start = comma + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column) {
+    std::string text;
+    for (const CommandDoc& c : commands) {
+        std::string left = c.name;
+        if (*c.arguments) left += std::string(" ") + c.arguments;
+        text += Row(left, c.help, column);
+    }
+    return text;
+}
+
+std::string HelpRows(std::span<const OptionDoc> options, std::size_t column) {
+    std::string text;
+    for (const OptionDoc& o : options) {
+        std::string left = o.flags;
+        if (*o.argument) left += (o.argument[0] == '[' ? "" : " ") + std::string(o.argument);
+        text += Row(left, o.help, column);
+    }
+    return text;
+}
+
+std::string Roff(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
+            out += "\\-";
+        } else {
+            out += c;
+        }
+        // A new line must not begin with a request or a control character.
+        if (c == '\n') out += "\\&";
+    }
+    if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
+    return out;
+}
+
+std::string ManRows(std::span<const CommandDoc> commands) {
+    std::string text;
+    for (const CommandDoc& c : commands) {
+        text += ".TP\n\\fB" + Roff(c.name) + "\\fR";
+        if (*c.arguments) text += " \\fI" + Roff(c.arguments) + "\\fR";
+        text += "\n" + Roff(OneLine(c.help)) + "\n";
+    }
+    return text;
+}
+
+std::string ManRows(std::span<const OptionDoc> options) {
+    std::string text;
+    for (const OptionDoc& o : options) {
+        text += ".TP\n" + Bold(o.flags);
+        if (*o.argument) {
+            text +=
+                (o.argument[0] == '[' ? "" : " ") + std::string("\\fI") + Roff(o.argument) + "\\fR";
+        }
+        text += "\n" + Roff(OneLine(o.help)) + "\n";
+    }
+    return text;
+}
+
+std::string ManHeader(std::string_view program, std::string_view version,
+                      std::string_view summary) {
+    std::string upper(program);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return ".TH " + Roff(upper) + " 1 \"\" \"" + Roff(program) + " " + Roff(version) +
+           "\" \"User Commands\"\n.SH NAME\n" + Roff(program) + " \\- " + Roff(summary) + "\n";
+}
+
+std::string FlagWords(std::span<const OptionDoc> options) {
+    std::string words;
+    for (const OptionDoc& o : options) {
+        std::string_view flags = o.flags;
+        std::size_t start = 0;
+        while (start < flags.size()) {
+            const std::size_t comma = std::min(flags.find(", ", start), flags.size());
+            if (!words.empty()) words += ' ';
+            words += flags.substr(start, comma - start);
+            start = comma + 2;
+        }
+    }
+    return words;
+}
+
+}  // namespace kamvio

@@ -1,0 +1,40 @@
+// The commands and options of a program, written once as data: its --help, its manual
+// page and its shell completion are all made from the same rows, so they cannot drift.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kamvio {
+
+// A help text may run over several lines: "\n" in it starts a new, indented one.
+struct CommandDoc {
+    const char* name;       // "read"
+    const char* arguments;  // "REG [-n COUNT]"
+    const char* help;
+};
+
+struct OptionDoc {
+    const char* flags;     // "-h, --help" (the long form last)
+    const char* argument;  // "K", "[=N]", "FILE" or empty
+    const char* help;
+};
+
+// "  read REG [-n COUNT]      read COUNT bytes ...", the help in a column of its own.
+std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column);
+std::string HelpRows(std::span<const OptionDoc> options, std::size_t column);
+
+// Text for roff: backslashes and minus signs escaped, a line never starting with a
+// control character.
+std::string Roff(std::string_view text);
+// ".TP" paragraphs, one per row: the name (and arguments) in bold (italic) above its help.
+std::string ManRows(std::span<const CommandDoc> commands);
+std::string ManRows(std::span<const OptionDoc> options);
+// The manual page's heading: ".TH NAME 1 ..." and the NAME section.
+std::string ManHeader(std::string_view program, std::string_view version, std::string_view summary);
+
+// Every flag of the options, as a shell word list ("-h --help --camera ...").
+std::string FlagWords(std::span<const OptionDoc> options);
+
+}  // namespace kamvio

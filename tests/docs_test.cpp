@@ -1,0 +1,169 @@
+// The manual pages and the bash completion, as built, against the tool they describe.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <sstream>
+
+#include "cli/ctl.h"
+#include "panel/model/settings.h"
+
+// Readable failures: gtest prints a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace kamvio::test {
+namespace {
+
+struct Rendered {
+    int status;
+    QString text;
+    QString errors;
+};
+
+// The page as `man -l` shows it, plain text, wide enough that no row wraps.
+Rendered Man(const QString& page) {
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MANPAGER", "cat");
+    env.insert("MANWIDTH", "200");
+    env.insert("MAN_KEEP_FORMATTING", "");
+    env.insert("LC_ALL", "C.UTF-8");
+    man.setProcessEnvironment(env);
+    man.start("man", {"-l", page});
+    if (!man.waitForFinished(30000)) return {-1, {}, "man did not finish"};
+    return {man.exitCode(), QString::fromUtf8(man.readAllStandardOutput()),
+            QString::fromUtf8(man.readAllStandardError())};
+}
+
+// The lines of one section of a rendered page, without their indent.
+QStringList Section(const QString& text, const QString& heading) {
+    QStringList lines;
+    bool inside = false;
+    for (const QString& line : text.split('\n')) {
+        if (!line.isEmpty() && !line[0].isSpace()) {
+            inside = line == heading;
+            continue;
+        }
+        if (inside && !line.trimmed().isEmpty()) lines << line.trimmed();
+    }
+    return lines;
+}
+
+QString Help() {
+    std::ostringstream out, err;
+    RunCtl(
+        {"kamvio-ctl", "--help"}, [](int) { return nullptr; }, out, err);
+    return QString::fromStdString(out.str());
+}
+
+TEST(DocsTest, BothManualPagesRenderWithoutWarnings) {
+    for (const char* page : {"kamvio-ctl.1", "kamvio-cam-control.1"}) {
+        SCOPED_TRACE(page);
+        const Rendered rendered = Man(QString(KAMVIO_DOC_DIR) + "/" + page + ".gz");
+        EXPECT_EQ(rendered.status, 0);
+        EXPECT_EQ(rendered.errors, "");
+        EXPECT_TRUE(rendered.text.contains("SYNOPSIS"));
+        QProcess groff;  // the strictest warnings roff has
+        groff.start("groff", {"-man", "-Tutf8", "-ww", "-z", QString(KAMVIO_DOC_DIR) + "/" + page});
+        ASSERT_TRUE(groff.waitForFinished(30000));
+        EXPECT_EQ(QString(groff.readAllStandardError()), "");
+    }
+}
+
+TEST(DocsTest, TheManualListsTheSettingsAndOptionsOfTheTool) {
+    const Rendered rendered = Man(QString(KAMVIO_DOC_DIR) + "/kamvio-ctl.1.gz");
+    ASSERT_EQ(rendered.status, 0);
+    // SETTINGS: an introduction, then each name above its values.
+    QStringList settings = Section(rendered.text, "SETTINGS");
+    ASSERT_FALSE(settings.isEmpty());
+    settings.removeFirst();
+    QStringList expected;
+    for (const std::string& name : SettingNames()) {
+        expected << QString::fromStdString(name) << QString::fromStdString(SettingValues(name));
+    }
+    // A short name shares its line with its values.
+    QStringList manual;
+    for (const QString& line : settings)
+        manual << line.split(QRegularExpression("\\s{2,}|(?<=\\S) (?=\\S+$)"));
+    EXPECT_EQ(manual, expected);
+
+    // Every option and command of --help is in the manual, and the manual names no other.
+    const QString help = Help();
+    const QStringList options = Section(rendered.text, "OPTIONS");
+    QRegularExpression flag("(?:^|\\s)(--?[a-zA-Z][-a-z]*)");
+    QStringList helpFlags, manualFlags;
+    for (const QString& line : Section(help, "Options:")) {
+        for (const auto& m : flag.globalMatch(line.left(25))) helpFlags << m.captured(1);
+    }
+    for (const QString& line : options) {
+        if (!line.startsWith('-')) continue;
+        for (const auto& m : flag.globalMatch(line.section("  ", 0, 0)))
+            manualFlags << m.captured(1);
+    }
+    EXPECT_FALSE(helpFlags.isEmpty());
+    EXPECT_EQ(manualFlags, helpFlags);
+    for (const QString& line : Section(help, "Commands:")) {
+        const QString command = line.section(' ', 0, 0);
+        if (command.isEmpty() || line.startsWith("also")) continue;
+        EXPECT_TRUE(Section(rendered.text, "COMMANDS")
+                        .join('\n')
+                        .contains(QRegularExpression("(^|\\n)" +
+                                                     QRegularExpression::escape(command) + "\\b")))
+            << command.toStdString();
+    }
+}
+
+// What the completion offers for a line typed up to its end.
+QStringList Complete(const QString& line) {
+    QProcess bash;
+    bash.start("bash", {"--norc", "--noprofile", "-c",
+                        "source \"$0\"; COMP_LINE=$1; COMP_POINT=${#1}; "
+                        "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'; _kamvio_ctl; "
+                        "printf '%s\\n' \"${COMPREPLY[@]}\"",
+                        QString(KAMVIO_DOC_DIR) + "/kamvio-ctl.bash", line});
+    if (!bash.waitForFinished(30000)) return {"bash did not finish"};
+    QStringList words = QString(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QString errors = QString(bash.readAllStandardError());
+    if (!errors.isEmpty()) words << "error: " + errors;
+    return words;
+}
+
+QStringList All(const std::vector<std::string>& names) {
+    QStringList words;
+    for (const std::string& name : names) words << QString::fromStdString(name);
+    return words;
+}
+
+TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
+    struct Case {
+        QString line;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"kamvio-ctl ", {"list", "read", "write", "set", "press", "apply", "get", "show"}},
+        {"kamvio-ctl s", {"set", "show"}},
+        {"kamvio-ctl set ", All(SettingNames())},
+        {"kamvio-ctl set wh", {"white-balance"}},
+        {"kamvio-ctl set white-balance ", {"awb", "atw", "push", "manual"}},
+        {"kamvio-ctl set white-balance manual ", {}},
+        {"kamvio-ctl set red ", {}},
+        {"kamvio-ctl set red=1 fl", {"flip"}},
+        {"kamvio-ctl set flip=o", {"on", "off"}},  // bash keeps "flip=" itself
+        {"kamvio-ctl set black-level -32 ", {}},
+        {"kamvio-ctl --camera 2 press m", {"menu"}},
+        {"kamvio-ctl press ", All(ActionNames())},
+        {"kamvio-ctl get exp", {"exposure", "exp-comp"}},
+        {"kamvio-ctl --sim", {"--simulate", "--simulate-state"}},
+        {"kamvio-ctl --camera ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(Complete(c.line), c.offered);
+    }
+}
+
+}  // namespace
+}  // namespace kamvio::test
