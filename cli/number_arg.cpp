@@ -22,11 +22,18 @@ std::string Range(int minimum, int maximum) {
 }  // namespace
 
 NumberArg ParseNumberArg(std::string_view what, std::string_view text, int minimum, int maximum) {
-    const std::string quoted = "'" + std::string(text) + "'";
+    // Built by appending: g++ 12 at -O2 warns (-Wrestrict, wrongly) about operator+ chains.
+    std::string quoted = "'";
+    quoted += text;
+    quoted += '\'';
     auto refuse = [&](const std::string& why) {
-        return NumberArg{std::nullopt, std::string(what) + ": " + why + "; it takes " +
-                                           Range(minimum, maximum) +
-                                           ", in decimal (17) or hexadecimal (0x11)"};
+        std::string error(what);
+        error += ": ";
+        error += why;
+        error += "; it takes ";
+        error += Range(minimum, maximum);
+        error += ", in decimal (17) or hexadecimal (0x11)";
+        return NumberArg{std::nullopt, std::move(error)};
     };
     if (text.empty()) return refuse("the number is empty");
     std::string_view digits = text;

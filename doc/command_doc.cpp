@@ -8,14 +8,20 @@ namespace kamvio {
 namespace {
 
 std::string Row(std::string left, std::string_view help, std::size_t column) {
-    std::string text = "  " + left;
-    text += text.size() + 1 < column ? std::string(column - text.size(), ' ')
-                                     : "\n" + std::string(column, ' ');
+    std::string text = "  ";
+    text += left;
+    if (text.size() + 1 < column) {
+        text.append(column - text.size(), ' ');
+    } else {
+        text += '\n';
+        text.append(column, ' ');
+    }
     for (const char c : help) {
         text += c;
-        if (c == '\n') text += std::string(column, ' ');
+        if (c == '\n') text.append(column, ' ');
     }
-    return text + "\n";
+    text += '\n';
+    return text;
 }
 
 // The help on one line for the manual: roff fills the paragraph itself.
@@ -32,7 +38,9 @@ std::string Bold(std::string_view flags) {
     while (start < flags.size()) {
         const std::size_t comma = std::min(flags.find(", ", start), flags.size());
         if (!out.empty()) out += ", ";
-        out += "\\fB" + Roff(flags.substr(start, comma - start)) + "\\fR";
+        out += "\\fB";
+        out += Roff(flags.substr(start, comma - start));
+        out += "\\fR";
         start = comma + 2;
     }
     return out;
@@ -44,7 +52,10 @@ std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column) {
     std::string text;
     for (const CommandDoc& c : commands) {
         std::string left = c.name;
-        if (*c.arguments) left += std::string(" ") + c.arguments;
+        if (*c.arguments) {
+            left += ' ';
+            left += c.arguments;
+        }
         text += Row(left, c.help, column);
     }
     return text;
@@ -54,7 +65,10 @@ std::string HelpRows(std::span<const OptionDoc> options, std::size_t column) {
     std::string text;
     for (const OptionDoc& o : options) {
         std::string left = o.flags;
-        if (*o.argument) left += (o.argument[0] == '[' ? "" : " ") + std::string(o.argument);
+        if (*o.argument) {
+            if (o.argument[0] != '[') left += ' ';
+            left += o.argument;
+        }
         text += Row(left, o.help, column);
     }
     return text;
@@ -80,9 +94,17 @@ std::string Roff(std::string_view text) {
 std::string ManRows(std::span<const CommandDoc> commands) {
     std::string text;
     for (const CommandDoc& c : commands) {
-        text += ".TP\n\\fB" + Roff(c.name) + "\\fR";
-        if (*c.arguments) text += " \\fI" + Roff(c.arguments) + "\\fR";
-        text += "\n" + Roff(OneLine(c.help)) + "\n";
+        text += ".TP\n\\fB";
+        text += Roff(c.name);
+        text += "\\fR";
+        if (*c.arguments) {
+            text += " \\fI";
+            text += Roff(c.arguments);
+            text += "\\fR";
+        }
+        text += '\n';
+        text += Roff(OneLine(c.help));
+        text += '\n';
     }
     return text;
 }
@@ -90,12 +112,17 @@ std::string ManRows(std::span<const CommandDoc> commands) {
 std::string ManRows(std::span<const OptionDoc> options) {
     std::string text;
     for (const OptionDoc& o : options) {
-        text += ".TP\n" + Bold(o.flags);
+        text += ".TP\n";
+        text += Bold(o.flags);
         if (*o.argument) {
-            text +=
-                (o.argument[0] == '[' ? "" : " ") + std::string("\\fI") + Roff(o.argument) + "\\fR";
+            if (o.argument[0] != '[') text += ' ';
+            text += "\\fI";
+            text += Roff(o.argument);
+            text += "\\fR";
         }
-        text += "\n" + Roff(OneLine(o.help)) + "\n";
+        text += '\n';
+        text += Roff(OneLine(o.help));
+        text += '\n';
     }
     return text;
 }
@@ -105,8 +132,19 @@ std::string ManHeader(std::string_view program, std::string_view version,
     std::string upper(program);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ".TH " + Roff(upper) + " 1 \"\" \"" + Roff(program) + " " + Roff(version) +
-           "\" \"User Commands\"\n.SH NAME\n" + Roff(program) + " \\- " + Roff(summary) + "\n";
+    // Built by appending: g++ 12 at -O2 warns (-Wrestrict, wrongly) about operator+ chains.
+    std::string header = ".TH ";
+    header += Roff(upper);
+    header += " 1 \"\" \"";
+    header += Roff(program);
+    header += ' ';
+    header += Roff(version);
+    header += "\" \"User Commands\"\n.SH NAME\n";
+    header += Roff(program);
+    header += " \\- ";
+    header += Roff(summary);
+    header += '\n';
+    return header;
 }
 
 std::string FlagWords(std::span<const OptionDoc> options) {
