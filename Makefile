@@ -5,6 +5,7 @@
 #   make release              the optimised build, every warning an error
 #   make bench                the benchmarks, on an optimised build
 #   make fuzz [FUZZ_SECONDS=60]  the libFuzzer targets (clang)
+#   make package              the Debian package, checked (lintian, AppStream, desktop entry)
 SANITIZE ?=
 BUILD_DIR ?= build$(if $(SANITIZE),-$(SANITIZE),)
 BUILD_TYPE ?= $(if $(SANITIZE),RelWithDebInfo,Debug)
@@ -15,7 +16,7 @@ ifeq ($(SANITIZE),thread)
 export TSAN_OPTIONS := suppressions=$(CURDIR)/tests/tsan.supp second_deadlock_stack=1
 endif
 
-.PHONY: all deps configure build run test release bench fuzz clean
+.PHONY: all deps configure build run test release bench fuzz package clean
 
 all: build
 
@@ -63,5 +64,18 @@ fuzz: deps
 		grep -E '^stat::number_of_executed_units' build-fuzz/$$t.log; \
 	done
 
+# The .deb for prefix /usr, with Debian's hardening flags, then the checks a Debian archive
+# would make.
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: deps
+	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+		-DKAMVIO_UDEV_RULES_DIR=/usr/lib/udev/rules.d -DBUILD_TESTING=OFF -DKAMVIO_BENCH=OFF \
+		-DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+	@cmake --build build-package -j $(JOBS)
+	@rm -rf build-package/package && cd build-package && cpack >/dev/null
+	./scripts/check-package.sh build-package/package/*.deb
+
 clean:
-	rm -rf build build-address build-thread build-release build-fuzz
+	rm -rf build build-address build-thread build-release build-fuzz build-package

@@ -13,6 +13,7 @@
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"
+#include "res/translations.h"
 
 namespace kamvio {
 
@@ -106,6 +107,7 @@ int CKamvioApp::Run(int argc, char** argv) {
     }
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
+    InstallTranslations(QLocale::system());
     QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
     QApplication::setApplicationVersion(kVersionText);
     std::shared_ptr<HidBus> bus;

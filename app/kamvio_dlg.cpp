@@ -65,8 +65,9 @@ QString ProfileFolder() {
 QString ChooseProfileFile(QWidget* parent, bool save) {
     const QString folder = ProfileFolder();
     if (save) QDir().mkpath(folder);
-    QFileDialog dialog(parent, save ? "Save profile" : "Apply profile", folder,
-                       "Kamvio profiles (*.kamvio);;All files (*)");
+    QFileDialog dialog(parent,
+                       save ? CKamvioDlg::tr("Save profile") : CKamvioDlg::tr("Apply profile"),
+                       folder, CKamvioDlg::tr("Kamvio profiles (*.kamvio);;All files (*)"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(kProfileSuffix);
@@ -192,7 +193,9 @@ void CKamvioDlg::OnDestroy() {
 void CKamvioDlg::ShowStatus(const QString& text) {
     // The last line of what was appended, so a failed transfer no longer goes unseen.
     const QString last = text.section('\n', -1, -1, QString::SectionSkipEmpty);
-    if (!last.isEmpty()) m_ui->labelStatus->SetText(last, last == "Transfer status: failed.");
+    if (!last.isEmpty()) {
+        m_ui->labelStatus->SetText(TranslatedLogLine(last), last == "Transfer status: failed.");
+    }
 }
 
 QString CKamvioDlg::StatusText() const {
@@ -278,8 +281,7 @@ int CKamvioDlg::DiscoverCameras() {
     m_astrDevicePaths.clear();
     for (int i = 0; i < count; ++i) {
         m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
-        m_comboCamera->addItem(QString("Camera %1").arg(i + 1),
-                               itemData[static_cast<std::size_t>(i)]);
+        m_comboCamera->addItem(tr("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
     }
     // The same camera, matched by its device path, stays selected across a rebuild.
     const auto same = std::find(paths.begin(), paths.end(), remembered);

@@ -16,3 +16,7 @@ add_custom_command(
     DEPENDS kamvio-make-docs
     COMMENT "Writing the manual pages and the bash completion")
 add_custom_target(kamvio_docs ALL DEPENDS ${KAMVIO_DOC_FILES})
+
+# The screenshot of the AppStream metadata (scripts/take-screenshot.sh runs it under Xvfb).
+add_executable(kamvio-screenshot ${PROJECT_SOURCE_DIR}/doc/screenshot.cpp)
+target_link_libraries(kamvio-screenshot PRIVATE kamvio_app)

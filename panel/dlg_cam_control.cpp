@@ -274,7 +274,7 @@ void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view v
         QFont font = button->font();
         font.setBold(active);
         button->setFont(font);
-        button->setAccessibleDescription(active ? "Active" : "");
+        button->setAccessibleDescription(active ? tr("Active") : QString());
         button->setProperty("activeMode", active);
     };
     for (const ControlRow& row : ControlRows()) {

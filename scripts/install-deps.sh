@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   man-db groff-base bash
+  qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
+  dpkg-dev lintian appstream desktop-file-utils
   qemu-system-x86 busybox-static cpio
 )
 

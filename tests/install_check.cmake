@@ -17,7 +17,11 @@ set(expected
     share/icons/hicolor/128x128/apps/kamvio-cam-control.png
     share/man/man1/kamvio-ctl.1.gz
     share/man/man1/kamvio-cam-control.1.gz
-    share/bash-completion/completions/kamvio-ctl)
+    share/bash-completion/completions/kamvio-ctl
+    share/icons/hicolor/scalable/apps/kamvio-cam-control.svg
+    share/metainfo/io.kamvio.camcontrol.metainfo.xml
+    share/doc/kamvio-cam-control/copyright
+    share/doc/kamvio-cam-control/changelog.gz)
 foreach(path ${expected})
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")

@@ -1,0 +1,60 @@
+// Takes the screenshot of the main window that the AppStream metadata shows: the program's
+// own window on a simulated camera in the example state, once its settings are read back.
+// Run by scripts/take-screenshot.sh under Xvfb.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cstdio>
+
+#include "app/kamvio_dlg.h"
+#include "link/camera_ids.h"
+#include "panel/message_box.h"
+#include "panel/model/profile.h"
+#include "panel/model/profile_file.h"
+#include "platform/simulated_bus.h"
+#include "res/string_table.h"
+#include "res/translations.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "Usage: kamvio-screenshot STATE-PROFILE OUTPUT.png [LOCALE]\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    if (argc == 4) kamvio::InstallTranslations(QLocale(QString::fromUtf8(argv[3])));
+    QApplication::setApplicationName(kamvio::LoadString(kamvio::IDS_APP_TITLE));
+
+    kamvio::ParsedProfile state;
+    if (const kamvio::FileError error = kamvio::LoadProfileFile(argv[1], state); !error.empty()) {
+        std::fprintf(stderr, "kamvio-screenshot: %s\n", error.c_str());
+        return 1;
+    }
+    auto bus = std::make_shared<kamvio::SimulatedBus>();
+    bus->Plug(kamvio::kCameraVendorId, kamvio::kCameraProductIds[0]);
+    for (const auto& [address, value] : kamvio::RegistersOf(state)) {
+        bus->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
+    }
+    kamvio::QtMessageBoxService boxes;
+    kamvio::CKamvioDlg window(bus, boxes);
+    window.show();
+
+    // Until the read-back has filled the panel (or a bound passes), then a moment to paint.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 5000 &&
+           (window.IsPassRunning() || window.PendingCount() > 0 ||
+            !window.LogText().contains("Settings read from the camera"))) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    if (!window.grab().save(QString::fromUtf8(argv[2]))) {
+        std::fprintf(stderr, "kamvio-screenshot: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "res/translations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace kamvio {
+
+bool InstallTranslations(const QLocale& locale) {
+    auto* program = new QTranslator(QCoreApplication::instance());
+    if (!program->load(locale, "kamvio", "_", ":/i18n")) {
+        delete program;
+        return false;
+    }
+    QCoreApplication::installTranslator(program);
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        delete qt;
+    }
+    return true;
+}
+
+}  // namespace kamvio

@@ -1,0 +1,57 @@
+// The German translation, as a user with a German locale sees the window: captions, the
+// panel, the boxes' texts and the status line, while the activity log stays English.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/status_line.h"
+#include "panel/dlg_cam_control.h"
+#include "res/string_table.h"
+#include "res/translations.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+class GermanTest : public AppTest {};
+
+// First in this program: no translator is installed yet.
+TEST_F(GermanTest, ALocaleWithoutATranslationKeepsEnglish) {
+    EXPECT_FALSE(InstallTranslations(QLocale(QLocale::French, QLocale::France)));
+    bus->Plug(kVendor, kProduct);
+    Start();
+    EXPECT_EQ(dlg->findChild<QPushButton*>("btnExit")->text(), "Exit");
+    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
+}
+
+TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
+    ASSERT_TRUE(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    bus->Plug(kVendor, kProduct);
+    Start();
+    EXPECT_EQ(dlg->findChild<QPushButton*>("btnExit")->text(), "Beenden");
+    EXPECT_EQ(dlg->findChild<QPushButton*>("btnReadCamera")->text(), "Aus Kamera lesen");
+    EXPECT_EQ(dlg->CameraButton()->text(), "Kamera");
+    EXPECT_EQ(dlg->CameraList()->itemText(0), "Kamera 1");
+    CDlgCamControl* panel = dlg->CamControl();
+    EXPECT_EQ(panel->windowTitle(), "Kamerasteuerung");
+    EXPECT_EQ(panel->findChild<QLabel*>("labelWhiteBalance")->text(), "Weißabgleich");
+    EXPECT_EQ(panel->Control<QPushButton>(IDC_BTN_WB_MANUAL)->text(), "MANUELL");
+    EXPECT_EQ(panel->Control<QPushButton>(IDC_BTN_SHUT_PRI)->text(), "Zeitvorw.");
+    EXPECT_EQ(LoadString(IDS_SELECT_CAMERA),
+              "Bitte wählen Sie zuerst eines der angeschlossenen USB-Geräte.");
+
+    // A write: the status line in German, the log as scripts read it.
+    PostWrite(dlg.get(), 0x05, {0x01});
+    Settle();
+    EXPECT_EQ(dlg->StatusText(), "Übertragung: erfolgreich.");
+    EXPECT_TRUE(Log().contains("Transfer status: success.\n"));
+    EXPECT_TRUE(Log().startsWith("Kamvio Cam Control\n"));
+    // A line with a number in it keeps the number.
+    EXPECT_EQ(TranslatedLogLine("3 device(s) detected."), "3 Gerät(e) gefunden.");
+    EXPECT_EQ(TranslatedLogLine("Something new."), "Something new.");
+}
+
+}  // namespace
+}  // namespace kamvio::test
