@@ -1,5 +1,7 @@
 #include "cli/ctl.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +27,20 @@
 namespace kamvio {
 
 namespace {
+
+// kamvio-ctl's own messages, in the user's language where the program has a translation.
+// What the settings model and the system say comes in English.
+struct Ctl {
+    Q_DECLARE_TR_FUNCTIONS(KamvioCtl)
+};
+
+std::string Say(const QString& text) {
+    return text.toStdString();
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 struct CtlLine {
     int camera = 1;
@@ -53,7 +69,7 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
                 return true;
             }
             if (i + 1 >= args.size()) {
-                error = option + " needs a value";
+                error = Say(Ctl::tr("%1 needs a value").arg(Q(option)));
                 return false;
             }
             into = args[++i];
@@ -72,15 +88,15 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
         } else if (arg.rfind("--simulate=", 0) == 0) {
             const auto n = ParseStrictInt(arg.substr(11));
             if (!n || *n < 1 || *n > 16) {
-                error = "--simulate takes a number of cameras from 1 to 16, not '" +
-                        arg.substr(11) + "'";
+                error = Say(Ctl::tr("--simulate takes a number of cameras from 1 to 16, not '%1'")
+                                .arg(Q(arg.substr(11))));
                 return false;
             }
             line.simulate = *n;
         } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
             if (!takeValue("--simulate-state", line.simulateState)) return false;
             if (line.simulateState.empty()) {
-                error = "--simulate-state needs a profile file";
+                error = Say(Ctl::tr("--simulate-state needs a profile file"));
                 return false;
             }
         } else if (arg == "--json") {
@@ -90,7 +106,8 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
             if (!takeValue("--camera", value)) return false;
             const auto k = ParseStrictInt(value);
             if (!k || *k < 1) {
-                error = "--camera takes a camera number from 1 on, not '" + value + "'";
+                error = Say(
+                    Ctl::tr("--camera takes a camera number from 1 on, not '%1'").arg(Q(value)));
                 return false;
             }
             line.camera = *k;
@@ -98,7 +115,7 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
             if (!takeValue("-n", line.countText)) return false;
             line.countGiven = true;
         } else {
-            error = "unknown option '" + arg + "'";
+            error = Say(Ctl::tr("unknown option '%1'").arg(Q(arg)));
             return false;
         }
     }
@@ -141,7 +158,7 @@ bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntr
     if (args.size() == 2 && args[0].find('=') == std::string::npos) {
         pairs.emplace_back(args[0], args[1]);
     } else if (args.empty()) {
-        error = "set takes a name and a value: set NAME VALUE, or set NAME=VALUE...";
+        error = Say(Ctl::tr("set takes a name and a value: set NAME VALUE, or set NAME=VALUE..."));
         return false;
     } else {
         for (const std::string& arg : args) {
@@ -151,8 +168,11 @@ bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntr
                 const std::string pair = arg.substr(start, comma - start);
                 const std::size_t equals = pair.find('=');
                 if (equals == std::string::npos) {
-                    error = "'" + pair + "' is no NAME=VALUE pair" +
-                            (args.size() == 1 ? "; set takes a name and a value" : "");
+                    error = Say(
+                        args.size() == 1
+                            ? Ctl::tr("'%1' is no NAME=VALUE pair; set takes a name and a value")
+                                  .arg(Q(pair))
+                            : Ctl::tr("'%1' is no NAME=VALUE pair").arg(Q(pair)));
                     return false;
                 }
                 pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
@@ -179,7 +199,7 @@ bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntr
         }
         for (const ProfileEntry& entry : entries) {
             if (entry.name == name) {
-                error = name + " is given twice";
+                error = Say(Ctl::tr("%1 is given twice").arg(Q(name)));
                 return false;
             }
         }
@@ -206,7 +226,7 @@ public:
 
 private:
     int Usage(const std::string& why) {
-        m_err << "kamvio-ctl: " << why << "\nTry 'kamvio-ctl --help'.\n";
+        m_err << "kamvio-ctl: " << why << "\n" << Say(Ctl::tr("Try 'kamvio-ctl --help'.")) << "\n";
         return CTL_USAGE;
     }
     int Fail(const std::string& why) {
@@ -242,15 +262,15 @@ std::vector<HidInterfaceInfo> Session::Cameras() {
 
 int Session::OpenCamera() {
     const auto cameras = Cameras();
-    if (cameras.empty()) return Fail("no camera is attached");
+    if (cameras.empty()) return Fail(Say(Ctl::tr("no camera is attached")));
     if (m_line.camera > static_cast<int>(cameras.size())) {
-        return Fail("there is no camera " + std::to_string(m_line.camera) + "; " +
-                    std::to_string(cameras.size()) + " attached");
+        return Fail(Say(
+            Ctl::tr("there is no camera %1; %2 attached").arg(m_line.camera).arg(cameras.size())));
     }
     HidOpenResult opened = m_bus->Open(cameras[static_cast<std::size_t>(m_line.camera - 1)].path);
     if (opened.handle == kInvalidHidHandle) {
         std::string why =
-            "cannot open camera " + std::to_string(m_line.camera) + ": " + opened.reason;
+            Say(Ctl::tr("cannot open camera %1: %2").arg(m_line.camera).arg(Q(opened.reason)));
         if (const std::string hint = AccessHint(opened.error); !hint.empty()) why += "\n" + hint;
         return Fail(why);
     }
@@ -282,7 +302,7 @@ int Session::Read(std::uint16_t regAddr, int count) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     HidStatus read = ReadTransfer(*m_bus, m_handle, regAddr, bytes);
-    if (!read) return Fail("transfer failed: " + read.reason);
+    if (!read) return Fail(Say(Ctl::tr("transfer failed: %1").arg(Q(read.reason))));
     if (m_line.json) {
         m_out << "{\"camera\": " << m_line.camera << ", \"register\": " << (regAddr & 0xFF)
               << ", \"bytes\": [";
@@ -298,7 +318,7 @@ int Session::Read(std::uint16_t regAddr, int count) {
 int Session::Write(const RegisterWrite& write) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
     HidStatus wrote = WriteTransfer(*m_bus, m_handle, write.regAddr, write.bytes);
-    if (!wrote) return Fail("transfer failed: " + wrote.reason);
+    if (!wrote) return Fail(Say(Ctl::tr("transfer failed: %1").arg(Q(wrote.reason))));
     return CTL_OK;
 }
 
@@ -307,8 +327,8 @@ int Session::Apply(const std::vector<ProfileEntry>& entries) {
     for (const ProfileEntry& entry : entries) {
         HidStatus wrote = WriteTransfer(*m_bus, m_handle, entry.write.regAddr, entry.write.bytes);
         if (!wrote) {
-            return Fail("transfer failed at " + entry.name + "=" + entry.value + ": " +
-                        wrote.reason);
+            return Fail(Say(Ctl::tr("transfer failed at %1=%2: %3")
+                                .arg(Q(entry.name), Q(entry.value), Q(wrote.reason))));
         }
     }
     return CTL_OK;
@@ -324,8 +344,8 @@ int Session::Get(const std::vector<std::string>& names, bool profile) {
         std::uint8_t raw = 0;
         HidStatus read = ReadTransfer(*m_bus, m_handle, found->regAddr, {&raw, 1});
         if (!read) {
-            return Fail("cannot read register 0x" + Hex2(found->regAddr) + " (" + name +
-                        "): " + read.reason);
+            return Fail(Say(Ctl::tr("cannot read register 0x%1 (%2): %3")
+                                .arg(Q(Hex2(found->regAddr)), Q(name), Q(read.reason))));
         }
         settings.push_back(DecodeSetting(name, raw));
     }
@@ -367,16 +387,16 @@ int Session::Get(const std::vector<std::string>& names, bool profile) {
 
 int Session::Run() {
     const auto& words = m_line.words;
-    if (words.empty()) return Usage("a command is needed");
+    if (words.empty()) return Usage(Say(Ctl::tr("a command is needed")));
     const std::string& command = words[0];
     if (command != "list" && command != "read" && command != "write" && command != "set" &&
         command != "press" && command != "apply" && command != "get" && command != "show") {
-        return Usage("unknown command '" + command + "'");
+        return Usage(Say(Ctl::tr("unknown command '%1'").arg(Q(command))));
     }
-    if (m_line.countGiven && command != "read") return Usage("-n belongs to read");
+    if (m_line.countGiven && command != "read") return Usage(Say(Ctl::tr("-n belongs to read")));
     if (m_line.json && command != "list" && command != "read" && command != "get" &&
         command != "show") {
-        return Usage("--json belongs to list, read, get and show");
+        return Usage(Say(Ctl::tr("--json belongs to list, read, get and show")));
     }
 
     // Everything is checked before the bus is touched: a wrong line sends nothing.
@@ -385,24 +405,27 @@ int Session::Run() {
     std::uint16_t readAddr = 0;
     int readCount = 1;
     if (command == "apply") {
-        if (words.size() != 2) return Usage("apply takes one profile file: apply FILE");
+        if (words.size() != 2)
+            return Usage(Say(Ctl::tr("apply takes one profile file: apply FILE")));
         if (FileError error = LoadProfileFile(words[1], profile); !error.empty()) {
             return Usage(error);
         }
     } else if (command == "get" || command == "show") {
-        if (command == "show" && words.size() != 1) return Usage("show takes no arguments");
+        if (command == "show" && words.size() != 1)
+            return Usage(Say(Ctl::tr("show takes no arguments")));
         if (command == "get" && words.size() < 2)
-            return Usage("get takes setting names: get NAME...");
+            return Usage(Say(Ctl::tr("get takes setting names: get NAME...")));
         const auto known = SettingNames();
         for (std::size_t i = 1; i < words.size(); ++i) {
             if (std::find(known.begin(), known.end(), words[i]) == known.end()) {
-                return Usage("unknown setting '" + words[i] + "'");
+                return Usage(LookUpSetting(words[i], "").error);
             }
         }
     } else if (command == "list") {
-        if (words.size() != 1) return Usage("list takes no arguments");
+        if (words.size() != 1) return Usage(Say(Ctl::tr("list takes no arguments")));
     } else if (command == "read") {
-        if (words.size() != 2) return Usage("read takes one register: read REG [-n COUNT]");
+        if (words.size() != 2)
+            return Usage(Say(Ctl::tr("read takes one register: read REG [-n COUNT]")));
         const NumberArg reg = ParseNumberArg("register", words[1], 0, 0xFF);
         if (!reg.value) return Usage(reg.error);
         readAddr = static_cast<std::uint16_t>(*reg.value);
@@ -412,10 +435,11 @@ int Session::Run() {
             readCount = *n.value;
         }
     } else if (command == "write") {
-        if (words.size() < 3) return Usage("write takes a register and bytes: write REG BYTE...");
+        if (words.size() < 3)
+            return Usage(Say(Ctl::tr("write takes a register and bytes: write REG BYTE...")));
         if (words.size() - 2 > MAX_TRANSFER_BYTES) {
-            return Usage("at most 32 bytes fit in one write, not " +
-                         std::to_string(words.size() - 2));
+            return Usage(
+                Say(Ctl::tr("at most 32 bytes fit in one write, not %1").arg(words.size() - 2)));
         }
         const NumberArg reg = ParseNumberArg("register", words[1], 0, 0xFF);
         if (!reg.value) return Usage(reg.error);
@@ -432,14 +456,15 @@ int Session::Run() {
             return Usage(error);
         }
     } else {
-        if (words.size() != 2) return Usage("press takes one key: press KEY");
+        if (words.size() != 2) return Usage(Say(Ctl::tr("press takes one key: press KEY")));
         SettingResult found = LookUpAction(words[1]);
         if (!found.write) return Usage(found.error);
         write = *found.write;
     }
     ParsedProfile state;
     if (!m_line.simulateState.empty()) {
-        if (m_line.simulate == 0) return Usage("--simulate-state goes with --simulate");
+        if (m_line.simulate == 0)
+            return Usage(Say(Ctl::tr("--simulate-state goes with --simulate")));
         if (FileError error = LoadProfileFile(m_line.simulateState, state); !error.empty()) {
             return Usage(error);
         }
@@ -467,7 +492,7 @@ int RunLine(const std::vector<std::string>& args, const BusFactory& makeBus, std
     CtlLine line;
     std::string error;
     if (!ParseLine(args, line, error)) {
-        err << "kamvio-ctl: " << error << "\nTry 'kamvio-ctl --help'.\n";
+        err << "kamvio-ctl: " << error << "\n" << Say(Ctl::tr("Try 'kamvio-ctl --help'.")) << "\n";
         return CTL_USAGE;
     }
     if (line.help) {
@@ -493,8 +518,11 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
     out.flush();
     if (!out) {
         const int error = errno;
-        err << "kamvio-ctl: cannot write the output"
-            << (error ? std::string(": ") + std::strerror(error) : std::string()) << "\n";
+        err << "kamvio-ctl: "
+            << Say(error ? Ctl::tr("cannot write the output: %1")
+                               .arg(QString::fromLocal8Bit(std::strerror(error)))
+                         : Ctl::tr("cannot write the output"))
+            << "\n";
         status = CTL_FAILED;
     }
     return status;

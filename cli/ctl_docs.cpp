@@ -1,5 +1,9 @@
 #include "cli/ctl_docs.h"
 
+#include <QCoreApplication>
+
+#include <deque>
+
 #include "kamvio_version.h"
 #include "panel/model/settings.h"
 
@@ -8,38 +12,62 @@ namespace kamvio {
 namespace {
 
 constexpr CommandDoc kCommands[] = {
-    {"list", "", "the attached cameras: index, vendor:product, device path"},
-    {"read", "REG [-n COUNT]", "read COUNT bytes (default 1) from register REG"},
-    {"write", "REG BYTE...", "write up to 32 bytes to register REG"},
-    {"set", "NAME VALUE", "change one setting (see below)"},
+    {"list", "",
+     QT_TRANSLATE_NOOP("KamvioCtl", "the attached cameras: index, vendor:product, device path")},
+    {"read", "REG [-n COUNT]",
+     QT_TRANSLATE_NOOP("KamvioCtl", "read COUNT bytes (default 1) from register REG")},
+    {"write", "REG BYTE...",
+     QT_TRANSLATE_NOOP("KamvioCtl", "write up to 32 bytes to register REG")},
+    {"set", "NAME VALUE", QT_TRANSLATE_NOOP("KamvioCtl", "change one setting (see below)")},
     {"set", "NAME=VALUE...",
-     "change several settings, written in the panel's order; pairs may\n"
-     "also be joined by commas: set red=180,blue=90"},
-    {"press", "KEY", "press a key: up, down, left, right, menu, trig, default or save"},
-    {"apply", "FILE", "every setting of a profile saved by the program"},
-    {"get", "NAME...", "read settings back from the camera: name = value"},
-    {"show", "", "read every setting back, as a profile (show > FILE)"},
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "change several settings, written in the panel's order; pairs may\n"
+                       "also be joined by commas: set red=180,blue=90")},
+    {"press", "KEY",
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "press a key: up, down, left, right, menu, trig, default or save")},
+    {"apply", "FILE",
+     QT_TRANSLATE_NOOP("KamvioCtl", "every setting of a profile saved by the program")},
+    {"get", "NAME...",
+     QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
+    {"show", "",
+     QT_TRANSLATE_NOOP("KamvioCtl", "read every setting back, as a profile (show > FILE)")},
 };
 
 constexpr OptionDoc kOptions[] = {
-    {"--camera", "K", "use the K-th attached camera (default 1)"},
+    {"--camera", "K", QT_TRANSLATE_NOOP("KamvioCtl", "use the K-th attached camera (default 1)")},
     {"--simulate", "[=N]",
-     "use N simulated cameras (default 1, at most 16); their reports\n"
-     "go to standard error"},
-    {"--simulate-state", "FILE", "start the simulated cameras in the state a profile describes"},
-    {"--json", "", "print list, read, get and show results as JSON"},
-    {"-h, --help", "", "show this help and exit"},
-    {"-V, --version", "", "show the version and exit"},
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "use N simulated cameras (default 1, at most 16); their reports\n"
+                       "go to standard error")},
+    {"--simulate-state", "FILE",
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "start the simulated cameras in the state a profile describes")},
+    {"--json", "",
+     QT_TRANSLATE_NOOP("KamvioCtl", "print list, read, get and show results as JSON")},
+    {"-h, --help", "", QT_TRANSLATE_NOOP("KamvioCtl", "show this help and exit")},
+    {"-V, --version", "", QT_TRANSLATE_NOOP("KamvioCtl", "show the version and exit")},
 };
 
-constexpr char kNumbers[] =
-    "Numbers: REG and BYTE are 0 to 255, COUNT 1 to 32 and a slider's VALUE within its\n"
-    "range (below), each in decimal (17) or hexadecimal (0x11); a leading zero is refused.\n";
+constexpr const char* kUsage =
+    QT_TRANSLATE_NOOP("KamvioCtl",
+                      "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n"
+                      "Sets and reads Kamvio cameras from the command line.\n"
+                      "\n"
+                      "Commands:\n");
+constexpr const char* kOptionsHeading = QT_TRANSLATE_NOOP("KamvioCtl", "Options:\n");
+constexpr const char* kSettingsHeading = QT_TRANSLATE_NOOP("KamvioCtl", "Settings:\n");
 
-constexpr char kExitStatus[] =
+constexpr const char* kNumbers = QT_TRANSLATE_NOOP(
+    "KamvioCtl",
+    "Numbers: REG and BYTE are 0 to 255, COUNT 1 to 32 and a slider's VALUE within its\n"
+    "range (below), each in decimal (17) or hexadecimal (0x11); a leading zero is refused.\n");
+
+constexpr const char* kExitStatus = QT_TRANSLATE_NOOP(
+    "KamvioCtl",
     "Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed or the\n"
     "output could not be written; 2 a wrong command line or a profile that cannot be used\n"
-    "(nothing is sent).\n";
+    "(nothing is sent).\n");
 
 std::string SettingRows(std::size_t column) {
     std::string rows;
@@ -78,12 +106,29 @@ std::span<const OptionDoc> CtlOptions() {
 }
 
 std::string CtlHelp() {
-    return "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n"
-           "Sets and reads Kamvio cameras from the command line.\n"
-           "\n"
-           "Commands:\n" +
-           HelpRows(kCommands, 27) + "\n" + kNumbers + "\nOptions:\n" + HelpRows(kOptions, 27) +
-           "\n" + kExitStatus + "\nSettings:\n" + SettingRows(20);
+    // The help in the user's language; the rows' texts are kept here while they are used.
+    std::deque<std::string> texts;
+    auto translated = [&texts](const char* text) {
+        return texts.emplace_back(QCoreApplication::translate("KamvioCtl", text).toStdString())
+            .c_str();
+    };
+    std::vector<CommandDoc> commands(std::begin(kCommands), std::end(kCommands));
+    for (CommandDoc& c : commands) c.help = translated(c.help);
+    std::vector<OptionDoc> options(std::begin(kOptions), std::end(kOptions));
+    for (OptionDoc& o : options) o.help = translated(o.help);
+    std::string help = translated(kUsage);
+    help += HelpRows(commands, 27);
+    help += '\n';
+    help += translated(kNumbers);
+    help += '\n';
+    help += translated(kOptionsHeading);
+    help += HelpRows(options, 27);
+    help += '\n';
+    help += translated(kExitStatus);
+    help += '\n';
+    help += translated(kSettingsHeading);
+    help += SettingRows(20);
+    return help;
 }
 
 std::string CtlManPage() {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/ctl.h"
+#include "res/translations.h"
 
 int main(int argc, char** argv) {
     // A closed pipe is reported as a failed write (EPIPE), like any other output error.
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     // The hidraw backend watches udev through Qt's event dispatcher.
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
+    kamvio::InstallTranslations(QLocale::system());
     return kamvio::RunCtl(std::vector<std::string>(argv, argv + argc), &kamvio::DefaultBus,
                           std::cout, std::cerr);
 }

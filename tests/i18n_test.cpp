@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 #include "app/status_line.h"
@@ -51,6 +52,47 @@ TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
     // A line with a number in it keeps the number.
     EXPECT_EQ(TranslatedLogLine("3 device(s) detected."), "3 Gerät(e) gefunden.");
     EXPECT_EQ(TranslatedLogLine("Something new."), "Something new.");
+}
+
+// The command-line tool picks its language from the locale too; its exit status does not
+// depend on it.
+TEST(GermanCtlTest, TheToolSpeaksTheUsersLanguage) {
+    struct Run {
+        QString lang;
+        QStringList args;
+        int status;
+        QString out, err;
+    };
+    const Run runs[] = {
+        {"de_DE.UTF-8", {"--help"}, 0, "Aufruf: kamvio-ctl [OPTIONEN] BEFEHL [ARGUMENTE]\n", ""},
+        {"de_DE.UTF-8", {"bogus"}, 2, "", "kamvio-ctl: unbekannter Befehl „bogus“\n"},
+        {"de_DE.UTF-8",
+         {"--simulate", "read", "0x100"},
+         2,
+         "",
+         "kamvio-ctl: register: „0x100“ liegt außerhalb des Bereichs"},
+        {"C", {"--help"}, 0, "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n", ""},
+        {"C", {"bogus"}, 2, "", "kamvio-ctl: unknown command 'bogus'\nTry 'kamvio-ctl --help'.\n"},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE((run.lang + " " + run.args.join(' ')).toStdString());
+        QProcess ctl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("LC_ALL");
+        env.remove("LC_MESSAGES");
+        env.remove("LANGUAGE");
+        env.insert("LANG", run.lang);
+        ctl.setProcessEnvironment(env);
+        ctl.start(KAMVIO_CTL_PATH, run.args);
+        ASSERT_TRUE(ctl.waitForFinished(20000));
+        EXPECT_EQ(ctl.exitCode(), run.status);
+        const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+        EXPECT_TRUE(run.out.isEmpty() ? out.isEmpty() : out.startsWith(run.out))
+            << out.toStdString();
+        const QString err = QString::fromUtf8(ctl.readAllStandardError());
+        EXPECT_TRUE(run.err.isEmpty() ? err.isEmpty() : err.startsWith(run.err))
+            << err.toStdString();
+    }
 }
 
 }  // namespace

@@ -248,6 +248,272 @@
     </message>
 </context>
 <context>
+    <name>KamvioCtl</name>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>--simulate takes a number of cameras from 1 to 16, not &apos;%1&apos;</source>
+        <translation>--simulate nimmt eine Anzahl Kameras von 1 bis 16, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>--simulate-state needs a profile file</source>
+        <translation>--simulate-state braucht eine Profildatei</translation>
+    </message>
+    <message>
+        <source>--camera takes a camera number from 1 on, not &apos;%1&apos;</source>
+        <translation>--camera nimmt eine Kameranummer ab 1, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>unbekannte Option „%1“</translation>
+    </message>
+    <message>
+        <source>set takes a name and a value: set NAME VALUE, or set NAME=VALUE...</source>
+        <translation>set nimmt einen Namen und einen Wert: set NAME WERT oder set NAME=WERT...</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no NAME=VALUE pair; set takes a name and a value</source>
+        <translation>„%1“ ist kein Paar NAME=WERT; set nimmt einen Namen und einen Wert</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no NAME=VALUE pair</source>
+        <translation>„%1“ ist kein Paar NAME=WERT</translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation>%1 ist zweimal angegeben</translation>
+    </message>
+    <message>
+        <source>Try &apos;kamvio-ctl --help&apos;.</source>
+        <translation>Siehe „kamvio-ctl --help“.</translation>
+    </message>
+    <message>
+        <source>no camera is attached</source>
+        <translation>keine Kamera angeschlossen</translation>
+    </message>
+    <message>
+        <source>there is no camera %1; %2 attached</source>
+        <translation>es gibt keine Kamera %1; %2 angeschlossen</translation>
+    </message>
+    <message>
+        <source>cannot open camera %1: %2</source>
+        <translation>Kamera %1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>transfer failed: %1</source>
+        <translation>Übertragung fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>transfer failed at %1=%2: %3</source>
+        <translation>Übertragung fehlgeschlagen bei %1=%2: %3</translation>
+    </message>
+    <message>
+        <source>cannot read register 0x%1 (%2): %3</source>
+        <translation>Register 0x%1 (%2) kann nicht gelesen werden: %3</translation>
+    </message>
+    <message>
+        <source>a command is needed</source>
+        <translation>ein Befehl fehlt</translation>
+    </message>
+    <message>
+        <source>unknown command &apos;%1&apos;</source>
+        <translation>unbekannter Befehl „%1“</translation>
+    </message>
+    <message>
+        <source>-n belongs to read</source>
+        <translation>-n gehört zu read</translation>
+    </message>
+    <message>
+        <source>--json belongs to list, read, get and show</source>
+        <translation>--json gehört zu list, read, get und show</translation>
+    </message>
+    <message>
+        <source>apply takes one profile file: apply FILE</source>
+        <translation>apply nimmt eine Profildatei: apply DATEI</translation>
+    </message>
+    <message>
+        <source>show takes no arguments</source>
+        <translation>show nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>get takes setting names: get NAME...</source>
+        <translation>get nimmt Namen von Einstellungen: get NAME...</translation>
+    </message>
+    <message>
+        <source>list takes no arguments</source>
+        <translation>list nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>read takes one register: read REG [-n COUNT]</source>
+        <translation>read nimmt ein Register: read REG [-n ANZAHL]</translation>
+    </message>
+    <message>
+        <source>write takes a register and bytes: write REG BYTE...</source>
+        <translation>write nimmt ein Register und Bytes: write REG BYTE...</translation>
+    </message>
+    <message>
+        <source>at most 32 bytes fit in one write, not %1</source>
+        <translation>höchstens 32 Bytes passen in einen Schreibvorgang, nicht %1</translation>
+    </message>
+    <message>
+        <source>press takes one key: press KEY</source>
+        <translation>press nimmt eine Taste: press TASTE</translation>
+    </message>
+    <message>
+        <source>--simulate-state goes with --simulate</source>
+        <translation>--simulate-state gehört zu --simulate</translation>
+    </message>
+    <message>
+        <source>cannot write the output: %1</source>
+        <translation>die Ausgabe kann nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>cannot write the output</source>
+        <translation>die Ausgabe kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>the attached cameras: index, vendor:product, device path</source>
+        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad</translation>
+    </message>
+    <message>
+        <source>read COUNT bytes (default 1) from register REG</source>
+        <translation>COUNT Bytes (Vorgabe 1) aus Register REG lesen</translation>
+    </message>
+    <message>
+        <source>write up to 32 bytes to register REG</source>
+        <translation>bis zu 32 Bytes in Register REG schreiben</translation>
+    </message>
+    <message>
+        <source>change one setting (see below)</source>
+        <translation>eine Einstellung ändern (siehe unten)</translation>
+    </message>
+    <message>
+        <source>change several settings, written in the panel&apos;s order; pairs may
+also be joined by commas: set red=180,blue=90</source>
+        <translation>mehrere Einstellungen ändern, in der Reihenfolge des Bedienfelds;
+Paare dürfen auch mit Kommas verbunden sein: set red=180,blue=90</translation>
+    </message>
+    <message>
+        <source>press a key: up, down, left, right, menu, trig, default or save</source>
+        <translation>eine Taste drücken: up, down, left, right, menu, trig, default oder save</translation>
+    </message>
+    <message>
+        <source>every setting of a profile saved by the program</source>
+        <translation>alle Einstellungen eines vom Programm gespeicherten Profils</translation>
+    </message>
+    <message>
+        <source>read settings back from the camera: name = value</source>
+        <translation>Einstellungen aus der Kamera zurücklesen: Name = Wert</translation>
+    </message>
+    <message>
+        <source>read every setting back, as a profile (show &gt; FILE)</source>
+        <translation>alle Einstellungen zurücklesen, als Profil (show &gt; DATEI)</translation>
+    </message>
+    <message>
+        <source>use the K-th attached camera (default 1)</source>
+        <translation>die K-te angeschlossene Kamera verwenden (Vorgabe 1)</translation>
+    </message>
+    <message>
+        <source>use N simulated cameras (default 1, at most 16); their reports
+go to standard error</source>
+        <translation>N simulierte Kameras verwenden (Vorgabe 1, höchstens 16); ihre
+Reports gehen auf die Standardfehlerausgabe</translation>
+    </message>
+    <message>
+        <source>start the simulated cameras in the state a profile describes</source>
+        <translation>die simulierten Kameras im Zustand eines Profils starten</translation>
+    </message>
+    <message>
+        <source>print list, read, get and show results as JSON</source>
+        <translation>Ergebnisse von list, read, get und show als JSON ausgeben</translation>
+    </message>
+    <message>
+        <source>show this help and exit</source>
+        <translation>diese Hilfe zeigen und beenden</translation>
+    </message>
+    <message>
+        <source>show the version and exit</source>
+        <translation>die Version zeigen und beenden</translation>
+    </message>
+    <message>
+        <source>Numbers: REG and BYTE are 0 to 255, COUNT 1 to 32 and a slider&apos;s VALUE within its
+range (below), each in decimal (17) or hexadecimal (0x11); a leading zero is refused.
+</source>
+        <translation>Zahlen: REG und BYTE sind 0 bis 255, COUNT 1 bis 32 und der Wert eines Schiebereglers
+in seinem Bereich (unten), jeweils dezimal (17) oder hexadezimal (0x11); eine führende
+Null wird abgelehnt.
+</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed or the
+output could not be written; 2 a wrong command line or a profile that cannot be used
+(nothing is sent).
+</source>
+        <translation>Rückgabewert: 0 erledigt; 1 keine solche Kamera, sie lässt sich nicht öffnen, eine
+Übertragung schlug fehl oder die Ausgabe ließ sich nicht schreiben; 2 eine falsche
+Befehlszeile oder ein unbrauchbares Profil (nichts wird gesendet).
+</translation>
+    </message>
+    <message>
+        <source>a number from %1 to %2 (0x%3 to 0x%4)</source>
+        <translation>eine Zahl von %1 bis %2 (0x%3 bis 0x%4)</translation>
+    </message>
+    <message>
+        <source>a number from %1 to %2</source>
+        <translation>eine Zahl von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>%1: %2; it takes %3, in decimal (17) or hexadecimal (0x11)</source>
+        <translation>%1: %2; erlaubt ist %3, dezimal (17) oder hexadezimal (0x11)</translation>
+    </message>
+    <message>
+        <source>the number is empty</source>
+        <translation>die Zahl ist leer</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; has a minus sign</source>
+        <translation>„%1“ hat ein Minuszeichen</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; has a leading zero</source>
+        <translation>„%1“ hat eine führende Null</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a number</source>
+        <translation>„%1“ ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is out of range</source>
+        <translation>„%1“ liegt außerhalb des Bereichs</translation>
+    </message>
+    <message>
+        <source>Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]
+Sets and reads Kamvio cameras from the command line.
+
+Commands:
+</source>
+        <translation>Aufruf: kamvio-ctl [OPTIONEN] BEFEHL [ARGUMENTE]
+Stellt Kamvio-Kameras von der Befehlszeile aus ein und liest sie.
+
+Befehle:
+</translation>
+    </message>
+    <message>
+        <source>Options:
+</source>
+        <translation>Optionen:
+</translation>
+    </message>
+    <message>
+        <source>Settings:
+</source>
+        <translation>Einstellungen:
+</translation>
+    </message>
+</context>
+<context>
     <name>LogLine</name>
     <message>
         <source>Transfer status: success.</source>
