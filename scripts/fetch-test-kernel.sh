@@ -1,8 +1,24 @@
 #!/usr/bin/env bash
-# Fetches Debian's kernel image package and unpacks it under .cache/test-kernel, for the
-# test that boots it in qemu. Does nothing when it is there already.
+# Fetches Debian's kernel image package and unpacks it under .cache/test-kernel, and
+# Debian's udev daemon under .cache/test-udev, for the tests that boot the kernel in qemu.
+# Does nothing for what is there already.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# udev: systemd-udevd and udevadm (one program), run in the guest with the project's rule.
+udev_target=.cache/test-udev
+if [ ! -x "$udev_target/bin/udevadm" ]; then
+    download=$(mktemp -d)
+    if (cd "$download" && apt-get download -qq udev 2>/dev/null); then
+        mkdir -p "$udev_target"
+        dpkg-deb -x "$download"/udev_*.deb "$udev_target"
+        echo "fetch-test-kernel: unpacked udev"
+    else
+        echo "fetch-test-kernel: could not download udev; the udev test will be skipped" >&2
+    fi
+    rm -rf "$download"
+fi
+
 target=.cache/test-kernel
 if ls "$target"/boot/vmlinuz-* >/dev/null 2>&1; then exit 0; fi
 

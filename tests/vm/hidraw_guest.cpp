@@ -8,7 +8,12 @@
 #include <sys/io.h>
 #include <unistd.h>
 
+#include <libudev.h>
 #include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
 
 #include <atomic>
 #include <chrono>
@@ -256,12 +261,189 @@ void Run(bool expectSetReport) {
     bus.Close(opened.handle);
 }
 
+// --- With udev running: hot-plug through the udev monitor, and the access rule ---
+
+// Waits, with Qt's events handled, for `done`.
+bool WaitWithEvents(const std::function<bool()>& done, int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// The tags udev gave the hidraw node of the HID device named BUS:VENDOR:PRODUCT.N, and
+// whether there is such a node at all.
+struct NodeTags {
+    bool found = false;
+    std::vector<std::string> tags;
+    bool Has(const std::string& tag) const {
+        return std::find(tags.begin(), tags.end(), tag) != tags.end();
+    }
+};
+
+NodeTags TagsOf(std::uint16_t vendor, std::uint16_t product) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "0003:%04X:%04X.", vendor, product);
+    NodeTags result;
+    udev* context = udev_new();
+    udev_enumerate* list = udev_enumerate_new(context);
+    udev_enumerate_add_match_subsystem(list, "hidraw");
+    udev_enumerate_scan_devices(list);
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(list)) {
+        udev_device* node = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+        udev_device* hid =
+            node ? udev_device_get_parent_with_subsystem_devtype(node, "hid", nullptr) : nullptr;
+        if (hid && std::string(udev_device_get_sysname(hid)).rfind(prefix, 0) == 0) {
+            result.found = true;
+            udev_list_entry* tag = nullptr;
+            udev_list_entry_foreach(tag, udev_device_get_tags_list_entry(node)) {
+                result.tags.emplace_back(udev_list_entry_get_name(tag));
+            }
+        }
+        if (node) udev_device_unref(node);
+    }
+    udev_enumerate_unref(list);
+    udev_unref(context);
+    return result;
+}
+
+std::vector<kamvio::HidInterfaceInfo> CamerasOn(kamvio::HidrawBus& bus) {
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    for (auto& info : bus.Enumerate()) {
+        if (kamvio::IsCamera(info)) cameras.push_back(info);
+    }
+    return cameras;
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+void RunUdev() {
+    kamvio::HidrawBus bus;
+    int changes = 0, offThread = 0;
+    QObject::connect(&bus, &kamvio::HidBus::DevicesChanged, [&] {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offThread;
+        ++changes;
+    });
+    auto changed = [&](int before) {
+        return WaitWithEvents([&] { return changes > before; }, 2000);
+    };
+
+    // Each camera: one change within the bound, listed, its node open to the seat's user.
+    for (const std::uint16_t product : kamvio::kCameraProductIds) {
+        char name[64];
+        std::snprintf(name, sizeof name, "camera 04b4:%04x", product);
+        const int before = changes;
+        FakeDevice camera(0x04B4, product);
+        Check(camera.Create(), std::string(name) + " created");
+        Check(changed(before), std::string(name) + ": a change arrives within 2 s");
+        const auto cameras = CamerasOn(bus);
+        Check(cameras.size() == 1 && cameras[0].productId == product,
+              std::string(name) + " is listed");
+        const NodeTags tags = TagsOf(0x04B4, product);
+        Check(tags.found && tags.Has("uaccess"), std::string(name) + ": its node has uaccess");
+        const int beforeRemoval = changes;
+        camera.Destroy();
+        Check(changed(beforeRemoval), std::string(name) + ": its removal arrives as a change");
+        Check(WaitWithEvents([&] { return CamerasOn(bus).empty(); }, 2000),
+              std::string(name) + ": the list is empty again");
+    }
+
+    // Devices that are no camera: a change, but not listed and no access for the seat.
+    for (const auto& [vendor, product] :
+         std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0x046D, 0xC077}, {0x04B4, 0x1234}}) {
+        char name[64];
+        std::snprintf(name, sizeof name, "device %04x:%04x", vendor, product);
+        const int before = changes;
+        FakeDevice device(vendor, product);
+        Check(device.Create(), std::string(name) + " created");
+        Check(changed(before), std::string(name) + ": a change arrives");
+        Check(CamerasOn(bus).empty(), std::string(name) + " is not listed");
+        const NodeTags tags = TagsOf(vendor, product);
+        Check(tags.found && !tags.Has("uaccess"), std::string(name) + ": its node has no uaccess");
+        const int beforeRemoval = changes;
+        device.Destroy();
+        Check(changed(beforeRemoval), std::string(name) + ": its removal arrives as a change");
+    }
+
+    // A camera plugged in beside an open one leaves the open one as it was: same path,
+    // still taking writes.
+    {
+        FakeDevice first(0x04B4, 0x00D0), second(0x04B4, 0x01D0);
+        int before = changes;
+        Check(first.Create() && changed(before), "first camera plugged");
+        const auto listed = CamerasOn(bus);
+        if (listed.size() == 1) {
+            const kamvio::HidOpenResult opened = bus.Open(listed[0].path);
+            before = changes;
+            Check(second.Create() && changed(before), "second camera plugged");
+            WaitWithEvents([&] { return CamerasOn(bus).size() == 2; }, 2000);
+            const auto both = CamerasOn(bus);
+            Check(both.size() == 2 &&
+                      std::any_of(both.begin(), both.end(),
+                                  [&](const auto& c) { return c.path == listed[0].path; }),
+                  "the first camera keeps its path beside the second (" +
+                      std::to_string(both.size()) + " listed)");
+            const Bytes data{0x5C};
+            Check(opened.handle >= 0 && kamvio::WriteTransfer(bus, opened.handle, 0x06, data).ok,
+                  "the open camera still takes writes");
+            WaitFor([&] { return !first.Outputs().empty(); }, 2000);
+            Check(first.Outputs().size() == 1 && second.Outputs().empty(),
+                  "the write reached the first camera only");
+            if (opened.handle >= 0) bus.Close(opened.handle);
+        } else {
+            Check(false, "first camera listed");
+        }
+        first.Destroy();
+        second.Destroy();
+        WaitWithEvents([&] { return CamerasOn(bus).empty(); }, 2000);
+    }
+
+    // A hundred plugs and unplugs in a row: every one arrives, nothing leaks.
+    QCoreApplication::processEvents();
+    const std::size_t descriptors = OpenDescriptors();
+    int lost = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        FakeDevice camera(0x04B4, 0x00D1);
+        int before = changes;
+        if (!camera.Create() || !changed(before) ||
+            !WaitWithEvents([&] { return CamerasOn(bus).size() == 1; }, 2000)) {
+            ++lost;
+        }
+        before = changes;
+        camera.Destroy();
+        if (!changed(before) || !WaitWithEvents([&] { return CamerasOn(bus).empty(); }, 2000)) {
+            ++lost;
+        }
+    }
+    Check(lost == 0,
+          "100 plug/unplug cycles, every change seen (" + std::to_string(lost) + " missed)");
+    QCoreApplication::processEvents();
+    Check(offThread == 0, "every change arrived on the main thread");
+    Check(OpenDescriptors() == descriptors, "no descriptor leaked (" + std::to_string(descriptors) +
+                                                " before, " + std::to_string(OpenDescriptors()) +
+                                                " after)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    const bool expectSetReport = argc > 1 && std::string(argv[1]) == "set-report";
-    Run(expectSetReport);
+    const std::string mode = argc > 1 ? argv[1] : "output";
+    if (mode == "udev") {
+        RunUdev();
+    } else {
+        Run(mode == "set-report");
+    }
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     std::fflush(stdout);
     // isa-debug-exit turns the byte into qemu's exit status (byte * 2 + 1).

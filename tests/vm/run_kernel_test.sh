@@ -2,7 +2,9 @@
 # Boots Debian's kernel in qemu with the guest test program and the uhid modules, and
 # turns the guest's verdict into this script's exit status.
 #   run_kernel_test.sh GUEST KERNEL_ROOT output|set-report
-# Exit 0 passed, 1 failed, 77 skipped (qemu or the kernel is not there).
+#   run_kernel_test.sh GUEST KERNEL_ROOT udev UDEV_ROOT RULE_FILE...
+# In udev mode Debian's udev daemon runs in the guest with the given rule files.
+# Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
 
@@ -23,12 +25,31 @@ mkdir -p "$root"/{bin,dev,proc,sys,run,tmp,modules}
 cp /bin/busybox "$root/bin/"
 for applet in sh mount insmod sleep poweroff cat echo; do ln -s busybox "$root/bin/$applet"; done
 
-# The guest and every shared library it needs, at their own paths.
-cp "$guest" "$root/guest"
-for lib in $(ldd "$guest" | grep -o '/[^ ]*'); do
-    mkdir -p "$root$(dirname "$lib")"
-    cp -L "$lib" "$root$lib"
-done
+# A program and every shared library it needs, at their own paths.
+copy_with_libraries() {
+    cp "$1" "$root$2"
+    for lib in $(ldd "$1" | grep -o '/[^ ]*'); do
+        mkdir -p "$root$(dirname "$lib")"
+        cp -L "$lib" "$root$lib"
+    done
+}
+copy_with_libraries "$guest" /guest
+
+start_udev=""
+if [ "$mode" = udev ]; then
+    udev_root=$4
+    shift 4
+    [ -x "$udev_root/bin/udevadm" ] ||
+        skip "no udev under $udev_root (scripts/fetch-test-kernel.sh fetches it)"
+    mkdir -p "$root/lib/systemd" "$root/lib/udev/rules.d" "$root/etc/udev/rules.d"
+    copy_with_libraries "$udev_root/bin/udevadm" /bin/udevadm
+    ln -s /bin/udevadm "$root/lib/systemd/systemd-udevd"
+    # The project's rules, where the package installs them; no other rule runs.
+    for rule in "$@"; do cp "$rule" "$root/lib/udev/rules.d/"; done
+    start_udev="mount -t tmpfs run /run
+/lib/systemd/systemd-udevd --daemon
+/bin/udevadm settle"
+fi
 
 wanted="hid/hid.ko hid/hid-generic.ko"
 if [ "$mode" = set-report ]; then
@@ -55,6 +76,7 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 $load
+$start_udev
 /guest $mode
 echo "guest exit status \$?"
 poweroff -f
