@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 
@@ -18,10 +22,12 @@
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/readback.h"
+#include "panel/model/remembered.h"
 #include "panel/model/settings.h"
 #include "panel/model/text_rules.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
+#include "res/config_paths.h"
 #include "res/string_table.h"
 
 namespace kamvio {
@@ -44,6 +50,7 @@ QString Q(const std::string& text) {
 
 struct CtlLine {
     int camera = 1;
+    std::string device;         // --device: the camera by its hidraw node instead of its number
     int simulate = 0;           // simulated cameras, 0 for the real ones
     std::string simulateState;  // --simulate-state
     bool json = false;
@@ -111,6 +118,12 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
                 return false;
             }
             line.camera = *k;
+        } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
+            if (!takeValue("--device", line.device)) return false;
+            if (line.device.empty()) {
+                error = Say(Ctl::tr("--device needs a hidraw node, such as /dev/hidraw3"));
+                return false;
+            }
         } else if (arg == "-n" || arg.rfind("-n=", 0) == 0) {
             if (!takeValue("-n", line.countText)) return false;
             line.countGiven = true;
@@ -234,7 +247,15 @@ private:
         return CTL_FAILED;
     }
     std::vector<HidInterfaceInfo> Cameras();
+    // The camera the command line names (--camera or --device), into m_camera.
+    int SelectCamera();
     int OpenCamera();
+    // Reads the named settings back from the open camera.
+    int ReadSettings(const std::vector<std::string>& names, std::vector<DecodedSetting>& settings);
+    int Remember();
+    int Forget();
+    int Restore();
+    std::string RememberedFile() const;
     int List();
     int Read(std::uint16_t regAddr, int count);
     int Write(const RegisterWrite& write);
@@ -250,6 +271,7 @@ private:
     std::ostream& m_err;
     std::shared_ptr<HidBus> m_bus;
     HidHandle m_handle = kInvalidHidHandle;
+    HidInterfaceInfo m_camera;
 };
 
 std::vector<HidInterfaceInfo> Session::Cameras() {
@@ -260,14 +282,35 @@ std::vector<HidInterfaceInfo> Session::Cameras() {
     return cameras;
 }
 
-int Session::OpenCamera() {
+// The last part of a path: "hidraw3" of /dev/hidraw3 and of its sysfs path alike.
+std::string_view LastPart(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+int Session::SelectCamera() {
     const auto cameras = Cameras();
     if (cameras.empty()) return Fail(Say(Ctl::tr("no camera is attached")));
+    if (!m_line.device.empty()) {
+        for (const HidInterfaceInfo& info : cameras) {
+            if (LastPart(info.path) == LastPart(m_line.device)) {
+                m_camera = info;
+                return CTL_OK;
+            }
+        }
+        return Fail(Say(Ctl::tr("%1 is none of the attached cameras").arg(Q(m_line.device))));
+    }
     if (m_line.camera > static_cast<int>(cameras.size())) {
         return Fail(Say(
             Ctl::tr("there is no camera %1; %2 attached").arg(m_line.camera).arg(cameras.size())));
     }
-    HidOpenResult opened = m_bus->Open(cameras[static_cast<std::size_t>(m_line.camera - 1)].path);
+    m_camera = cameras[static_cast<std::size_t>(m_line.camera - 1)];
+    return CTL_OK;
+}
+
+int Session::OpenCamera() {
+    if (int status = SelectCamera(); status != CTL_OK) return status;
+    HidOpenResult opened = m_bus->Open(m_camera.path);
     if (opened.handle == kInvalidHidHandle) {
         std::string why =
             Say(Ctl::tr("cannot open camera %1: %2").arg(m_line.camera).arg(Q(opened.reason)));
@@ -278,6 +321,55 @@ int Session::OpenCamera() {
     return CTL_OK;
 }
 
+std::string Session::RememberedFile() const {
+    return RememberedPath(RememberedFolder(), CameraIdentity(m_camera));
+}
+
+int Session::Remember() {
+    if (int status = OpenCamera(); status != CTL_OK) return status;
+    const std::string path = RememberedFile();
+    if (path.empty()) {
+        return Fail(Say(Ctl::tr("camera %1 has neither a serial number nor a USB port to be "
+                                "known by; its settings cannot be remembered")
+                            .arg(m_line.camera)));
+    }
+    std::vector<DecodedSetting> settings;
+    if (int status = ReadSettings(SettingNames(), settings); status != CTL_OK) return status;
+    std::string text = FormatProfile({});
+    text += "# " + CameraIdentity(m_camera) + "\n";
+    for (const DecodedSetting& s : settings) {
+        // A byte that is no value of its setting is left out: restoring leaves it alone.
+        if (s.value) text += s.name + " = " + *s.value + "\n";
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(RememberedFolder(), ignored);
+    if (FileError error = WriteProfileFile(path, text); !error.empty()) {
+        return Fail(Say(Ctl::tr("cannot remember the settings: %1").arg(Q(error))));
+    }
+    return CTL_OK;
+}
+
+int Session::Forget() {
+    if (int status = SelectCamera(); status != CTL_OK) return status;
+    const std::string path = RememberedFile();
+    if (path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT) return CTL_OK;
+    return Fail(Say(Ctl::tr("cannot forget the settings: %1: %2")
+                        .arg(Q(path), QString::fromLocal8Bit(std::strerror(errno)))));
+}
+
+int Session::Restore() {
+    if (int status = SelectCamera(); status != CTL_OK) return status;
+    const std::string path = RememberedFile();
+    struct stat info {};
+    // Nothing remembered for this camera: nothing to do, and nothing is sent.
+    if (path.empty() || (lstat(path.c_str(), &info) != 0 && errno == ENOENT)) return CTL_OK;
+    ParsedProfile profile;
+    if (FileError error = LoadProfileFile(path, profile); !error.empty()) {
+        return Fail(Say(Ctl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
+    }
+    return profile.entries.empty() ? CTL_OK : Apply(profile.entries);
+}
+
 int Session::List() {
     const auto cameras = Cameras();
     if (m_line.json) {
@@ -286,14 +378,19 @@ int Session::List() {
             m_out << (i ? ", " : "") << "{\"index\": " << i + 1 << ", \"vendor\": \""
                   << Hex4(cameras[i].vendorId) << "\", \"product\": \""
                   << Hex4(cameras[i].productId) << "\", \"path\": " << JsonString(cameras[i].path)
-                  << "}";
+                  << ", \"serial\": " << JsonString(cameras[i].serial)
+                  << ", \"port\": " << JsonString(cameras[i].port) << "}";
         }
         m_out << "]\n";
         return CTL_OK;
     }
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         m_out << i + 1 << "  " << Hex4(cameras[i].vendorId) << ":" << Hex4(cameras[i].productId)
-              << "  " << cameras[i].path << "\n";
+              << "  " << cameras[i].path;
+        if (const std::string identity = CameraIdentity(cameras[i]); !identity.empty()) {
+            m_out << "  " << identity;
+        }
+        m_out << "\n";
     }
     return CTL_OK;
 }
@@ -334,9 +431,8 @@ int Session::Apply(const std::vector<ProfileEntry>& entries) {
     return CTL_OK;
 }
 
-int Session::Get(const std::vector<std::string>& names, bool profile) {
-    if (int status = OpenCamera(); status != CTL_OK) return status;
-    std::vector<DecodedSetting> settings;
+int Session::ReadSettings(const std::vector<std::string>& names,
+                          std::vector<DecodedSetting>& settings) {
     const auto registers = SettingRegisters();
     for (const std::string& name : names) {
         const auto found = std::find_if(registers.begin(), registers.end(),
@@ -349,6 +445,13 @@ int Session::Get(const std::vector<std::string>& names, bool profile) {
         }
         settings.push_back(DecodeSetting(name, raw));
     }
+    return CTL_OK;
+}
+
+int Session::Get(const std::vector<std::string>& names, bool profile) {
+    if (int status = OpenCamera(); status != CTL_OK) return status;
+    std::vector<DecodedSetting> settings;
+    if (int status = ReadSettings(names, settings); status != CTL_OK) return status;
     if (m_line.json) {
         m_out << "[";
         for (std::size_t i = 0; i < settings.size(); ++i) {
@@ -390,7 +493,8 @@ int Session::Run() {
     if (words.empty()) return Usage(Say(Ctl::tr("a command is needed")));
     const std::string& command = words[0];
     if (command != "list" && command != "read" && command != "write" && command != "set" &&
-        command != "press" && command != "apply" && command != "get" && command != "show") {
+        command != "press" && command != "apply" && command != "get" && command != "show" &&
+        command != "remember" && command != "forget" && command != "restore") {
         return Usage(Say(Ctl::tr("unknown command '%1'").arg(Q(command))));
     }
     if (m_line.countGiven && command != "read") return Usage(Say(Ctl::tr("-n belongs to read")));
@@ -421,8 +525,11 @@ int Session::Run() {
                 return Usage(LookUpSetting(words[i], "").error);
             }
         }
-    } else if (command == "list") {
-        if (words.size() != 1) return Usage(Say(Ctl::tr("list takes no arguments")));
+    } else if (command == "list" || command == "remember" || command == "forget" ||
+               command == "restore") {
+        if (words.size() != 1) {
+            return Usage(Say(Ctl::tr("%1 takes no arguments").arg(Q(command))));
+        }
     } else if (command == "read") {
         if (words.size() != 2)
             return Usage(Say(Ctl::tr("read takes one register: read REG [-n COUNT]")));
@@ -476,6 +583,9 @@ int Session::Run() {
         }
     }
     if (command == "list") return List();
+    if (command == "remember") return Remember();
+    if (command == "forget") return Forget();
+    if (command == "restore") return Restore();
     if (command == "read") return Read(readAddr, readCount);
     if (command == "apply" || command == "set") return Apply(profile.entries);
     if (command == "show") return Get(SettingNames(), true);

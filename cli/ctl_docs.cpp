@@ -13,7 +13,9 @@ namespace {
 
 constexpr CommandDoc kCommands[] = {
     {"list", "",
-     QT_TRANSLATE_NOOP("KamvioCtl", "the attached cameras: index, vendor:product, device path")},
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "the attached cameras: index, vendor:product, device path and\n"
+                       "serial number or USB port")},
     {"read", "REG [-n COUNT]",
      QT_TRANSLATE_NOOP("KamvioCtl", "read COUNT bytes (default 1) from register REG")},
     {"write", "REG BYTE...",
@@ -32,10 +34,20 @@ constexpr CommandDoc kCommands[] = {
      QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
     {"show", "",
      QT_TRANSLATE_NOOP("KamvioCtl", "read every setting back, as a profile (show > FILE)")},
+    {"remember", "",
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "read every setting back and keep it for this camera (by its\n"
+                       "serial number, else its USB port)")},
+    {"forget", "", QT_TRANSLATE_NOOP("KamvioCtl", "forget the settings kept for this camera")},
+    {"restore", "",
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "write the settings kept for this camera; nothing when none are kept")},
 };
 
 constexpr OptionDoc kOptions[] = {
     {"--camera", "K", QT_TRANSLATE_NOOP("KamvioCtl", "use the K-th attached camera (default 1)")},
+    {"--device", "NODE",
+     QT_TRANSLATE_NOOP("KamvioCtl", "use the camera at this hidraw node (/dev/hidraw3)")},
     {"--simulate", "[=N]",
      QT_TRANSLATE_NOOP("KamvioCtl",
                        "use N simulated cameras (default 1, at most 16); their reports\n"

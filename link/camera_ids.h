@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "platform/hid_bus.h"
 
@@ -16,6 +17,13 @@ inline bool IsCamera(const HidInterfaceInfo& info) {
     return info.idsKnown && info.vendorId == kCameraVendorId &&
            std::find(std::begin(kCameraProductIds), std::end(kCameraProductIds), info.productId) !=
                std::end(kCameraProductIds);
+}
+
+// The camera's identity, "serial ABC123" or "port 1-2.3", or empty when it has neither.
+inline std::string CameraIdentity(const HidInterfaceInfo& info) {
+    if (!info.serial.empty()) return "serial " + info.serial;
+    if (!info.port.empty()) return "port " + info.port;
+    return {};
 }
 
 }  // namespace kamvio

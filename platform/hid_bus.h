@@ -20,6 +20,10 @@ struct HidInterfaceInfo {
     bool idsKnown = false;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    // What tells this camera from another of the same model across replugs and reboots:
+    // its USB serial number where it has one, else the USB port it is plugged into.
+    std::string serial;
+    std::string port;
 };
 
 // Outcome of a HID call: success, or failure with the call and the reason. `error` is the

@@ -124,6 +124,19 @@ std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
             info.vendorId = ids->vendorId;
             info.productId = ids->productId;
         }
+        // The serial number: the HID device's HID_UNIQ (the USB serial string for USB HID),
+        // else the USB device's own; the port: the USB device's name ("1-2.3").
+        if (const char* uniq = hid ? udev_device_get_property_value(hid, "HID_UNIQ") : nullptr) {
+            info.serial = uniq;
+        }
+        if (udev_device* usb =
+                udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+            if (const char* serial = udev_device_get_sysattr_value(usb, "serial");
+                serial && info.serial.empty()) {
+                info.serial = serial;
+            }
+            if (const char* name = udev_device_get_sysname(usb)) info.port = name;
+        }
         found.push_back(std::move(info));
         udev_device_unref(device);
     }

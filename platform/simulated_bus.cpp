@@ -60,7 +60,7 @@ std::string SimulatedBus::TraceLine(int k, const char* what, const std::uint8_t*
     return line;
 }
 
-int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId) {
+int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::string serial) {
     int k;
     {
         std::lock_guard lock(m_mutex);
@@ -68,6 +68,12 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId) {
         device->k = static_cast<int>(m_interfaces.size()) + 1;
         device->vendorId = vendorId;
         device->productId = productId;
+        if (serial.empty()) {
+            char fixed[16];
+            std::snprintf(fixed, sizeof fixed, "KAMSIM%04d", device->k);
+            serial = fixed;
+        }
+        device->serial = std::move(serial);
         for (const auto& [address, value] : kStartRegisters) device->registers[address] = value;
         m_interfaces.push_back(device);
         k = device->k;
@@ -184,6 +190,7 @@ std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {
             info.vendorId = device->vendorId;
             info.productId = device->productId;
         }
+        info.serial = device->serial;
         found.push_back(std::move(info));
     }
     return found;

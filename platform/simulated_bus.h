@@ -42,7 +42,9 @@ public:
                                                            std::uint16_t productId);
 
     // Plugs an interface and returns its number K, its plug order counted from 1.
-    int Plug(std::uint16_t vendorId, std::uint16_t productId);
+    // Its serial number is KAMSIM0001 for K = 1 and so on (the same in every run), unless
+    // one is given: a camera plugged in again keeps its own.
+    int Plug(std::uint16_t vendorId, std::uint16_t productId, std::string serial = {});
     void Unplug(int k);
     bool IsPlugged(int k) const;
     std::string PathOf(int k) const;
@@ -82,6 +84,7 @@ private:
         int k = 0;
         std::uint16_t vendorId = 0;
         std::uint16_t productId = 0;
+        std::string serial;
         bool plugged = true;
         SimFaults faults;
         std::array<std::uint8_t, kRegisterCount> registers{};

@@ -26,7 +26,8 @@ for path in \
     usr/share/man/man1/kamvio-ctl.1.gz usr/share/man/man1/kamvio-cam-control.1.gz \
     usr/share/bash-completion/completions/kamvio-ctl \
     usr/share/doc/kamvio-cam-control/copyright \
-    usr/share/doc/kamvio-cam-control/changelog.gz; do
+    usr/share/doc/kamvio-cam-control/changelog.gz \
+    usr/lib/systemd/user/kamvio-restore@.service; do
     [ -e "$scratch/$path" ] || { echo "missing from the package: $path" >&2; exit 1; }
 done
 dpkg-deb -I "$deb" | grep -q 'Depends:.*libqt6widgets6' || { echo "no shlibs dependencies" >&2; exit 1; }

@@ -12,6 +12,7 @@ packages=(
   man-db groff-base bash
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
   dpkg-dev lintian appstream desktop-file-utils
+  systemd
   qemu-system-x86 busybox-static cpio
 )
 

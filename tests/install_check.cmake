@@ -21,7 +21,8 @@ set(expected
     share/icons/hicolor/scalable/apps/kamvio-cam-control.svg
     share/metainfo/io.kamvio.camcontrol.metainfo.xml
     share/doc/kamvio-cam-control/copyright
-    share/doc/kamvio-cam-control/changelog.gz)
+    share/doc/kamvio-cam-control/changelog.gz
+    lib/systemd/user/kamvio-restore@.service)
 foreach(path ${expected})
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")

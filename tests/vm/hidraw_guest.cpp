@@ -277,6 +277,8 @@ bool WaitWithEvents(const std::function<bool()>& done, int milliseconds) {
 // whether there is such a node at all.
 struct NodeTags {
     bool found = false;
+    std::string node;       // hidrawN
+    std::string userWants;  // SYSTEMD_USER_WANTS
     std::vector<std::string> tags;
     bool Has(const std::string& tag) const {
         return std::find(tags.begin(), tags.end(), tag) != tags.end();
@@ -298,6 +300,9 @@ NodeTags TagsOf(std::uint16_t vendor, std::uint16_t product) {
             node ? udev_device_get_parent_with_subsystem_devtype(node, "hid", nullptr) : nullptr;
         if (hid && std::string(udev_device_get_sysname(hid)).rfind(prefix, 0) == 0) {
             result.found = true;
+            result.node = udev_device_get_sysname(node);
+            const char* wants = udev_device_get_property_value(node, "SYSTEMD_USER_WANTS");
+            result.userWants = wants ? wants : "";
             udev_list_entry* tag = nullptr;
             udev_list_entry_foreach(tag, udev_device_get_tags_list_entry(node)) {
                 result.tags.emplace_back(udev_list_entry_get_name(tag));
@@ -351,6 +356,8 @@ void RunUdev() {
               std::string(name) + " is listed");
         const NodeTags tags = TagsOf(0x04B4, product);
         Check(tags.found && tags.Has("uaccess"), std::string(name) + ": its node has uaccess");
+        Check(tags.Has("systemd") && tags.userWants == "kamvio-restore@" + tags.node + ".service",
+              std::string(name) + ": its node wants the restore unit (" + tags.userWants + ")");
         const int beforeRemoval = changes;
         camera.Destroy();
         Check(changed(beforeRemoval), std::string(name) + ": its removal arrives as a change");
@@ -369,7 +376,8 @@ void RunUdev() {
         Check(changed(before), std::string(name) + ": a change arrives");
         Check(CamerasOn(bus).empty(), std::string(name) + " is not listed");
         const NodeTags tags = TagsOf(vendor, product);
-        Check(tags.found && !tags.Has("uaccess"), std::string(name) + ": its node has no uaccess");
+        Check(tags.found && !tags.Has("uaccess") && tags.userWants.empty(),
+              std::string(name) + ": its node has no uaccess and wants no unit");
         const int beforeRemoval = changes;
         device.Destroy();
         Check(changed(beforeRemoval), std::string(name) + ": its removal arrives as a change");

@@ -1,0 +1,33 @@
+#include "panel/model/remembered.h"
+
+#include <cstdio>
+
+namespace kamvio {
+
+std::string RememberedFileName(std::string_view identity) {
+    if (identity.empty()) return {};
+    std::string name;
+    for (const char c : identity) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_') {
+            name += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
+            name += escaped;
+        }
+    }
+    return name + ".kamvio";
+}
+
+std::string RememberedPath(std::string_view folder, std::string_view identity) {
+    const std::string name = RememberedFileName(identity);
+    if (name.empty()) return {};
+    std::string path(folder);
+    path += '/';
+    path += name;
+    return path;
+}
+
+}  // namespace kamvio

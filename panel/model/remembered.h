@@ -1,0 +1,18 @@
+// Where a camera's remembered settings live: one profile per camera identity, in the
+// user's configuration folder, so that a replug or a reboot can restore them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kamvio {
+
+// The file name for a camera identity ("serial ABC123": "serial%20ABC123.kamvio"). Every
+// character but letters, digits, '-' and '_' is written as %XX, so that no identity a device
+// reports can name another folder or a hidden file. Empty for an empty identity.
+std::string RememberedFileName(std::string_view identity);
+
+// The whole path, in `folder`.
+std::string RememberedPath(std::string_view folder, std::string_view identity);
+
+}  // namespace kamvio
