@@ -69,7 +69,7 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
         device->vendorId = vendorId;
         device->productId = productId;
         if (serial.empty()) {
-            char fixed[16];
+            char fixed[32];
             std::snprintf(fixed, sizeof fixed, "KAMSIM%04d", device->k);
             serial = fixed;
         }

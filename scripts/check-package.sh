@@ -7,9 +7,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 echo "== lintian"
-# Errors fail the check; the warnings left are listed with why in the README.
-lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1
+# Neither errors nor warnings (the informational tags left are named in the README).
+lintian --tag-display-limit 0 --fail-on error,warning "$deb"
 
 echo "== contents"
 dpkg-deb -x "$deb" "$scratch"
@@ -30,7 +29,8 @@ for path in \
     usr/lib/systemd/user/kamvio-restore@.service; do
     [ -e "$scratch/$path" ] || { echo "missing from the package: $path" >&2; exit 1; }
 done
-dpkg-deb -I "$deb" | grep -q 'Depends:.*libqt6widgets6' || { echo "no shlibs dependencies" >&2; exit 1; }
+control=$(dpkg-deb -f "$deb" Depends)
+case $control in *libqt6widgets6*) ;; *) echo "no shlibs dependencies: $control" >&2; exit 1;; esac
 dpkg-deb -e "$deb" "$scratch/DEBIAN"
 grep -q 'udevadm trigger --subsystem-match=hidraw' "$scratch/DEBIAN/postinst"
 
@@ -43,7 +43,8 @@ if [ -n "$(desktop-file-validate "$scratch/usr/share/applications/kamvio-cam-con
 fi
 
 echo "== the programs, as unpacked"
-"$scratch/usr/bin/kamvio-ctl" --simulate list 2>/dev/null | grep -q '04b4:00d0'
+listed=$("$scratch/usr/bin/kamvio-ctl" --simulate list 2>/dev/null)
+case $listed in *04b4:00d0*) ;; *) echo "kamvio-ctl --simulate list: $listed" >&2; exit 1;; esac
 "$scratch/usr/bin/kamvio-ctl" --version
 "$scratch/usr/bin/kamvio-cam-control" --version
 echo "package checked: $deb"
