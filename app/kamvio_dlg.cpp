@@ -1,7 +1,9 @@
 #include "app/kamvio_dlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -19,6 +21,8 @@
 #include "panel/dlg_cam_control.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
+#include "panel/model/remembered.h"
+#include "res/config_paths.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"
 
@@ -30,6 +34,7 @@ Q_LOGGING_CATEGORY(lcTransfer, "kamvio.transfer", QtWarningMsg)
 
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
+constexpr std::chrono::milliseconds kRememberDelay{1000};
 constexpr char kSettingsOrganization[] = "kamvio";
 constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
@@ -126,6 +131,9 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
         if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
     });
     connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
+    m_rememberTimer.setSingleShot(true);
+    m_rememberTimer.setInterval(kRememberDelay);
+    connect(&m_rememberTimer, &QTimer::timeout, this, &CKamvioDlg::FlushRemembered);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
     OnInitDialog();
 }
@@ -152,6 +160,12 @@ void CKamvioDlg::OnInitDialog() {
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_ui->panelArea->addWidget(m_pCamControl);
     m_pCamControl->show();
+    // Below the panel, and after it in the focus chain: created after it.
+    m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
+    m_checkRestore->setObjectName("checkRestore");
+    m_ui->mainLayout->addWidget(m_checkRestore);
+    connect(m_checkRestore, &QCheckBox::clicked, this, &CKamvioDlg::OnRestoreBoxClicked);
+    UpdateRestoreBox();
     // Requests and results are posted, never sent: each is handled in its turn.
     connect(m_pCamControl, &CDlgCamControl::XferSetRegister, this, &CKamvioDlg::OnXferSetRegister,
             Qt::QueuedConnection);
@@ -176,6 +190,7 @@ void CKamvioDlg::SetTabOrder() {
 
 void CKamvioDlg::OnDestroy() {
     if (m_bDestroyed) return;
+    FlushRemembered();
     m_bDestroyed = true;
     m_queue.clear();
     if (m_pTransferThread) {
@@ -263,14 +278,18 @@ QString CKamvioDlg::LogText() const {
 int CKamvioDlg::DiscoverCameras() {
     std::vector<std::string> paths;
     std::vector<int> itemData;
+    std::vector<QString> identities;
     for (const HidInterfaceInfo& info : m_bus->Enumerate()) {
         // An interface whose ids cannot be read is passed over; the ones after it still count.
         if (!IsCamera(info)) continue;
         paths.push_back(info.path);
         itemData.push_back(info.productId | kCameraItemFlag);
+        identities.push_back(QString::fromStdString(CameraIdentity(info)));
     }
     const int count = static_cast<int>(paths.size());
     if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
+    FlushRemembered();
+    const std::vector<std::string> before = m_astrDevicePaths;
 
     std::string remembered;
     const int selected = m_comboCamera->currentIndex();
@@ -279,9 +298,12 @@ int CKamvioDlg::DiscoverCameras() {
     }
     m_comboCamera->clear();
     m_astrDevicePaths.clear();
+    m_astrDeviceIdentities = identities;
     for (int i = 0; i < count; ++i) {
         m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
         m_comboCamera->addItem(tr("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
+        // The tooltip tells cameras of the same model apart.
+        m_comboCamera->setItemData(i, identities[static_cast<std::size_t>(i)], Qt::ToolTipRole);
     }
     // The same camera, matched by its device path, stays selected across a rebuild.
     const auto same = std::find(paths.begin(), paths.end(), remembered);
@@ -294,8 +316,21 @@ int CKamvioDlg::DiscoverCameras() {
         m_comboCamera->setCurrentIndex(0);
         UpdateCameraButton(CameraChosen);
         OpenSelectedCamera();
-        if (m_options.readBackOnChoice) ReadBackSettings();
+        // Plugged in while the window is open (not there at the last look): its remembered
+        // settings go first, so that the read-back shows them.
+        const bool plugged =
+            m_pCamControl && std::find(before.begin(), before.end(), paths[0]) == before.end();
+        if (plugged && RestoreRemembered(identities[0])) {
+            // The restore's writes are posted by the panel; the read-back queues behind them.
+            if (m_options.readBackOnChoice) {
+                QMetaObject::invokeMethod(this, &CKamvioDlg::ReadBackSettings,
+                                          Qt::QueuedConnection);
+            }
+        } else if (m_options.readBackOnChoice) {
+            ReadBackSettings();
+        }
     }
+    UpdateRestoreBox();
     return count;
 }
 
@@ -333,6 +368,8 @@ void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
 }
 
 void CKamvioDlg::OnCameraChosen() {
+    FlushRemembered();
+    UpdateRestoreBox();
     if (m_comboCamera->currentIndex() < 0) {
         UpdateCameraButton(NoCamera);
         return;
@@ -392,7 +429,78 @@ void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
     m_showingBoxes.erase(stringId);
 }
 
+QString CKamvioDlg::SelectedIdentity() const {
+    const int selected = m_comboCamera->currentIndex();
+    if (selected < 0 || selected >= static_cast<int>(m_astrDeviceIdentities.size())) return {};
+    return m_astrDeviceIdentities[static_cast<std::size_t>(selected)];
+}
+
+QString CKamvioDlg::RememberedFileOf(const QString& identity) const {
+    return QString::fromStdString(RememberedPath(RememberedFolder(), identity.toStdString()));
+}
+
+void CKamvioDlg::UpdateRestoreBox() {
+    if (!m_checkRestore) return;  // the first discovery comes before the window is built
+    const QString identity = SelectedIdentity();
+    m_checkRestore->setEnabled(!identity.isEmpty());
+    m_checkRestore->setChecked(!identity.isEmpty() &&
+                               QFileInfo::exists(RememberedFileOf(identity)));
+    m_checkRestore->setToolTip(identity);
+}
+
+void CKamvioDlg::OnRestoreBoxClicked(bool checked) {
+    const QString identity = SelectedIdentity();
+    if (identity.isEmpty()) return;
+    if (checked) {
+        m_rememberIdentity = identity;
+        FlushRemembered();
+    } else {
+        m_rememberTimer.stop();
+        m_rememberIdentity.clear();
+        QFile::remove(RememberedFileOf(identity));
+    }
+    UpdateRestoreBox();
+}
+
+void CKamvioDlg::ScheduleRemember() {
+    // Every change of a remembered camera is written, at most once a second.
+    const QString identity = SelectedIdentity();
+    if (!m_checkRestore || !m_checkRestore->isChecked() || identity.isEmpty()) return;
+    m_rememberIdentity = identity;
+    if (!m_rememberTimer.isActive()) m_rememberTimer.start();
+}
+
+void CKamvioDlg::FlushRemembered() {
+    m_rememberTimer.stop();
+    if (m_rememberIdentity.isEmpty() || !m_pCamControl) return;
+    const QString identity = std::exchange(m_rememberIdentity, QString());
+    const QString path = RememberedFileOf(identity);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    std::string text = FormatProfile(m_pCamControl->LastValues());
+    text += "# " + identity.toStdString() + "\n";
+    if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+    }
+}
+
+bool CKamvioDlg::RestoreRemembered(const QString& identity) {
+    const QString path = RememberedFileOf(identity);
+    if (identity.isEmpty() || !QFileInfo::exists(path)) return false;
+    ParsedProfile profile;
+    if (FileError error = LoadProfileFile(path.toStdString(), profile); !error.empty()) {
+        // Nothing of it is sent; the status line says why.
+        AppendLog("The remembered settings were not restored: " + QString::fromStdString(error) +
+                  ".\n");
+        return false;
+    }
+    for (const ProfileEntry& entry : profile.entries) {
+        m_pCamControl->ApplySetting(entry.name, entry.value);
+    }
+    return true;
+}
+
 void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int slider) {
+    ScheduleRemember();
     // A slider's newer position takes the place of its write still waiting at the tail of
     // the queue, so a drag on a slow camera settles at once; nothing else moves.
     if (slider != 0 && !m_queue.empty()) {
@@ -450,6 +558,7 @@ void CKamvioDlg::OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr,
             unknown << QString::asprintf("%s (byte 0x%02x)", decoded.name.c_str(), decoded.raw);
         }
     }
+    ScheduleRemember();
     AppendLog(unknown.isEmpty() ? QString("Settings read from the camera.\n")
                                 : "Settings read from the camera; left as they were: " +
                                       unknown.join(", ") + ".\n");

@@ -20,6 +20,7 @@
 #include "panel/model/readback.h"
 #include "platform/hid_bus.h"
 
+class QCheckBox;
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -83,6 +84,8 @@ public:
     QComboBox* CameraList() const { return m_comboCamera; }
     QPushButton* CameraButton() const { return m_btnCamera; }
     QPlainTextEdit* LogView() const { return m_editLog; }
+    // "Restore these settings when this camera is plugged in".
+    QCheckBox* RestoreBox() const { return m_checkRestore; }
 
 signals:
     // A read's or write's result, for the panel.
@@ -146,6 +149,18 @@ private:
 
     void ShowStatus(const QString& text);
 
+    // Remembered settings, per camera identity (serial number or USB port).
+    QString SelectedIdentity() const;
+    QString RememberedFileOf(const QString& identity) const;
+    void UpdateRestoreBox();
+    void OnRestoreBoxClicked(bool checked);
+    void ScheduleRemember();
+    // Writes the panel's settings for the camera whose change started the timer.
+    void FlushRemembered();
+    // A camera that has remembered settings and was just plugged in gets them written.
+    // True when writes were made.
+    bool RestoreRemembered(const QString& identity);
+
     CDlgCamControl* m_pCamControl = nullptr;
     int m_nCameraCount = -1;
     std::unique_ptr<TransferWorker> m_pTransferThread;
@@ -161,6 +176,10 @@ private:
     int m_bCameraSelected = 0;
     int m_bTransferIdle = 1;
     std::function<QString(bool save)> m_chooseProfileFile;
+    std::vector<QString> m_astrDeviceIdentities;  // beside m_astrDevicePaths
+    QCheckBox* m_checkRestore = nullptr;
+    QTimer m_rememberTimer;      // at most one write of the remembered settings a second
+    QString m_rememberIdentity;  // the camera whose settings the timer will write
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;

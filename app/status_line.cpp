@@ -20,6 +20,7 @@ constexpr const char* kLogLines[] = {
     QT_TRANSLATE_NOOP("LogLine", "Settings read from the camera; left as they were: %1."),
     QT_TRANSLATE_NOOP("LogLine", "Reading the settings from the camera failed at %1."),
     QT_TRANSLATE_NOOP("LogLine", "Transfer dropped: %1 queued request(s) would fail the same way."),
+    QT_TRANSLATE_NOOP("LogLine", "The remembered settings were not restored: %1."),
 };
 
 }  // namespace

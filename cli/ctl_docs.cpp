@@ -212,13 +212,14 @@ _kamvio_ctl() {
     COMPREPLY=()
     case $prev in
         --camera|-n) return ;;
+        --device) COMPREPLY=($(compgen -G "/dev/hidraw*" -- "$cur")); return ;;
         --simulate-state) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     esac
     # The command and its arguments so far; options and their values left out.
     local command= i args=()
     for ((i = 1; i < ${#words[@]} - 1; i++)); do
         case ${words[i]} in
-            --camera|--simulate-state|-n) ((i++)) ;;
+            --camera|--device|--simulate-state|-n) ((i++)) ;;
             -[0-9]*) [[ -n $command ]] && args+=("${words[i]}") ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; else args+=("${words[i]}"); fi ;;

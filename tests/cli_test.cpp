@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -13,7 +14,9 @@
 
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/model/remembered.h"
 #include "panel/model/settings.h"
+#include "res/config_paths.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -326,11 +329,13 @@ TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
     bus->Plug(kVendor, 0x01D1);
     bus->Plug(kVendor, 0x00D0);
     EXPECT_EQ(Ctl({"list"}, bus).out,
-              "1  04b4:01d1  simulated:hid-2\n2  04b4:00d0  simulated:hid-3\n");
+              "1  04b4:01d1  simulated:hid-2  serial KAMSIM0002\n"
+              "2  04b4:00d0  simulated:hid-3  serial KAMSIM0003\n");
     EXPECT_EQ(Ctl({"list", "--json"}, bus).out,
               "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
-              "\"simulated:hid-2\"}, {\"index\": 2, \"vendor\": \"04b4\", \"product\": \"00d0\", "
-              "\"path\": \"simulated:hid-3\"}]\n");
+              "\"simulated:hid-2\", \"serial\": \"KAMSIM0002\", \"port\": \"\"}, {\"index\": 2, "
+              "\"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": \"simulated:hid-3\", "
+              "\"serial\": \"KAMSIM0003\", \"port\": \"\"}]\n");
     const CtlRun second = Ctl({"--camera=2", "set", "gamma", "3"}, bus);
     EXPECT_EQ(second.trace, std::vector<std::string>{WriteLine(3, 0x45, 3)});
 }
@@ -367,7 +372,7 @@ TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
          0,
          "0x96 0x8c \n",
          "camera 1 set-output 0f 00 06 02"},
-        {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1\n", ""},
+        {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1  serial KAMSIM0001\n", ""},
         {{"--simulate", "set", "red=180", "blue=90", "flip=on"},
          0,
          "",
@@ -500,6 +505,87 @@ TEST(CtlReadBackTest, GetPrintsValuesUnknownBytesAndJson) {
     EXPECT_EQ(failed.status, CTL_FAILED);
     EXPECT_NE(failed.err.find("cannot read register 0x06 (red)"), std::string::npos) << failed.err;
     EXPECT_TRUE(failed.out.empty());
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// kamvio-ctl remember, forget and restore, each camera by its own serial number.
+class CtlRememberTest : public ::testing::Test {
+protected:
+    void SetUp() override { QDir(QString::fromStdString(RememberedFolder())).removeRecursively(); }
+    // Two cameras with different serial numbers, the second in another state.
+    static std::shared_ptr<SimulatedBus> TwoCameras() {
+        auto bus = std::make_shared<SimulatedBus>();
+        bus->Plug(kVendor, kProduct, "FRONT");
+        const int back = bus->Plug(kVendor, kProduct, "BACK");
+        bus->SetRegister(back, 0x06, 20);    // red
+        bus->SetRegister(back, 0x09, 1);     // flip on
+        bus->SetRegister(back, 0x05, 0x00);  // white balance manual
+        return bus;
+    }
+    static std::vector<std::string> WritesOf(const CtlRun& run) {
+        std::vector<std::string> writes;
+        for (const std::string& line : run.trace) {
+            if (line.find("set-output 11 ") != std::string::npos) writes.push_back(line);
+        }
+        return writes;
+    }
+};
+
+TEST_F(CtlRememberTest, EachCameraKeepsItsOwnSettings) {
+    auto bus = TwoCameras();
+    EXPECT_EQ(Ctl({"--camera", "1", "remember"}, bus).status, CTL_OK);
+    EXPECT_EQ(Ctl({"--device", "simulated:hid-2", "remember"}, bus).status, CTL_OK);
+
+    // Both plugged in again in their start state: each gets back what it had.
+    auto again = std::make_shared<SimulatedBus>();
+    again->Plug(kVendor, kProduct, "BACK");
+    again->Plug(kVendor, kProduct, "FRONT");
+    const CtlRun back = Ctl({"--camera", "1", "restore"}, again);
+    EXPECT_EQ(back.status, CTL_OK) << back.err;
+    const auto backWrites = WritesOf(back);
+    EXPECT_EQ(backWrites.size(), 21u);
+    EXPECT_NE(std::find(backWrites.begin(), backWrites.end(), WriteLine(1, 0x06, 20)),
+              backWrites.end());
+    EXPECT_NE(std::find(backWrites.begin(), backWrites.end(), WriteLine(1, 0x09, 1)),
+              backWrites.end());
+    again->ClearTrace();
+    const auto front = WritesOf(Ctl({"--camera", "2", "restore"}, again));
+    EXPECT_NE(std::find(front.begin(), front.end(), WriteLine(2, 0x06, 150)), front.end());
+    EXPECT_NE(std::find(front.begin(), front.end(), WriteLine(2, 0x09, 0)), front.end());
+
+    // Forgotten: nothing more to restore.
+    EXPECT_EQ(Ctl({"--camera", "1", "forget"}, again).status, CTL_OK);
+    again->ClearTrace();
+    const CtlRun none = Ctl({"--camera", "1", "restore"}, again);
+    EXPECT_EQ(none.status, CTL_OK);
+    EXPECT_TRUE(none.trace.empty());
+    EXPECT_EQ(Ctl({"--camera", "1", "forget"}, again).status, CTL_OK) << "forgetting twice is fine";
+}
+
+TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
+    auto bus = TwoCameras();
+    const CtlRun nothing = Ctl({"restore"}, bus);
+    EXPECT_EQ(nothing.status, CTL_OK) << "nothing kept: nothing to do";
+    EXPECT_TRUE(nothing.trace.empty());
+
+    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    std::ofstream(RememberedPath(RememberedFolder(), "serial FRONT"))
+        << "# Kamvio Cam Control 1.0.4.1 profile\nred = 180\nred = 300\n";
+    const CtlRun corrupt = Ctl({"restore"}, bus);
+    EXPECT_EQ(corrupt.status, CTL_FAILED);
+    EXPECT_NE(corrupt.err.find("the remembered settings cannot be used"), std::string::npos);
+    EXPECT_TRUE(corrupt.trace.empty());
+
+    const CtlRun elsewhere = Ctl({"--device", "/dev/hidraw9", "restore"}, bus);
+    EXPECT_EQ(elsewhere.status, CTL_FAILED);
+    EXPECT_NE(elsewhere.err.find("/dev/hidraw9 is none of the attached cameras"),
+              std::string::npos);
+    EXPECT_EQ(Ctl({"remember", "now"}, bus).status, CTL_USAGE);
 }
 
 }  // namespace

@@ -105,9 +105,11 @@ TEST(DocsTest, TheManualListsTheSettingsAndOptionsOfTheTool) {
     }
     EXPECT_FALSE(helpFlags.isEmpty());
     EXPECT_EQ(manualFlags, helpFlags);
-    for (const QString& line : Section(help, "Commands:")) {
-        const QString command = line.section(' ', 0, 0);
-        if (command.isEmpty() || line.startsWith("also")) continue;
+    // The commands: the rows of --help's Commands section (a continuation is indented more).
+    const QString commandRows = help.section("Commands:\n", 1).section("\n\n", 0, 0);
+    for (const QString& line : commandRows.split('\n')) {
+        if (!line.startsWith("  ") || line.at(2).isSpace()) continue;
+        const QString command = line.mid(2).section(' ', 0, 0);
         EXPECT_TRUE(Section(rendered.text, "COMMANDS")
                         .join('\n')
                         .contains(QRegularExpression("(^|\\n)" +
@@ -143,7 +145,10 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
         QStringList offered;
     };
     const Case cases[] = {
-        {"kamvio-ctl ", {"list", "read", "write", "set", "press", "apply", "get", "show"}},
+        {"kamvio-ctl ",
+         {"list", "read", "write", "set", "press", "apply", "get", "show", "remember", "forget",
+          "restore"}},
+        {"kamvio-ctl --device /dev/hidraw3 re", {"read", "remember", "restore"}},
         {"kamvio-ctl s", {"set", "show"}},
         {"kamvio-ctl set ", All(SettingNames())},
         {"kamvio-ctl set wh", {"white-balance"}},

@@ -289,8 +289,8 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
         "m_btnNormal m_btnDeblur btnBlOff btnWdr btnBlc btnSpot m_sliderContrast "
         "m_sliderSaturation m_sliderSharpness m_sliderNoiseReduction m_sliderGamma btnColor btnBw "
         "btnDnAuto checkFlip checkMirror checkDefog checkNegative m_sliderBlackLevel btnDefault "
-        "btnSave btnMenu btnDown btnUp btnRight btnLeft";
-    EXPECT_EQ(visited.join(' '), expected);
+        "btnSave btnMenu btnDown btnUp btnRight btnLeft checkRestore";
+    EXPECT_EQ(visited.join(' ').toStdString(), expected.toStdString());
     EXPECT_EQ(QApplication::focusWidget(), dlg->CameraList()) << "round to the list";
 }
 

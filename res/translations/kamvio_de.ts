@@ -342,10 +342,6 @@
         <translation>get nimmt Namen von Einstellungen: get NAME...</translation>
     </message>
     <message>
-        <source>list takes no arguments</source>
-        <translation>list nimmt keine Argumente</translation>
-    </message>
-    <message>
         <source>read takes one register: read REG [-n COUNT]</source>
         <translation>read nimmt ein Register: read REG [-n ANZAHL]</translation>
     </message>
@@ -372,10 +368,6 @@
     <message>
         <source>cannot write the output</source>
         <translation>die Ausgabe kann nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <source>the attached cameras: index, vendor:product, device path</source>
-        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad</translation>
     </message>
     <message>
         <source>read COUNT bytes (default 1) from register REG</source>
@@ -512,6 +504,58 @@ Befehle:
         <translation>Einstellungen:
 </translation>
     </message>
+    <message>
+        <source>--device needs a hidraw node, such as /dev/hidraw3</source>
+        <translation>--device braucht einen hidraw-Knoten, etwa /dev/hidraw3</translation>
+    </message>
+    <message>
+        <source>%1 is none of the attached cameras</source>
+        <translation>%1 ist keine der angeschlossenen Kameras</translation>
+    </message>
+    <message>
+        <source>camera %1 has neither a serial number nor a USB port to be known by; its settings cannot be remembered</source>
+        <translation>Kamera %1 hat weder eine Seriennummer noch einen USB-Anschluss, an dem sie zu erkennen wäre; ihre Einstellungen lassen sich nicht merken</translation>
+    </message>
+    <message>
+        <source>cannot remember the settings: %1</source>
+        <translation>die Einstellungen lassen sich nicht merken: %1</translation>
+    </message>
+    <message>
+        <source>cannot forget the settings: %1: %2</source>
+        <translation>die Einstellungen lassen sich nicht vergessen: %1: %2</translation>
+    </message>
+    <message>
+        <source>the remembered settings cannot be used: %1</source>
+        <translation>die gemerkten Einstellungen sind unbrauchbar: %1</translation>
+    </message>
+    <message>
+        <source>%1 takes no arguments</source>
+        <translation>%1 nimmt keine Argumente</translation>
+    </message>
+    <message>
+        <source>the attached cameras: index, vendor:product, device path and
+serial number or USB port</source>
+        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad
+und Seriennummer oder USB-Anschluss</translation>
+    </message>
+    <message>
+        <source>read every setting back and keep it for this camera (by its
+serial number, else its USB port)</source>
+        <translation>alle Einstellungen zurücklesen und für diese Kamera merken (nach
+ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
+    </message>
+    <message>
+        <source>forget the settings kept for this camera</source>
+        <translation>die für diese Kamera gemerkten Einstellungen vergessen</translation>
+    </message>
+    <message>
+        <source>write the settings kept for this camera; nothing when none are kept</source>
+        <translation>die für diese Kamera gemerkten Einstellungen schreiben; nichts, wenn keine gemerkt sind</translation>
+    </message>
+    <message>
+        <source>use the camera at this hidraw node (/dev/hidraw3)</source>
+        <translation>die Kamera an diesem hidraw-Knoten verwenden (/dev/hidraw3)</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -554,6 +598,10 @@ Befehle:
     <message>
         <source>Transfer dropped: %1 queued request(s) would fail the same way.</source>
         <translation>Übertragung verworfen: %1 wartende Anfrage(n) würden ebenso scheitern.</translation>
+    </message>
+    <message>
+        <source>The remembered settings were not restored: %1.</source>
+        <translation>Die gemerkten Einstellungen wurden nicht wiederhergestellt: %1.</translation>
     </message>
 </context>
 <context>
@@ -631,6 +679,10 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Camera %1</source>
         <translation>Kamera %1</translation>
+    </message>
+    <message>
+        <source>Restore these settings when this camera is plugged in</source>
+        <translation>Diese Einstellungen wiederherstellen, wenn diese Kamera angeschlossen wird</translation>
     </message>
 </context>
 </TS>
