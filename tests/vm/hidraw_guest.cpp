@@ -78,6 +78,9 @@ public:
                       "fake %04x:%04x", m_vendor, m_product);
         std::memcpy(ev.u.create2.rd_data, kDescriptor, sizeof kDescriptor);
         ev.u.create2.rd_size = sizeof kDescriptor;
+        // The serial number a USB HID device reports, which the kernel shows as HID_UNIQ.
+        std::snprintf(reinterpret_cast<char*>(ev.u.create2.uniq), sizeof ev.u.create2.uniq,
+                      "SN%04X%04X", m_vendor, m_product);
         ev.u.create2.bus = BUS_USB;
         ev.u.create2.vendor = m_vendor;
         ev.u.create2.product = m_product;
@@ -205,6 +208,8 @@ void Run(bool expectSetReport) {
           "exactly the camera is listed (" + std::to_string(cameras.size()) + ")");
     if (cameras.size() != 1) return;
     Check(cameras[0].vendorId == 0x04B4 && cameras[0].productId == 0x00D0, "ids from HID_ID");
+    Check(cameras[0].serial == "SN04B400D0" && cameras[0].port.empty(),
+          "the serial number from HID_UNIQ, no USB port under uhid: '" + cameras[0].serial + "'");
     Check(cameras[0].path.rfind("/sys/", 0) == 0, "path is the sysfs path " + cameras[0].path);
 
     const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
