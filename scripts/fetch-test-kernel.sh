@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 udev_target=.cache/test-udev
 if [ ! -x "$udev_target/bin/udevadm" ]; then
     download=$(mktemp -d)
-    if (cd "$download" && apt-get download -qq udev 2>/dev/null); then
+    # apt's lists may be empty on a fresh machine: read them once, as root, and try again.
+    fetch_udev() { (cd "$download" && apt-get download -qq udev 2>/dev/null); }
+    if fetch_udev || { [ "$(id -u)" -eq 0 ] && apt-get update -qq && fetch_udev; }; then
         mkdir -p "$udev_target"
         dpkg-deb -x "$download"/udev_*.deb "$udev_target"
         echo "fetch-test-kernel: unpacked udev"
