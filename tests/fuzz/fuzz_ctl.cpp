@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto bus = std::make_shared<kamvio::SimulatedBus>();
     bus->Plug(kamvio::kCameraVendorId, kamvio::kCameraProductIds[0]);
     std::ostringstream out, err;
-    const int status = kamvio::RunCtl(args, [&](int) { return bus; }, out, err);
+    const int status = kamvio::RunCtl(
+        args, [&](int) { return bus; }, out, err);
     Check(status == kamvio::CTL_OK || status == kamvio::CTL_FAILED || status == kamvio::CTL_USAGE,
           "an exit status the help does not name");
     if (status == kamvio::CTL_USAGE) {
