@@ -476,8 +476,7 @@ void CKamvioDlg::FlushRemembered() {
     const QString identity = std::exchange(m_rememberIdentity, QString());
     const QString path = RememberedFileOf(identity);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    std::string text = FormatProfile(m_pCamControl->LastValues());
-    text += "# " + identity.toStdString() + "\n";
+    const std::string text = RememberedProfile(identity.toStdString(), m_pCamControl->LastValues());
     if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <sstream>
 
@@ -335,12 +336,12 @@ int Session::Remember() {
     }
     std::vector<DecodedSetting> settings;
     if (int status = ReadSettings(SettingNames(), settings); status != CTL_OK) return status;
-    std::string text = FormatProfile({});
-    text += "# " + CameraIdentity(m_camera) + "\n";
+    std::map<std::string, std::string> values;
     for (const DecodedSetting& s : settings) {
         // A byte that is no value of its setting is left out: restoring leaves it alone.
-        if (s.value) text += s.name + " = " + *s.value + "\n";
+        if (s.value) values[s.name] = *s.value;
     }
+    const std::string text = RememberedProfile(CameraIdentity(m_camera), values);
     std::error_code ignored;
     std::filesystem::create_directories(RememberedFolder(), ignored);
     if (FileError error = WriteProfileFile(path, text); !error.empty()) {

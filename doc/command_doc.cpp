@@ -46,6 +46,23 @@ std::string Bold(std::string_view flags) {
     return out;
 }
 
+// One ".TP" paragraph: the names in bold, the argument in italics ("[=N]" joined on), the
+// help below.
+std::string ManRow(std::string_view names, std::string_view argument, std::string_view help) {
+    std::string text = ".TP\n";
+    text += Bold(names);
+    if (!argument.empty()) {
+        if (argument.front() != '[') text += ' ';
+        text += "\\fI";
+        text += Roff(argument);
+        text += "\\fR";
+    }
+    text += '\n';
+    text += Roff(OneLine(help));
+    text += '\n';
+    return text;
+}
+
 }  // namespace
 
 std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column) {
@@ -93,37 +110,13 @@ std::string Roff(std::string_view text) {
 
 std::string ManRows(std::span<const CommandDoc> commands) {
     std::string text;
-    for (const CommandDoc& c : commands) {
-        text += ".TP\n\\fB";
-        text += Roff(c.name);
-        text += "\\fR";
-        if (*c.arguments) {
-            text += " \\fI";
-            text += Roff(c.arguments);
-            text += "\\fR";
-        }
-        text += '\n';
-        text += Roff(OneLine(c.help));
-        text += '\n';
-    }
+    for (const CommandDoc& c : commands) text += ManRow(c.name, c.arguments, c.help);
     return text;
 }
 
 std::string ManRows(std::span<const OptionDoc> options) {
     std::string text;
-    for (const OptionDoc& o : options) {
-        text += ".TP\n";
-        text += Bold(o.flags);
-        if (*o.argument) {
-            if (o.argument[0] != '[') text += ' ';
-            text += "\\fI";
-            text += Roff(o.argument);
-            text += "\\fR";
-        }
-        text += '\n';
-        text += Roff(OneLine(o.help));
-        text += '\n';
-    }
+    for (const OptionDoc& o : options) text += ManRow(o.flags, o.argument, o.help);
     return text;
 }
 

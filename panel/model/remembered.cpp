@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "panel/model/profile.h"
+
 namespace kamvio {
 
 std::string RememberedFileName(std::string_view identity) {
@@ -19,6 +21,15 @@ std::string RememberedFileName(std::string_view identity) {
         }
     }
     return name + ".kamvio";
+}
+
+std::string RememberedProfile(std::string_view identity,
+                              const std::map<std::string, std::string>& values) {
+    std::string text = FormatProfile(values);
+    text += "# ";
+    text += identity;
+    text += '\n';
+    return text;
 }
 
 std::string RememberedPath(std::string_view folder, std::string_view identity) {

@@ -2,6 +2,7 @@
 // user's configuration folder, so that a replug or a reboot can restore them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@ namespace kamvio {
 // character but letters, digits, '-' and '_' is written as %XX, so that no identity a device
 // reports can name another folder or a hidden file. Empty for an empty identity.
 std::string RememberedFileName(std::string_view identity);
+
+// The text kept for a camera: a profile of `values` (setting name to value) that names the
+// camera in a comment.
+std::string RememberedProfile(std::string_view identity,
+                              const std::map<std::string, std::string>& values);
 
 // The whole path, in `folder`.
 std::string RememberedPath(std::string_view folder, std::string_view identity);
