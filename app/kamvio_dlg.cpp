@@ -19,6 +19,7 @@
 
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/model/control_tables.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/remembered.h"
@@ -34,21 +35,11 @@ Q_LOGGING_CATEGORY(lcTransfer, "kamvio.transfer", QtWarningMsg)
 
 constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
-constexpr std::chrono::milliseconds kRememberDelay{1000};
+constexpr std::chrono::milliseconds kKeptDelay{1000};
 constexpr char kSettingsOrganization[] = "kamvio";
 constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
-
-// What the open-failure box says beyond its own text: the system's reason, and for a
-// node the user may not open, how to get access the proper way.
-QString OpenFailureDetail(const std::string& reason, int error) {
-    QString detail = QString::fromStdString(reason);
-    if (const std::string hint = AccessHint(error); !hint.empty()) {
-        detail += "\n\n" + QString::fromStdString(hint);
-    }
-    return detail;
-}
 
 // Where the text after its first `lines` lines starts.
 qsizetype OffsetAfterLines(const QString& text, int lines) {
@@ -104,6 +95,7 @@ QIcon ApplicationIcon() {
 CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
+      m_kept(RememberedFolder()),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
       m_bus(std::move(bus)),
       m_boxes(boxes),
@@ -131,9 +123,9 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
         if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
     });
     connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
-    m_rememberTimer.setSingleShot(true);
-    m_rememberTimer.setInterval(kRememberDelay);
-    connect(&m_rememberTimer, &QTimer::timeout, this, &CKamvioDlg::FlushRemembered);
+    m_keptTimer.setSingleShot(true);
+    m_keptTimer.setInterval(kKeptDelay);
+    connect(&m_keptTimer, &QTimer::timeout, this, &CKamvioDlg::FlushKept);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
     OnInitDialog();
 }
@@ -190,9 +182,9 @@ void CKamvioDlg::SetTabOrder() {
 
 void CKamvioDlg::OnDestroy() {
     if (m_bDestroyed) return;
-    FlushRemembered();
+    FlushKept();
     m_bDestroyed = true;
-    m_queue.clear();
+    m_queue.DropIf([](const PendingWork&) { return true; });
     if (m_pTransferThread) {
         m_nTransferMode = XFER_QUIT;
         if (!m_pTransferThread->Stop(m_options.workerWaitBound, m_hDevice)) {
@@ -226,7 +218,10 @@ void CKamvioDlg::SetProfileChooser(std::function<QString(bool save)> choose) {
 }
 
 bool CKamvioDlg::SaveProfile(const QString& path) {
-    const std::string text = FormatProfile(m_pCamControl->LastValues());
+    // What the selected camera holds, as read back and as changed since.
+    const CameraState* state = SelectedState();
+    const std::string text =
+        FormatProfile(state ? state->KnownValues() : std::map<std::string, std::string>{});
     if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         return false;
@@ -288,7 +283,7 @@ int CKamvioDlg::DiscoverCameras() {
     }
     const int count = static_cast<int>(paths.size());
     if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
-    FlushRemembered();
+    FlushKept();
     const std::vector<std::string> before = m_astrDevicePaths;
 
     std::string remembered;
@@ -305,6 +300,12 @@ int CKamvioDlg::DiscoverCameras() {
         // The tooltip tells cameras of the same model apart.
         m_comboCamera->setItemData(i, identities[static_cast<std::size_t>(i)], Qt::ToolTipRole);
     }
+    // A camera that went away takes its waiting requests and its state with it.
+    for (const std::string& gone : before) {
+        if (std::find(paths.begin(), paths.end(), gone) != paths.end()) continue;
+        DropGoneCamera(gone);
+        m_states.erase(gone);
+    }
     // The same camera, matched by its device path, stays selected across a rebuild.
     const auto same = std::find(paths.begin(), paths.end(), remembered);
     if (!remembered.empty() && same != paths.end()) {
@@ -312,12 +313,14 @@ int CKamvioDlg::DiscoverCameras() {
         UpdateCameraButton(CameraChosen);
     } else if (count == 0) {
         m_comboCamera->setCurrentIndex(-1);
+        ShowSelectedState();
     } else {
         m_comboCamera->setCurrentIndex(0);
         UpdateCameraButton(CameraChosen);
+        ShowSelectedState();
         OpenSelectedCamera();
-        // Plugged in while the window is open (not there at the last look): its remembered
-        // settings go first, so that the read-back shows them.
+        // Plugged in while the window is open (not there at the last look): its kept settings
+        // go first, so that the read-back shows them.
         const bool plugged =
             m_pCamControl && std::find(before.begin(), before.end(), paths[0]) == before.end();
         if (plugged && RestoreRemembered(identities[0])) {
@@ -368,8 +371,9 @@ void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
 }
 
 void CKamvioDlg::OnCameraChosen() {
-    FlushRemembered();
+    FlushKept();
     UpdateRestoreBox();
+    ShowSelectedState();
     if (m_comboCamera->currentIndex() < 0) {
         UpdateCameraButton(NoCamera);
         return;
@@ -381,9 +385,8 @@ void CKamvioDlg::OnCameraChosen() {
 
 void CKamvioDlg::OpenSelectedCamera() {
     // The open waits its turn behind any pass and request; back-to-back opens are one.
-    if (!m_queue.empty() && m_queue.back().isOpen) return;
-    m_queue.push_back(PendingWork::Open());
-    PumpQueue();
+    m_queue.PushOpen(SelectedPath());
+    SchedulePump();
 }
 
 HidHandle CKamvioDlg::OpenCameraAt(int index) {
@@ -429,64 +432,109 @@ void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
     m_showingBoxes.erase(stringId);
 }
 
-QString CKamvioDlg::SelectedIdentity() const {
+std::string CKamvioDlg::SelectedPath() const {
     const int selected = m_comboCamera->currentIndex();
-    if (selected < 0 || selected >= static_cast<int>(m_astrDeviceIdentities.size())) return {};
-    return m_astrDeviceIdentities[static_cast<std::size_t>(selected)];
+    if (selected < 0 || selected >= static_cast<int>(m_astrDevicePaths.size())) return {};
+    return m_astrDevicePaths[static_cast<std::size_t>(selected)];
 }
 
-QString CKamvioDlg::RememberedFileOf(const QString& identity) const {
-    return QString::fromStdString(RememberedPath(RememberedFolder(), identity.toStdString()));
+QString CKamvioDlg::IdentityOf(const std::string& camera) const {
+    const auto found = std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), camera);
+    if (found == m_astrDevicePaths.end()) return {};
+    const auto index = static_cast<std::size_t>(found - m_astrDevicePaths.begin());
+    return index < m_astrDeviceIdentities.size() ? m_astrDeviceIdentities[index] : QString();
+}
+
+QString CKamvioDlg::SelectedIdentity() const {
+    return IdentityOf(SelectedPath());
+}
+
+CameraState* CKamvioDlg::StateOf(const std::string& camera) {
+    // Only cameras that are listed have a state; one that went away has none any more.
+    if (camera.empty() || std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), camera) ==
+                              m_astrDevicePaths.end()) {
+        return nullptr;
+    }
+    return &m_states[camera];
+}
+
+const CameraState* CKamvioDlg::SelectedState() const {
+    const auto found = m_states.find(SelectedPath());
+    if (found != m_states.end()) return &found->second;
+    // A listed camera that nothing was read from or written to yet: every value unknown.
+    static const CameraState unknown;
+    return SelectedPath().empty() ? nullptr : &unknown;
+}
+
+void CKamvioDlg::ShowSelectedState(std::string_view only) {
+    if (m_pCamControl) m_pCamControl->ShowState(SelectedState(), only);
 }
 
 void CKamvioDlg::UpdateRestoreBox() {
     if (!m_checkRestore) return;  // the first discovery comes before the window is built
     const QString identity = SelectedIdentity();
     m_checkRestore->setEnabled(!identity.isEmpty());
-    m_checkRestore->setChecked(!identity.isEmpty() &&
-                               QFileInfo::exists(RememberedFileOf(identity)));
+    m_checkRestore->setChecked(!identity.isEmpty() && m_kept.IsKept(identity.toStdString()));
     m_checkRestore->setToolTip(identity);
 }
 
 void CKamvioDlg::OnRestoreBoxClicked(bool checked) {
     const QString identity = SelectedIdentity();
     if (identity.isEmpty()) return;
-    if (checked) {
-        m_rememberIdentity = identity;
-        FlushRemembered();
-    } else {
-        m_rememberTimer.stop();
-        m_rememberIdentity.clear();
-        QFile::remove(RememberedFileOf(identity));
+    if (!checked) {
+        if (m_keepAfterReadBack == SelectedPath()) m_keepAfterReadBack.clear();
+        if (FileError error = m_kept.Forget(identity.toStdString()); !error.empty()) {
+            ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+        }
+        UpdateRestoreBox();
+        return;
     }
+    const CameraState* state = SelectedState();
+    if (state && state->Complete()) {
+        KeepSelected(identity);
+        return;
+    }
+    // What the camera holds is not known yet: it is read first, and kept once it has been.
+    m_checkRestore->setChecked(false);
+    m_keepAfterReadBack = SelectedPath();
+    ReadBackSettings();
+}
+
+void CKamvioDlg::KeepSelected(const QString& identity) {
+    const CameraState* state = SelectedState();
+    FileError error =
+        m_kept.Keep(identity.toStdString(), state ? state->KnownValues() : KeptSettings::Values{});
+    if (!error.empty())
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     UpdateRestoreBox();
 }
 
-void CKamvioDlg::ScheduleRemember() {
-    // Every change of a remembered camera is written, at most once a second.
-    const QString identity = SelectedIdentity();
-    if (!m_checkRestore || !m_checkRestore->isChecked() || identity.isEmpty()) return;
-    m_rememberIdentity = identity;
-    if (!m_rememberTimer.isActive()) m_rememberTimer.start();
+void CKamvioDlg::KeepChange(const std::string& camera, const std::string& setting) {
+    const CameraState* state = StateOf(camera);
+    const QString identity = IdentityOf(camera);
+    if (!state || identity.isEmpty()) return;
+    const SettingState* held = state->Find(setting);
+    if (!held || !held->value) return;
+    FileError error;
+    if (m_kept.Change(identity.toStdString(), setting, *held->value, error)) {
+        if (!m_keptTimer.isActive()) m_keptTimer.start();
+    } else if (!error.empty()) {
+        AppendLog("The kept settings were not updated: " + QString::fromStdString(error) + ".\n");
+    }
 }
 
-void CKamvioDlg::FlushRemembered() {
-    m_rememberTimer.stop();
-    if (m_rememberIdentity.isEmpty() || !m_pCamControl) return;
-    const QString identity = std::exchange(m_rememberIdentity, QString());
-    const QString path = RememberedFileOf(identity);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const std::string text = RememberedProfile(identity.toStdString(), m_pCamControl->LastValues());
-    if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
+void CKamvioDlg::FlushKept() {
+    m_keptTimer.stop();
+    for (const auto& [identity, error] : m_kept.Flush()) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     }
 }
 
 bool CKamvioDlg::RestoreRemembered(const QString& identity) {
-    const QString path = RememberedFileOf(identity);
-    if (identity.isEmpty() || !QFileInfo::exists(path)) return false;
+    if (identity.isEmpty() || !m_kept.IsKept(identity.toStdString())) return false;
     ParsedProfile profile;
-    if (FileError error = LoadProfileFile(path.toStdString(), profile); !error.empty()) {
+    if (FileError error = LoadProfileFile(m_kept.PathOf(identity.toStdString()), profile);
+        !error.empty()) {
         // Nothing of it is sent; the status line says why.
         AppendLog("The remembered settings were not restored: " + QString::fromStdString(error) +
                   ".\n");
@@ -498,147 +546,201 @@ bool CKamvioDlg::RestoreRemembered(const QString& identity) {
     return true;
 }
 
-void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int slider) {
-    ScheduleRemember();
-    // A slider's newer position takes the place of its write still waiting at the tail of
-    // the queue, so a drag on a slow camera settles at once; nothing else moves.
-    if (slider != 0 && !m_queue.empty()) {
-        PendingWork& tail = m_queue.back();
-        if (!tail.isOpen && tail.mode == XFER_WRITE && tail.slider == slider) {
-            tail.bytes = std::move(bytes);
-            return;
-        }
-    }
-    QueueRequest({false, XFER_WRITE, regAddr, std::move(bytes), 0, slider, 0});
+void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int control) {
+    PendingWork work;
+    work.kind = PendingWork::Write;
+    work.camera = SelectedPath();
+    work.regAddr = regAddr;
+    work.bytes = std::move(bytes);
+    const ControlRow* row = FindControl(control);
+    work.slider = row && row->kind == RowKind::Slider ? control : 0;
+    work.readBackAfter = ReadBackAfter(control);
+    if (CameraState* state = StateOf(work.camera)) work.seq = state->WriteAsked(regAddr);
+    QueueRequest(std::move(work));
 }
 
 void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
-    QueueRequest({false, XFER_READ, regAddr, {}, count, 0, 0});
+    PendingWork work;
+    work.kind = PendingWork::Read;
+    work.camera = SelectedPath();
+    work.regAddr = regAddr;
+    work.count = count;
+    QueueRequest(std::move(work));
 }
 
 void CKamvioDlg::ReadBackSettings() {
-    // A read-back still waiting is replaced: its reads go, and one already running counts
-    // for nothing.
-    std::erase_if(m_queue, [](const PendingWork& w) { return w.readBack != 0; });
-    m_readBack = {m_readBack.number + 1, 0, {}, {}};
-    for (const SettingRegister& setting : ReadBackRegisters()) {
-        if (QueueRequest({false, XFER_READ, setting.regAddr, {}, 1, 0, m_readBack.number})) {
-            ++m_readBack.pending;
-        }
-    }
-}
-
-void CKamvioDlg::OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr,
-                                const RegisterBytes& bytes) {
-    const auto& registers = ReadBackRegisters();
-    const auto setting =
-        std::find_if(registers.begin(), registers.end(),
-                     [&](const SettingRegister& r) { return r.regAddr == regAddr; });
-    if (setting == registers.end()) return;
-    if (outcome != XFER_SUCCESS || bytes.size() != 1) {
-        if (m_readBack.failure.isEmpty()) {
-            m_readBack.failure =
-                QString::asprintf("register 0x%02x (%s)", regAddr & 0xFF, setting->name.c_str());
-        }
-    } else {
-        m_readBack.read.push_back(DecodeSetting(setting->name, bytes[0]));
-    }
-    if (--m_readBack.pending > 0) return;
-    // The whole state or nothing: a read that failed leaves every control as it was.
-    if (!m_readBack.failure.isEmpty()) {
-        AppendLog("Reading the settings from the camera failed at " + m_readBack.failure + ".\n");
+    if (m_bDestroyed) return;
+    const std::string camera = SelectedPath();
+    CameraState* state = StateOf(camera);
+    if (!state) {
+        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
         return;
     }
-    QStringList unknown;
-    for (const DecodedSetting& decoded : m_readBack.read) {
-        if (decoded.value) {
-            if (m_pCamControl) m_pCamControl->ShowSetting(decoded.name, *decoded.value);
-        } else {
-            unknown << QString::asprintf("%s (byte 0x%02x)", decoded.name.c_str(), decoded.raw);
-        }
+    // A read-back still waiting is replaced: its reads go, and one already running counts
+    // for nothing.
+    m_queue.DropIf([](const PendingWork& w) { return w.readBack != 0; });
+    const auto& registers = ReadBackRegisters();
+    if (!m_queue.Fits(registers.size())) {
+        AppendLog("Transfer refused: too many pending requests.\n");
+        return;
     }
-    ScheduleRemember();
-    AppendLog(unknown.isEmpty() ? QString("Settings read from the camera.\n")
-                                : "Settings read from the camera; left as they were: " +
-                                      unknown.join(", ") + ".\n");
+    m_readBackCamera = camera;
+    const int number = m_readBack.Begin(static_cast<int>(registers.size()));
+    for (const SettingRegister& setting : registers) {
+        PendingWork work;
+        work.kind = PendingWork::Read;
+        work.camera = camera;
+        work.regAddr = setting.regAddr;
+        work.count = 1;
+        work.readBack = number;
+        work.seq = state->ReadQueued();
+        m_queue.Push(std::move(work));
+    }
+    SchedulePump();  // after whatever else this action queues, such as the camera's open
 }
 
-bool CKamvioDlg::QueueRequest(PendingWork work) {
-    if (m_bDestroyed) return false;
-    const auto requests = std::count_if(m_queue.begin(), m_queue.end(),
-                                        [](const PendingWork& w) { return !w.isOpen; });
-    if (static_cast<std::size_t>(requests) >= kMaxPendingRequests) {
+void CKamvioDlg::QueueRequest(PendingWork work) {
+    if (m_bDestroyed) return;
+    const PendingWork::Kind kind = work.kind;
+    const std::uint64_t seq = work.seq;
+    const std::uint16_t regAddr = work.regAddr;
+    const std::string camera = work.camera;
+    if (m_queue.Push(std::move(work)) == RequestQueue::Added::Refused) {
         AppendLog("Transfer refused: too many pending requests.\n");
-        return false;
+        if (CameraState* state = StateOf(camera); state && kind == PendingWork::Write) {
+            state->WriteEnded(seq, regAddr, {}, false);
+        }
+        return;
     }
-    m_queue.push_back(std::move(work));
     PumpQueue();
-    return true;
+}
+
+void CKamvioDlg::SchedulePump() {
+    if (m_bPumpPosted || m_bDestroyed) return;
+    m_bPumpPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_bPumpPosted = false;
+            PumpQueue();
+        },
+        Qt::QueuedConnection);
 }
 
 void CKamvioDlg::PumpQueue() {
-    // A message box inside StartRequest runs its own event loop, which may pump again;
-    // each item is taken off the queue before it starts, so none runs twice.
-    while (!m_bPassRunning && !m_bDestroyed && !m_bQueueHeld && !m_queue.empty()) {
-        PendingWork work = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (work.isOpen) {
-            StartOpenOnly();
+    // A message box inside a start runs its own event loop, which may pump again; each item
+    // is taken off the queue before it starts, so none runs twice.
+    while (!m_bPassRunning && !m_bDestroyed && !m_bQueueHeld) {
+        std::optional<PendingWork> work = m_queue.Take();
+        if (!work) return;
+        if (work->camera.empty()) {
+            // Made while no camera was selected.
+            Settle({*work}, "no camera is selected");
+            FailQueue({}, IDS_SELECT_CAMERA, BoxIcon::Information);
+            continue;
+        }
+        const auto found =
+            std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), work->camera);
+        if (found == m_astrDevicePaths.end() || m_nCameraCount <= 0) {
+            // Its camera went away while it waited.
+            DropGoneCamera(work->camera, {*work});
+            continue;
+        }
+        const int index = static_cast<int>(found - m_astrDevicePaths.begin());
+        if (work->kind == PendingWork::Open) {
+            StartOpenOnly(*work, index);
         } else {
-            StartRequest(work);
+            StartRequest(*work, index);
         }
     }
 }
 
-bool CKamvioDlg::ReopenCamera(int index) {
+bool CKamvioDlg::ReopenCamera(int index, const PendingWork& work) {
     CloseCamera();
     if (OpenCameraAt(index) != kInvalidHidHandle) return true;
-    FailQueue(IDS_OPEN_FAILED, BoxIcon::Error, OpenFailureDetail(m_strOpenError, m_nOpenError));
+    const std::string camera = m_astrDevicePaths[static_cast<std::size_t>(index)];
+    if (DeviceGone(m_nOpenError)) {
+        // Unplugged, and the list has not heard of it yet: what waits for it goes, no box.
+        DropGoneCamera(camera, {work});
+        return false;
+    }
+    Settle({work}, "the camera cannot be opened");
+    const QString reason = QString::fromStdString(m_strOpenError);
+    // One piece of advice that fits: access for a refused node, else the box's own.
+    const std::string hint = AccessHint(m_nOpenError);
+    if (hint.empty()) {
+        FailQueue(camera, IDS_OPEN_FAILED, BoxIcon::Error, reason);
+    } else {
+        FailQueue(camera, IDS_OPEN_DENIED, BoxIcon::Error,
+                  reason + "\n\n" + QString::fromStdString(hint));
+    }
+    // The status line says it too, last: a count line there would pretend all is well.
+    m_ui->labelStatus->SetText(tr("Camera %1 could not be opened: %2").arg(index + 1).arg(reason),
+                               true);
+    m_ui->labelStatus->setToolTip(reason);
     return false;
 }
 
-void CKamvioDlg::FailQueue(int stringId, BoxIcon icon, const QString& detail) {
-    int dropped = DropQueuedRequests();
+void CKamvioDlg::FailQueue(const std::string& camera, int stringId, BoxIcon icon,
+                           const QString& detail) {
+    const std::string why =
+        stringId == IDS_SELECT_CAMERA ? "no camera is selected" : "the camera cannot be opened";
+    std::vector<PendingWork> dropped = m_queue.DropCamera(camera);
     const bool held = std::exchange(m_bQueueHeld, true);
     ShowBox(stringId, icon, detail);
     m_bQueueHeld = held;
-    dropped += DropQueuedRequests();
-    if (dropped > 0) {
-        AppendLog(QString::asprintf(
-            "Transfer dropped: %d queued request(s) would fail the same way.\n", dropped));
+    for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
+    Settle(dropped, why);
+    const auto requests = std::count_if(dropped.begin(), dropped.end(), [](const PendingWork& w) {
+        return w.kind != PendingWork::Open;
+    });
+    if (requests > 0) {
+        AppendLog(
+            QString::asprintf("Transfer dropped: %d queued request(s) would fail the same way.\n",
+                              static_cast<int>(requests)));
     }
 }
 
-int CKamvioDlg::DropQueuedRequests() {
-    const auto nextOpen =
-        std::find_if(m_queue.begin(), m_queue.end(), [](const PendingWork& w) { return w.isOpen; });
-    const auto dropped = static_cast<int>(nextOpen - m_queue.begin());
-    m_queue.erase(m_queue.begin(), nextOpen);
-    return dropped;
+void CKamvioDlg::DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped) {
+    for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
+    Settle(dropped, "the camera is gone");
+    const auto requests = std::count_if(dropped.begin(), dropped.end(), [](const PendingWork& w) {
+        return w.kind != PendingWork::Open;
+    });
+    if (requests > 0) {
+        AppendLog(
+            QString::asprintf("Transfer dropped: %d queued request(s) for a camera that is gone.\n",
+                              static_cast<int>(requests)));
+    }
 }
 
-void CKamvioDlg::StartOpenOnly() {
-    if (m_comboCamera->currentIndex() < 0) {
-        FailQueue(IDS_SELECT_CAMERA, BoxIcon::Information);
-        return;
+void CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::string& why) {
+    bool readBackEnded = false;
+    for (const PendingWork& work : dropped) {
+        if (work.kind == PendingWork::Write && work.seq != 0) {
+            if (CameraState* state = StateOf(work.camera)) {
+                state->WriteEnded(work.seq, work.regAddr, {}, false);
+            }
+        }
+        if (work.readBack != 0 && m_readBack.Abandon(work.readBack, why)) readBackEnded = true;
     }
-    if (!ReopenCamera(m_comboCamera->currentIndex())) return;
+    if (readBackEnded) FinishReadBack();
+    // The controls whose writes were dropped show what the camera holds again.
+    if (!dropped.empty()) ShowSelectedState();
+}
+
+void CKamvioDlg::StartOpenOnly(const PendingWork& work, int index) {
+    if (!ReopenCamera(index, work)) return;
     m_nTransferMode = XFER_OPEN_ONLY;
+    m_running = {};
     WakeWorker();
 }
 
-void CKamvioDlg::StartRequest(const PendingWork& work) {
-    if (m_comboCamera->currentIndex() < 0) {
-        FailQueue(IDS_SELECT_CAMERA, BoxIcon::Information);
-        return;
-    }
-    int itemData = 0;
-    const int selected = GetSelectedCamera(itemData);
-    if (selected < 0 || m_nCameraCount <= 0) return;
-    if (!ReopenCamera(selected)) return;
+void CKamvioDlg::StartRequest(const PendingWork& work, int index) {
+    if (!ReopenCamera(index, work)) return;
+    m_running = work;
     m_wRegAddr = work.regAddr;
-    m_nReadBackPass = work.readBack;
-    if (work.mode == XFER_READ) {
+    if (work.kind == PendingWork::Read) {
         // A count outside 1..32 makes the read fail on the worker without reaching the camera.
         const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
         m_abyData.resize(static_cast<std::size_t>(count));
@@ -665,20 +767,76 @@ void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, 
     if (outcome != XFER_SUCCESS)
         qCInfo(lcTransfer, "register 0x%02x: %s", regAddr & 0xFF, reason.c_str());
     m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
-    if (m_nReadBackPass != 0) {
-        // A read for the panel's state: the register console is not involved.
+    if (m_running.readBack != 0) {
+        // A read for the camera's state: the register console is not involved.
         ShowTransferStatus(outcome);
-        if (m_nReadBackPass == m_readBack.number) OnReadBackRead(outcome, regAddr, bytes);
+        OnReadBackRead(m_running, outcome, bytes);
         return;
     }
+    if (m_nTransferMode == XFER_WRITE) OnWriteEnded(m_running, outcome);
     if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;
     emit XferResult(m_nTransferMode, outcome, regAddr, std::move(bytes));
     ShowTransferStatus(outcome);
 }
 
+void CKamvioDlg::OnWriteEnded(const PendingWork& work, TransferOutcome outcome) {
+    CameraState* state = StateOf(work.camera);
+    if (!state) return;  // the camera went away meanwhile
+    const bool succeeded = outcome == XFER_SUCCESS;
+    const std::string setting =
+        work.seq != 0 ? state->WriteEnded(work.seq, work.regAddr, work.bytes, succeeded)
+                      : std::string();
+    if (succeeded && !setting.empty()) KeepChange(work.camera, setting);
+    // "Default" (and "Save") change what the camera holds beyond one register: it is read
+    // again, and nothing of it counts as known meanwhile.
+    if (succeeded && work.readBackAfter) {
+        state->ForgetValues();
+        ShowSelectedState();
+        if (work.camera == SelectedPath()) ReadBackSettings();
+        return;
+    }
+    if (work.camera == SelectedPath() && !setting.empty()) ShowSelectedState(setting);
+}
+
+void CKamvioDlg::OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
+                                const RegisterBytes& bytes) {
+    const auto& registers = ReadBackRegisters();
+    const auto setting =
+        std::find_if(registers.begin(), registers.end(),
+                     [&](const SettingRegister& r) { return r.regAddr == work.regAddr; });
+    if (setting == registers.end()) return;
+    std::optional<DecodedSetting> decoded;
+    if (outcome == XFER_SUCCESS && bytes.size() == 1) {
+        decoded = DecodeSetting(setting->name, bytes[0]);
+        // Counts only for the camera it was read from, and only if no newer write of the
+        // register was asked for meanwhile.
+        if (CameraState* state = StateOf(work.camera)) {
+            state->ReadSucceeded(work.seq, work.regAddr, bytes[0]);
+        }
+    }
+    if (m_readBack.Take(work.readBack, setting->name, work.regAddr, decoded)) FinishReadBack();
+}
+
+void CKamvioDlg::FinishReadBack() {
+    AppendLog(QString::fromStdString(m_readBack.Summary()) + "\n");
+    if (m_readBackCamera == SelectedPath()) ShowSelectedState();
+    if (m_keepAfterReadBack.empty() || m_keepAfterReadBack != m_readBackCamera) return;
+    const std::string camera = std::exchange(m_keepAfterReadBack, std::string());
+    if (camera != SelectedPath()) return;
+    if (m_readBack.Failed()) {
+        // Nothing is kept that was not read: the box stays clear, and the status line says why.
+        AppendLog("The settings were not kept: " + QString::fromStdString(m_readBack.Summary()) +
+                  "\n");
+        UpdateRestoreBox();
+        return;
+    }
+    KeepSelected(SelectedIdentity());
+}
+
 void CKamvioDlg::OnTransferEnded() {
     UpdateCameraButton(TransferEnded);
     m_bPassRunning = false;
+    m_running = {};
     PumpQueue();
 }
 

@@ -6,17 +6,21 @@
 #include <QTimer>
 
 #include <chrono>
-#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "link/camera_ids.h"
 #include "link/messages.h"
+#include "link/request_queue.h"
 #include "link/transfer_worker.h"
 #include "panel/message_box.h"
+#include "panel/model/camera_state.h"
+#include "panel/model/kept_settings.h"
 #include "panel/model/readback.h"
 #include "platform/hid_bus.h"
 
@@ -35,7 +39,7 @@ class CDlgCamControl;
 class StatusLine;
 
 inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
-inline constexpr std::size_t kMaxPendingRequests = 1024;
+inline constexpr std::size_t kMaxPendingRequests = RequestQueue::kMaxRequests;
 
 class CKamvioDlg : public QDialog {
     Q_OBJECT
@@ -77,7 +81,7 @@ public:
     QString StatusText() const;
     const StatusLine& Status() const;
     bool IsPassRunning() const { return m_bPassRunning; }
-    std::size_t PendingCount() const { return m_queue.size(); }
+    std::size_t PendingCount() const { return m_queue.Size(); }
     CDlgCamControl* CamControl() const { return m_pCamControl; }
     HidHandle Device() const { return m_hDevice; }
     const std::vector<std::string>& DevicePaths() const { return m_astrDevicePaths; }
@@ -86,6 +90,8 @@ public:
     QPlainTextEdit* LogView() const { return m_editLog; }
     // "Restore these settings when this camera is plugged in".
     QCheckBox* RestoreBox() const { return m_checkRestore; }
+    // What the selected camera holds as far as the program has seen it; null with no camera.
+    const CameraState* SelectedState() const;
 
 signals:
     // A read's or write's result, for the panel.
@@ -105,59 +111,68 @@ private:
     // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
     void OnDestroy();
 
-    // The panel's requests: a register write (from `slider`, a slider's control number, or
-    // 0) and a read of `count` bytes. Each waits its turn in the queue.
-    void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
+    // The panel's requests: a register write (from `control`, the number of the control that
+    // made it, or 0) and a read of `count` bytes. Each waits its turn in the queue, for the camera
+    // that is selected now.
+    void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void OnXferRequest(std::uint16_t regAddr, int count);
-
-    // A request or camera open waiting for the worker, in arrival order.
-    struct PendingWork {
-        static PendingWork Open() { return {true, XFER_OPEN_ONLY, 0, {}, 0, 0, 0}; }
-        bool isOpen = false;
-        TransferMode mode = XFER_OPEN_ONLY;  // XFER_READ or XFER_WRITE for a request
-        std::uint16_t regAddr = 0;
-        RegisterBytes bytes;  // a write's bytes
-        int count = 0;        // a read's byte count
-        int slider = 0;       // the slider that made a write, or 0
-        int readBack = 0;     // for a read of a setting's register: the read-back's number
-    };
 
     void OnInitDialog();
     void SetTabOrder();
     void FlushLog();
-    bool QueueRequest(PendingWork work);
-    void OnReadBackRead(TransferOutcome outcome, std::uint16_t regAddr, const RegisterBytes& bytes);
+    void QueueRequest(PendingWork work);
+    // Starts the queued work once the events of this turn are handled, so that everything
+    // one choice asks for (an open and a read-back) is queued before the first of it runs,
+    // and a failure is told once for all of it.
+    void SchedulePump();
     void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
                         const std::string& reason);
+    void OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
+                        const RegisterBytes& bytes);
+    void OnWriteEnded(const PendingWork& work, TransferOutcome outcome);
+    void FinishReadBack();
     void OnTransferEnded();
     void OnCameraChosen();
     // Starts queued work while the worker is idle, until one item starts a pass.
     void PumpQueue();
-    void StartRequest(const PendingWork& work);
-    void StartOpenOnly();
+    void StartRequest(const PendingWork& work, int index);
+    void StartOpenOnly(const PendingWork& work, int index);
     void WakeWorker();
-    // Closes the camera and opens entry `index`; on failure shows the error box.
-    bool ReopenCamera(int index);
-    // A request or open failed its camera check or its open. The requests queued behind
-    // it up to the next camera open, and those that arrive while the box is up, would
-    // fail the same way: they are dropped, one log line says how many, one box says why.
-    void FailQueue(int stringId, BoxIcon icon, const QString& detail = {});
-    int DropQueuedRequests();
+    // Closes the camera and opens entry `index` for `work`. On failure `work` and what waits
+    // behind it for the same camera are dropped: with the error box, or for a camera that is
+    // gone, with a log line.
+    bool ReopenCamera(int index, const PendingWork& work);
+    // A request or open failed its camera check or its open: every other item waiting for
+    // the same camera would fail the same way. They are dropped, with those that arrive
+    // while the box is up; one log line says how many, one box says why.
+    void FailQueue(const std::string& camera, int stringId, BoxIcon icon,
+                   const QString& detail = {});
+    // Drops what waits for a camera that was unplugged, with one log line.
+    void DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped = {});
+    // Ends dropped work: their writes changed nothing, their read-back cannot finish.
+    void Settle(const std::vector<PendingWork>& dropped, const std::string& why);
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
 
     void ShowStatus(const QString& text);
+    // The panel shows the selected camera's state (with `only`, one setting of it).
+    void ShowSelectedState(std::string_view only = {});
 
-    // Remembered settings, per camera identity (serial number or USB port).
+    // Cameras: the selected one's path, an entry's identity, a camera's state.
+    std::string SelectedPath() const;
+    QString IdentityOf(const std::string& camera) const;
+    CameraState* StateOf(const std::string& camera);
+
+    // Kept settings, per camera identity (serial number or USB port).
     QString SelectedIdentity() const;
-    QString RememberedFileOf(const QString& identity) const;
     void UpdateRestoreBox();
     void OnRestoreBoxClicked(bool checked);
-    void ScheduleRemember();
-    // Writes the panel's settings for the camera whose change started the timer.
-    void FlushRemembered();
-    // A camera that has remembered settings and was just plugged in gets them written.
+    void KeepSelected(const QString& identity);
+    // A user's change that reached a kept camera: its file is written within a second.
+    void KeepChange(const std::string& camera, const std::string& setting);
+    void FlushKept();
+    // A camera that has kept settings and was just plugged in gets them written.
     // True when writes were made.
     bool RestoreRemembered(const QString& identity);
 
@@ -178,26 +193,23 @@ private:
     std::function<QString(bool save)> m_chooseProfileFile;
     std::vector<QString> m_astrDeviceIdentities;  // beside m_astrDevicePaths
     QCheckBox* m_checkRestore = nullptr;
-    QTimer m_rememberTimer;      // at most one write of the remembered settings a second
-    QString m_rememberIdentity;  // the camera whose settings the timer will write
+    KeptSettings m_kept;
+    QTimer m_keptTimer;  // at most one write of kept settings a second
+    // The camera whose settings are kept once the read-back under way has read them.
+    std::string m_keepAfterReadBack;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;
     MessageBoxService& m_boxes;
     Options m_options;
-    std::deque<PendingWork> m_queue;
+    RequestQueue m_queue;
+    PendingWork m_running;                        // the request of the pass under way
+    std::map<std::string, CameraState> m_states;  // by device path, for the cameras listed
     bool m_bPassRunning = false;
+    bool m_bPumpPosted = false;
     bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
-    // The read-back under way (numbered, so that a later one replaces it): reads still to
-    // come, what was read, the first failure.
-    struct ReadBack {
-        int number = 0;
-        int pending = 0;
-        std::vector<DecodedSetting> read;
-        QString failure;
-    };
-    ReadBack m_readBack;
-    int m_nReadBackPass = 0;  // the read-back whose read the running pass is, else 0
+    ReadBackCollector m_readBack;
+    std::string m_readBackCamera;  // the camera the read-back under way reads
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
     std::string m_strOpenError;

@@ -21,6 +21,11 @@ constexpr const char* kLogLines[] = {
     QT_TRANSLATE_NOOP("LogLine", "Reading the settings from the camera failed at %1."),
     QT_TRANSLATE_NOOP("LogLine", "Transfer dropped: %1 queued request(s) would fail the same way."),
     QT_TRANSLATE_NOOP("LogLine", "The remembered settings were not restored: %1."),
+    QT_TRANSLATE_NOOP("LogLine", "Reading the settings from the camera failed: %1."),
+    QT_TRANSLATE_NOOP("LogLine",
+                      "Transfer dropped: %1 queued request(s) for a camera that is gone."),
+    QT_TRANSLATE_NOOP("LogLine", "The settings were not kept: %1"),
+    QT_TRANSLATE_NOOP("LogLine", "The kept settings were not updated: %1."),
 };
 
 }  // namespace

@@ -16,6 +16,24 @@ void FillHeader(ReportBuffer& buf, std::uint8_t reportId, std::uint16_t regAddr,
     buf[kCountLowOffset] = static_cast<std::uint8_t>(count);
 }
 
+// Holds the camera for one transfer; released on every way out.
+class TransferLock {
+public:
+    TransferLock(HidBus& bus, HidHandle device)
+        : m_bus(bus), m_device(device), m_status(bus.Lock(device, kTransferLockBound)) {}
+    ~TransferLock() {
+        if (m_status) m_bus.Unlock(m_device);
+    }
+    TransferLock(const TransferLock&) = delete;
+    TransferLock& operator=(const TransferLock&) = delete;
+    const HidStatus& Status() const { return m_status; }
+
+private:
+    HidBus& m_bus;
+    HidHandle m_device;
+    HidStatus m_status;
+};
+
 }  // namespace
 
 bool BuildWriteReport(ReportBuffer& buf, std::uint16_t regAddr,
@@ -37,6 +55,8 @@ HidStatus WriteTransfer(HidBus& bus, HidHandle device, std::uint16_t regAddr,
         return HidStatus::Failure("write: " + std::to_string(data.size()) +
                                   " data bytes, at most 32 fit in one report");
     }
+    const TransferLock held(bus, device);
+    if (!held.Status()) return held.Status();
     return bus.SendOutputReport(device, buf.data(), kWriteReportSize);
 }
 
@@ -48,6 +68,9 @@ HidStatus ReadTransfer(HidBus& bus, HidHandle device, std::uint16_t regAddr,
     }
     ReportBuffer buf{};
     BuildReadRequest(buf, regAddr, out.size());
+    // The request and its reply together: no other client's request may come between.
+    const TransferLock held(bus, device);
+    if (!held.Status()) return held.Status();
     if (HidStatus sent = bus.SendOutputReport(device, buf.data(), kReadRequestSize); !sent) {
         return sent;
     }

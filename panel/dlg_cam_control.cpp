@@ -12,6 +12,8 @@
 #include "link/messages.h"
 #include "link/reports.h"
 #include "panel/message_box.h"
+#include "panel/model/camera_state.h"
+#include "panel/model/readback.h"
 #include "panel/model/settings.h"
 #include "panel/model/text_rules.h"
 #include "res/string_table.h"
@@ -167,7 +169,7 @@ int CDlgCamControl::CheckValueOf(int controlId) const {
     return const_cast<CDlgCamControl*>(this)->CheckValue(controlId);
 }
 
-void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int slider) {
+void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int control) {
     const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(registerText)));
     std::vector<std::uint8_t> bytes = ParseDataBytes(Utf8(dataText));
     if (bytes.empty()) {
@@ -175,7 +177,7 @@ void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int s
         return;
     }
     m_editNumBytes->setText(QString::number(bytes.size()));
-    emit XferSetRegister(regAddr, std::move(bytes), slider);
+    emit XferSetRegister(regAddr, std::move(bytes), control);
 }
 
 void CDlgCamControl::OnBnClickedRead() {
@@ -256,14 +258,8 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
     if (row != m_sliderRows.end()) {
         WriteRegister(row->second->regText, QString::number(slider->sliderPosition()),
                       row->second->controlId);
-        Remember(row->second->setting, std::to_string(slider->sliderPosition()));
     }
     DoDataExchange(false);
-}
-
-void CDlgCamControl::Remember(std::string_view setting, std::string value) {
-    MarkActiveMode(setting, value);
-    m_lastValues[std::string(setting)] = std::move(value);
 }
 
 void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view value) {
@@ -271,6 +267,7 @@ void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view v
     // the mark changes nothing of what a press or a click sends.
     auto mark = [&](int controlId, bool active) {
         auto* button = Control<QPushButton>(controlId);
+        if (button->property("activeMode").toBool() == active) return;  // no relayout for nothing
         QFont font = button->font();
         font.setBold(active);
         button->setFont(font);
@@ -295,6 +292,27 @@ void CDlgCamControl::SetSliderQuietly(QSlider* slider, int position) {
 
 void CDlgCamControl::ShowSliderValue(QSlider* slider) {
     if (QLabel* label = m_sliderValues[slider]) label->setNum(slider->value());
+}
+
+void CDlgCamControl::ClearSetting(std::string_view setting) {
+    MarkActiveMode(setting, {});
+    if (const ControlRow* row = FindSetting(setting); row && row->kind == RowKind::Slider) {
+        if (QLabel* label = m_sliderValues[Control<QSlider>(row->controlId)]) label->clear();
+    }
+}
+
+void CDlgCamControl::ShowState(const CameraState* state, std::string_view only) {
+    static const std::vector<SettingRegister> settings = SettingRegisters();
+    for (const SettingRegister& setting : settings) {
+        if (!only.empty() && setting.name != only) continue;
+        const SettingState* held = state ? state->Find(setting.name) : nullptr;
+        if (state && state->WritePending(setting.name)) continue;
+        if (held && held->value) {
+            ShowSetting(setting.name, *held->value);
+        } else {
+            ClearSetting(setting.name);
+        }
+    }
 }
 
 void CDlgCamControl::AddSliderValueLabels() {
@@ -322,14 +340,12 @@ void CDlgCamControl::AddSliderValueLabels() {
 }
 
 void CDlgCamControl::OnClickRow(const ClickRow& row) {
-    WriteRegister(row.regText, row.dataText);
-    // Actions (TRIG, the menu keys, Default, Save) are pressed, not kept.
-    if (row.use == kSetting) Remember(row.setting, row.value);
+    WriteRegister(row.regText, row.dataText, row.controlId);
 }
 
 void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
-    WriteRegister(row.regText, row.dataText);
-    if (row.use == kSetting) Remember(row.setting, row.value);
+    // The enabled states follow the press at once; the active mark waits for the camera.
+    WriteRegister(row.regText, row.dataText, row.controlId);
     ApplyEnableChanges(row.changes.data(), row.changeCount);
 }
 
@@ -384,7 +400,7 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
             SetSliderQuietly(Control<QSlider>(row->controlId), *ParseStrictInt(value));
             break;
     }
-    Remember(name, value);
+    MarkActiveMode(name, value);
     return true;
 }
 
@@ -399,8 +415,7 @@ void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t
 void CDlgCamControl::OnCheckClicked(const CheckRow& row, bool checked) {
     // The box has already toggled; write its new state, from the mouse and the keyboard alike.
     CheckValue(row.controlId) = checked ? 1 : 0;
-    WriteRegister(row.regText, checked ? "0x01" : "0x00");
-    Remember(row.setting, checked ? "on" : "off");
+    WriteRegister(row.regText, checked ? "0x01" : "0x00", row.controlId);
 }
 
 }  // namespace kamvio

@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "link/messages.h"
@@ -25,6 +25,7 @@ class CDlgCamControl;
 
 namespace kamvio {
 
+class CameraState;
 class MessageBoxService;
 
 class CDlgCamControl : public QWidget {
@@ -35,8 +36,8 @@ public:
 
     // Writes one register: the register text and the data text are read by the panel's
     // text rules, and the request goes out as XferSetRegister.
-    // `slider`: the control number of the slider that writes, else 0.
-    void WriteRegister(QString registerText, QString dataText, int slider = 0);
+    // `control`: the number of the slider, button or box that writes, else 0.
+    void WriteRegister(QString registerText, QString dataText, int control = 0);
 
     void OnBnClickedRead();
 
@@ -48,15 +49,17 @@ public:
         return qobject_cast<T*>(Control(controlId));
     }
 
-    // The value each setting was last asked to take in this run, by setting name.
-    const std::map<std::string, std::string>& LastValues() const { return m_lastValues; }
     // Sets the control of one setting to `value` as the user would (enabled states
     // included) and writes it once. False, with nothing done, for an unknown setting.
     bool ApplySetting(const std::string& name, const std::string& value);
-    // Shows a setting as read back from the camera: the control takes the value and the
-    // enable rules follow, as if the user had set it, but nothing is written. False, with
-    // nothing done, for an unknown setting or value.
+    // Shows a setting's value as the camera holds it: the control takes the value, the enable
+    // rules follow and the active mode is marked, but nothing is written. False, with nothing
+    // done, for an unknown setting or value.
     bool ShowSetting(const std::string& name, const std::string& value);
+    // Shows what a camera holds (null: no camera): each setting that is known takes its value;
+    // one that is not has no active mark and no number. A setting with a write still under way
+    // keeps the user's newest choice. With `only`, that one setting alone.
+    void ShowState(const CameraState* state, std::string_view only = {});
 
     // The state a check box's click last wrote, 1 or 0 (what m_bFlip .. m_bNegative hold).
     int CheckValueOf(int controlId) const;
@@ -67,7 +70,8 @@ public:
 
 signals:
     // The panel's requests to the main window: a register write, a register read.
-    void XferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int slider);
+    // `control`: the number of the control that made the write, or 0.
+    void XferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void XferRequest(std::uint16_t regAddr, int count);
 
 protected:
@@ -82,7 +86,7 @@ private:
     void ApplyEnableChanges(const EnableChange* changes, std::size_t count);
     void OnCheckClicked(const CheckRow& row, bool checked);
     void OnClickRow(const ClickRow& row);
-    void Remember(std::string_view setting, std::string value);
+    void ClearSetting(std::string_view setting);
     static const ControlRow* RowFor(std::string_view name, std::string_view value);
     void MarkActiveMode(std::string_view setting, std::string_view value);
     void SetSliderQuietly(QSlider* slider, int position);
@@ -113,7 +117,6 @@ private:
     std::unordered_map<int, QWidget*> m_controls;
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
     std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
-    std::map<std::string, std::string> m_lastValues;
     std::unordered_map<const QSlider*, QLabel*> m_sliderValues;  // the number beside each slider
 };
 

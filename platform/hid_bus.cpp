@@ -4,6 +4,10 @@
 
 namespace kamvio {
 
+bool DeviceGone(int error) {
+    return error == ENOENT || error == ENODEV;
+}
+
 std::string AccessHint(int error) {
     if (error != EACCES && error != EPERM) return {};
     return "This user may not use the camera yet. Install the udev rule that comes with Kamvio "

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,12 @@ struct HidOpenResult {
     int error = 0;       // the system's error number of a failed open, else 0
 };
 
+// Why a transfer failed when another client kept the camera for longer than the bound.
+inline constexpr char kCameraBusy[] = "the camera is busy with another program";
+
+// Whether an open failed because the device is no longer there (ENOENT, ENODEV).
+bool DeviceGone(int error);
+
 // What a user can do when the system refused access to a camera (error EACCES or EPERM):
 // the same advice in the window and on the command line. Empty for other errors.
 std::string AccessHint(int error);
@@ -68,6 +75,13 @@ public:
     // Fetches the input report whose id is in buf[0] into len bytes of buf.
     // A reply shorter than len is a failure.
     virtual HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) = 0;
+
+    // A camera serves one client at a time: a read is a request and a reply, and another
+    // client's request must not land between them. Lock waits at most `bound` for the other
+    // clients of the camera (other handles, other programs) to finish their transfer; it
+    // fails with kCameraBusy when they do not. Unlock lets the next one in. Worker only.
+    virtual HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) = 0;
+    virtual void Unlock(HidHandle handle) = 0;
 
 signals:
     // Something was plugged or unplugged; always delivered on the GUI thread.

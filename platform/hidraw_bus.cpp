@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <libudev.h>
 #include <linux/hidraw.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace kamvio {
 
@@ -147,11 +150,15 @@ std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
 HidOpenResult HidrawBus::Open(const std::string& path) {
     if (!m_udev) return {kInvalidHidHandle, "udev_new: cannot reach udev"};
     udev_device* device = udev_device_new_from_syspath(m_udev, path.c_str());
-    if (!device) return {kInvalidHidHandle, CallFailed("udev_device_new_from_syspath")};
+    // A device that went away has no sysfs entry any more: ENOENT, as for its node.
+    if (!device) {
+        const int error = errno != 0 ? errno : ENOENT;
+        return {kInvalidHidHandle, CallFailed("udev_device_new_from_syspath"), error};
+    }
     const char* node = udev_device_get_devnode(device);
     if (!node) {
         udev_device_unref(device);
-        return {kInvalidHidHandle, "udev_device_get_devnode: the device has no node"};
+        return {kInvalidHidHandle, "udev_device_get_devnode: the device has no node", ENODEV};
     }
     // Write-only, as the camera is opened on every platform: the hidraw ioctls do not
     // look at the open mode, so HIDIOCGINPUT works on this descriptor too.
@@ -193,6 +200,29 @@ HidStatus HidrawBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::si
                                   " of " + std::to_string(len) + " bytes");
     }
     return HidStatus::Success();
+}
+
+HidStatus HidrawBus::Lock(HidHandle handle, std::chrono::milliseconds bound) {
+    // flock has no time-out: try without blocking, and wait a little longer each time
+    // (a transfer takes a few milliseconds), until the bound runs out.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        if (flock(handle, LOCK_EX | LOCK_NB) == 0) return HidStatus::Success();
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return HidStatus::Failure(CallFailed("flock"), errno);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return HidStatus::Failure(kCameraBusy, EWOULDBLOCK);
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+void HidrawBus::Unlock(HidHandle handle) {
+    // Closing the descriptor would release it too; an error here leaves nothing to undo.
+    while (flock(handle, LOCK_UN) < 0 && errno == EINTR) {
+    }
 }
 
 }  // namespace kamvio

@@ -33,6 +33,9 @@ public:
     void Close(HidHandle handle) override;
     HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) override;
     HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
+    // flock(LOCK_EX) on the opened node: advisory, and honoured by every program of ours.
+    HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) override;
+    void Unlock(HidHandle handle) override;
 
 private:
     void OnMonitorReadable();

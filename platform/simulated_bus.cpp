@@ -19,6 +19,10 @@ constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
     {0x12, 10},  {0x2B, 8},   {0x08, 1},  {0x45, 5}, {0x25, 1}, {0x3C, 0x02}, {0x05, 0x01},
 };
 
+// The camera's "Default" command: register 0x9E, byte 0x00, returns it to its start state.
+constexpr std::uint8_t kInitRegister = 0x9E;
+constexpr std::uint8_t kInitDefault = 0x00;
+
 std::size_t CountOf(const std::uint8_t* buf) {
     return (static_cast<std::size_t>(buf[kCountHighOffset]) << 8) | buf[kCountLowOffset];
 }
@@ -75,6 +79,7 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
         }
         device->serial = std::move(serial);
         for (const auto& [address, value] : kStartRegisters) device->registers[address] = value;
+        device->startRegisters = device->registers;
         m_interfaces.push_back(device);
         k = device->k;
     }
@@ -138,7 +143,10 @@ void SimulatedBus::SetRegister(int k, std::uint8_t address, std::uint8_t value) 
 
 void SimulatedBus::SetRegisterInEvery(std::uint8_t address, std::uint8_t value) {
     std::lock_guard lock(m_mutex);
-    for (const auto& device : m_interfaces) device->registers[address] = value;
+    for (const auto& device : m_interfaces) {
+        device->registers[address] = value;
+        device->startRegisters[address] = value;
+    }
 }
 
 std::vector<std::string> SimulatedBus::Trace() const {
@@ -213,7 +221,36 @@ HidOpenResult SimulatedBus::Open(const std::string& path) {
 void SimulatedBus::Close(HidHandle handle) {
     std::lock_guard lock(m_mutex);
     if (m_handlesInUse.count(handle) > 0) ++m_closesInUse;
-    m_handles.erase(handle);
+    if (const auto found = m_handles.find(handle); found != m_handles.end()) {
+        if (found->second->lockedBy == handle) {
+            found->second->lockedBy = kInvalidHidHandle;
+            m_unlocked.notify_all();
+        }
+        m_handles.erase(found);
+    }
+}
+
+HidStatus SimulatedBus::Lock(HidHandle handle, std::chrono::milliseconds bound) {
+    std::unique_lock lock(m_mutex);
+    const auto found = m_handles.find(handle);
+    if (found == m_handles.end()) return HidStatus::Failure("lock: Bad file descriptor", EBADF);
+    const std::shared_ptr<Interface> device = found->second;
+    const bool free = m_unlocked.wait_for(lock, bound, [&] {
+        return device->lockedBy == kInvalidHidHandle || device->lockedBy == handle ||
+               !m_handles.contains(handle);
+    });
+    if (!m_handles.contains(handle)) return HidStatus::Failure("lock: Bad file descriptor", EBADF);
+    if (!free) return HidStatus::Failure(kCameraBusy, EWOULDBLOCK);
+    device->lockedBy = handle;
+    return HidStatus::Success();
+}
+
+void SimulatedBus::Unlock(HidHandle handle) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_handles.find(handle);
+    if (found == m_handles.end() || found->second->lockedBy != handle) return;
+    found->second->lockedBy = kInvalidHidHandle;
+    m_unlocked.notify_all();
 }
 
 int SimulatedBus::ClosesInUse() const {
@@ -284,6 +321,10 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
         for (std::size_t i = 0; i < count; ++i) {
             device->registers[static_cast<std::uint8_t>(buf[kRegisterOffset] + i)] =
                 buf[kDataOffset + i];
+        }
+        if (count == 1 && buf[kRegisterOffset] == kInitRegister &&
+            buf[kDataOffset] == kInitDefault) {
+            device->registers = device->startRegisters;
         }
     } else if (len == kReadRequestSize && buf[0] == REPORT_ID_READ_REQUEST &&
                CountOf(buf) <= MAX_TRANSFER_BYTES) {

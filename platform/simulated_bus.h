@@ -57,7 +57,8 @@ public:
 
     std::uint8_t Register(int k, std::uint8_t address) const;
     void SetRegister(int k, std::uint8_t address, std::uint8_t value);
-    // Sets a register in every camera plugged so far: a state to start from.
+    // Sets a register in every camera plugged so far: a state to start from, which the
+    // camera's "Default" command returns to.
     void SetRegisterInEvery(std::uint8_t address, std::uint8_t value);
 
     // Every report the cameras take or return, one line each; see TraceLine().
@@ -75,6 +76,9 @@ public:
     void Close(HidHandle handle) override;
     HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) override;
     HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
+    // One client at a time per camera, as on hidraw; a closed handle lets go of it.
+    HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) override;
+    void Unlock(HidHandle handle) override;
 
     // "camera K set-output 11 00 05 ..." : lower-case hex, single spaces.
     static std::string TraceLine(int k, const char* what, const std::uint8_t* buf, std::size_t len);
@@ -88,6 +92,8 @@ private:
         bool plugged = true;
         SimFaults faults;
         std::array<std::uint8_t, kRegisterCount> registers{};
+        std::array<std::uint8_t, kRegisterCount> startRegisters{};
+        HidHandle lockedBy = kInvalidHidHandle;
         std::uint8_t readAddress = 0;
         std::size_t readCount = 0;
     };
@@ -104,6 +110,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
+    std::condition_variable m_unlocked;
     std::uint64_t m_releaseGeneration = 0;
     std::uint64_t m_randomState = 0x9E3779B97F4A7C15ULL;  // same sequence every run
     int m_blocked = 0;

@@ -15,6 +15,7 @@ constexpr std::pair<int, const char*> kStrings[] = {
     {IDS_OPEN_FAILED,
      QT_TRANSLATE_NOOP("StringTable",
                        "Failed to open handle to device.\nTry turning it off, then on again.")},
+    {IDS_OPEN_DENIED, QT_TRANSLATE_NOOP("StringTable", "Failed to open handle to device.")},
     {IDS_SELECT_CAMERA,
      QT_TRANSLATE_NOOP("StringTable", "Please select one of attached USB devices first.")},
     {IDS_PANEL_TITLE, QT_TRANSLATE_NOOP("StringTable", "Camera Contrl")},

@@ -10,6 +10,7 @@ enum StringId : int {
     IDS_TOO_MANY_BYTES = 102,
     IDS_NO_DATA_BYTES = 103,
     IDS_OPEN_FAILED = 138,
+    IDS_OPEN_DENIED = 139,  // the open was refused for want of access
     IDS_SELECT_CAMERA = 141,
     IDS_PANEL_TITLE = 143,
     IDS_LOG_FIRST_LINE = 150,

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "link/reports.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "tests/test_support.h"
@@ -114,6 +115,54 @@ TEST_P(HidBusContract, ReportsOnAClosedHandleFailWithAReason) {
     HidStatus sent = subject.bus->SendOutputReport(closed, report.data(), report.size());
     EXPECT_FALSE(sent);
     EXPECT_FALSE(sent.reason.empty());
+}
+
+// Two clients of one camera (the window and kamvio-ctl, say), each reading its own register
+// over and over: a read's request and reply are one transfer under the camera's lock, so
+// neither ever gets the other's register.
+TEST_P(HidBusContract, TwoClientsReadingAtOnceEachGetTheirOwnRegister) {
+    const std::uint8_t red = ReadRegister(0x06, 1).at(0);
+    const std::uint8_t blue = ReadRegister(0x07, 1).at(0);
+    const std::uint8_t distinct = red == blue ? static_cast<std::uint8_t>(red ^ 0xFF) : blue;
+    if (distinct != blue) WriteRegister(0x07, distinct);
+    auto client = [&](std::uint8_t reg, std::uint8_t expected) {
+        const HidOpenResult opened = subject.bus->Open(subject.cameraPath);
+        int wrong = 0;
+        for (int i = 0; i < 300 && opened.handle != kInvalidHidHandle; ++i) {
+            std::array<std::uint8_t, 1> value{};
+            const HidStatus read = ReadTransfer(*subject.bus, opened.handle, reg, value);
+            if (!read || value[0] != expected) ++wrong;
+        }
+        subject.bus->Close(opened.handle);
+        return opened.handle == kInvalidHidHandle ? -1 : wrong;
+    };
+    auto other = std::async(std::launch::async, client, 0x07, distinct);
+    EXPECT_EQ(client(0x06, red), 0) << "wrong values read by the first client";
+    EXPECT_EQ(other.get(), 0) << "wrong values read by the second client";
+    if (distinct != blue) WriteRegister(0x07, blue);  // leave a real camera as it was
+}
+
+TEST_P(HidBusContract, AHeldCameraMakesOthersWaitThenFailAsBusy) {
+    const HidOpenResult other = subject.bus->Open(subject.cameraPath);
+    ASSERT_NE(other.handle, kInvalidHidHandle) << other.reason;
+    constexpr std::chrono::milliseconds kShort{50};
+    ASSERT_TRUE(subject.bus->Lock(handle, kShort));
+    const HidStatus busy = subject.bus->Lock(other.handle, kShort);
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(busy.reason, kCameraBusy);
+    // Let go within the bound: the waiting client gets in.
+    auto waiting = std::async(std::launch::async, [&] {
+        return subject.bus->Lock(other.handle, std::chrono::seconds(5));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    subject.bus->Unlock(handle);
+    EXPECT_TRUE(waiting.get());
+    subject.bus->Unlock(other.handle);
+    // A client that closes its handle while holding the camera lets go of it too.
+    ASSERT_TRUE(subject.bus->Lock(other.handle, kShort));
+    subject.bus->Close(other.handle);
+    EXPECT_TRUE(subject.bus->Lock(handle, kShort));
+    subject.bus->Unlock(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HidBusContract,

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
@@ -178,8 +179,9 @@ TEST_F(MainWindowTest, OpenRefusedShowsTheErrorBoxWithItsReason) {
     const int k = bus->Plug(kVendor, kProduct);
     bus->SetFaults(k, {.openRefused = true});
     Start();
-    ASSERT_FALSE(boxes.shown.empty());
-    EXPECT_EQ(boxes.shown[0].stringId, IDS_OPEN_FAILED);
+    ASSERT_EQ(boxes.shown.size(), 1u) << "one box for the open and the read-back behind it";
+    // Access advice, without the box's own "turn it off and on", which would not help.
+    EXPECT_EQ(boxes.shown[0].stringId, IDS_OPEN_DENIED);
     EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Error);
     EXPECT_TRUE(boxes.shown[0].detail.contains("Permission denied"));
     EXPECT_TRUE(boxes.shown[0].detail.contains("udev rule"));
@@ -188,6 +190,8 @@ TEST_F(MainWindowTest, OpenRefusedShowsTheErrorBoxWithItsReason) {
     EXPECT_EQ(dlg->Device(), kInvalidHidHandle);
     EXPECT_EQ(Selected(), 0) << "the entry stays selected";
     EXPECT_TRUE(dlg->CameraButton()->isEnabled()) << "no pass ran";
+    EXPECT_EQ(dlg->StatusText(), "Camera 1 could not be opened: open: Permission denied");
+    EXPECT_TRUE(dlg->Status().IsWarning());
 }
 
 TEST_F(MainWindowTest, RequestsWithNoCameraShowOneBoxAtATime) {
@@ -453,8 +457,8 @@ TEST(RealMessageBoxTest, NoSecondBoxWhileOneIsUp) {
 namespace kamvio::test {
 namespace {
 
-// Ten slider writes queued behind a transfer that hangs, then the camera goes away or
-// refuses to open: one box, one log line for the requests dropped behind the failure.
+// Ten writes queued behind a transfer that hangs, then the camera goes away (one log line,
+// no box) or refuses to open (one box, one log line for the requests dropped behind it).
 TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
     enum class Fault { Unplug, RefuseOpen };
     for (const Fault fault : {Fault::Unplug, Fault::RefuseOpen}) {
@@ -486,21 +490,33 @@ TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
         } else {
             bus->SetFaults(k, {.openRefused = true});
         }
+        if (fault == Fault::Unplug) {
+            // Gone: its requests are dropped with one line, and no box speaks of it.
+            ASSERT_TRUE(WaitUntil([&] {
+                return !dlg.IsPassRunning() && dlg.PendingCount() == 0 &&
+                       dlg.LogText().contains("gone");
+            }));
+            ProcessEvents();
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(dlg.LogText().count(
+                          "Transfer dropped: 9 queued request(s) for a camera that is gone.\n"),
+                      1)
+                << dlg.LogText().toStdString();
+            continue;
+        }
         ASSERT_TRUE(WaitUntil([&] {
             return !dlg.IsPassRunning() && dlg.PendingCount() == 0 &&
                    !QApplication::activeModalWidget() && !shown.empty();
         }));
         ProcessEvents();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(shown[0].startsWith(LoadString(IDS_OPEN_FAILED)) ||
-                    shown[0] == LoadString(IDS_SELECT_CAMERA))
-            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].startsWith(LoadString(IDS_OPEN_DENIED))) << shown[0].toStdString();
+        EXPECT_FALSE(shown[0].contains("turning it off")) << "one piece of advice";
         const QString log = dlg.LogText();
         EXPECT_EQ(log.count("Transfer dropped: 8 queued request(s) would fail the same way.\n"), 1)
             << log.toStdString();
         EXPECT_EQ(log.count("Writing camera data...\n"), 1) << "only the first write started";
-        EXPECT_EQ(dlg.StatusText(),
-                  "Transfer dropped: 8 queued request(s) would fail the same way.");
+        EXPECT_EQ(dlg.StatusText(), "Camera 1 could not be opened: open: Permission denied");
     }
 }
 

@@ -71,11 +71,17 @@ protected:
 };
 
 TEST_F(PanelControlsTest, EveryButtonDownRowWritesAtThePressAndSetsItsStates) {
+    const std::map<int, bool> startStates = EnabledStates();  // the simulated camera's start
     for (const ButtonDownRow& row : kButtonDownRows) {
         SCOPED_TRACE(row.caption);
         std::map<int, bool> expected = EnabledStates();
         for (std::size_t i = 0; i < row.changeCount; ++i) {
             expected[row.changes[i].controlId] = row.changes[i].enabled;
+        }
+        // Default (and Save) are followed by a read-back: the controls follow the modes the
+        // camera holds then, its start state.
+        if (ReadBackAfter(row.controlId)) {
+            expected = startStates;
         }
         QTest::mousePress(Control(row.controlId), Qt::LeftButton);
         const auto pressWrites = TakeWrites();

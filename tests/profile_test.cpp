@@ -109,9 +109,9 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     for (const auto& [name, value] : kEverySetting) {
         ASSERT_TRUE(panel->ApplySetting(name, value)) << name;
     }
-    // Actions are never part of a profile.
+    // Actions are never part of a profile ("Save" is followed by a read-back of the same).
     QTest::mousePress(panel->Control(IDC_BTN_MENU), Qt::LeftButton);
-    QTest::mousePress(panel->Control(IDC_BTN_DEFAULT), Qt::LeftButton);
+    QTest::mousePress(panel->Control(IDC_BTN_SAVE), Qt::LeftButton);
     Settle();
     ASSERT_TRUE(dlg->SaveProfile(PathOf("all.kamvio")));
     std::string expected = "# Kamvio Cam Control 1.0.4.1 profile\n";
@@ -146,7 +146,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     EXPECT_TRUE(otherBoxes.shown.empty());
 
     CDlgCamControl* applied = fresh.CamControl();
-    EXPECT_EQ(applied->LastValues(), panel->LastValues());
+    EXPECT_EQ(fresh.SelectedState()->KnownValues(), dlg->SelectedState()->KnownValues());
     EXPECT_TRUE(applied->Control<QCheckBox>(IDC_CHECK_NEGATIVE)->isChecked());
     EXPECT_FALSE(applied->Control<QCheckBox>(IDC_CHECK_DEFOG)->isChecked());
     EXPECT_EQ(applied->Control<QSlider>(IDC_SLIDER_BLACK_LEVEL)->value(), -32);

@@ -176,9 +176,10 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
                     expected[name] = *decoded.value;
                 }
             }
-            EXPECT_EQ(panel->LastValues(), expected) << "a saved profile holds what was read";
+            EXPECT_EQ(dlg->SelectedState()->KnownValues(), expected)
+                << "a saved profile holds what was read";
         } else {
-            EXPECT_TRUE(panel->LastValues().empty());
+            EXPECT_TRUE(dlg->SelectedState()->KnownValues().empty());
         }
         dlg.reset();
     }
@@ -239,7 +240,7 @@ TEST_F(PanelReadBackTest, ReadFromCameraShowsWhatChangedMeanwhile) {
     CDlgCamControl* panel = dlg->CamControl();
     EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_GAMMA)->value(), 9);
     EXPECT_FALSE(panel->Control(IDC_SLIDER_AGC_LIMIT)->isEnabled()) << "exposure manual";
-    EXPECT_EQ(panel->LastValues().at("gamma"), "9");
+    EXPECT_EQ(dlg->SelectedState()->KnownValues().at("gamma"), "9");
     EXPECT_EQ(Trace().size(), 2 * SettingRegisters().size()) << "a request and a reply each";
     EXPECT_TRUE(Writes().empty());
     EXPECT_EQ(dlg->StatusText(), "Settings read from the camera.");

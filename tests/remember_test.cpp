@@ -78,7 +78,7 @@ TEST_F(RememberTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) 
     const auto trace = Trace();
     EXPECT_LT(FirstOf(trace, "set-output 11 "), FirstOf(trace, "set-output 0f "))
         << "restored first, then read back";
-    EXPECT_EQ(dlg->CamControl()->LastValues().at("red"), "180");
+    EXPECT_EQ(dlg->SelectedState()->KnownValues().at("red"), "180");
     EXPECT_TRUE(dlg->RestoreBox()->isChecked());
     EXPECT_EQ(dlg->CameraList()->itemData(0, Qt::ToolTipRole).toString(), "serial KAMSIM0001");
 }

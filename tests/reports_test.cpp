@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 
 #include "link/reports.h"
 
@@ -21,10 +22,12 @@ public:
     HidOpenResult Open(const std::string&) override { return {1, {}}; }
     void Close(HidHandle) override {}
     HidStatus SendOutputReport(HidHandle, const std::uint8_t* buf, std::size_t len) override {
+        calls.push_back(locked ? "send locked" : "send");
         sent.emplace_back(buf, buf + len);
         return refuseOutput ? HidStatus::Failure("refused") : HidStatus::Success();
     }
     HidStatus GetInputReport(HidHandle, std::uint8_t* buf, std::size_t len) override {
+        calls.push_back(locked ? "get locked" : "get");
         asked.emplace_back(buf, buf + 1);
         askedLength.push_back(len);
         if (refuseInput) return HidStatus::Failure("refused");
@@ -32,6 +35,20 @@ public:
         return HidStatus::Success();
     }
 
+    HidStatus Lock(HidHandle, std::chrono::milliseconds bound) override {
+        calls.push_back("lock " + std::to_string(bound.count()));
+        if (busy) return HidStatus::Failure(kCameraBusy);
+        locked = true;
+        return HidStatus::Success();
+    }
+    void Unlock(HidHandle) override {
+        calls.push_back("unlock");
+        locked = false;
+    }
+
+    std::vector<std::string> calls;
+    bool locked = false;
+    bool busy = false;
     std::vector<Bytes> sent;
     std::vector<Bytes> asked;
     std::vector<std::size_t> askedLength;
@@ -127,6 +144,39 @@ TEST(ReadTransferTest, CountsOutsideOneTo32FailWithoutSending) {
         Bytes out(count);
         EXPECT_FALSE(ReadTransfer(bus, 1, 0x40, out)) << count;
         EXPECT_TRUE(bus.sent.empty()) << count;
+    }
+}
+
+// Another client's request must never come between a read's request and its reply, so each
+// transfer holds the camera's lock around all of its reports, and a busy camera sends nothing.
+TEST(TransferLockTest, EveryTransferHoldsTheCameraForAllOfItsReports) {
+    struct Row {
+        const char* name;
+        bool busy;
+        bool refuseOutput;
+        bool read;
+        std::vector<std::string> calls;
+    };
+    const Row rows[] = {
+        {"write", false, false, false, {"lock 2000", "send locked", "unlock"}},
+        {"read", false, false, true, {"lock 2000", "send locked", "get locked", "unlock"}},
+        {"refused request", false, true, true, {"lock 2000", "send locked", "unlock"}},
+        {"busy write", true, false, false, {"lock 2000"}},
+        {"busy read", true, false, true, {"lock 2000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingBus bus;
+        bus.busy = row.busy;
+        bus.refuseOutput = row.refuseOutput;
+        std::array<std::uint8_t, 1> out{};
+        const HidStatus status =
+            row.read ? ReadTransfer(bus, 1, 0x40, out) : WriteTransfer(bus, 1, 0x06, Bytes{1});
+        EXPECT_EQ(bus.calls, row.calls);
+        EXPECT_EQ(static_cast<bool>(status), !row.busy && !row.refuseOutput);
+        if (row.busy) {
+            EXPECT_EQ(status.reason, kCameraBusy);
+        }
     }
 }
 

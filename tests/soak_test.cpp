@@ -89,7 +89,7 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
     const int startedBefore = Count("camera data...\n");
     stream(1000, 1010);
     EXPECT_EQ(Count("camera data...\n"), startedBefore) << "a refused open starts no transfer";
-    EXPECT_EQ(boxes.Ids(), std::vector<int>(10, IDS_OPEN_FAILED)) << "one box each, in turn";
+    EXPECT_EQ(boxes.Ids(), std::vector<int>(10, IDS_OPEN_DENIED)) << "one box each, in turn";
     bus->SetFaults(k, {.refusePercent = 25});
     stream(1010, 2000);
 

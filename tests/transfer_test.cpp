@@ -143,7 +143,7 @@ TEST_F(TransferTest, OpenRefusedShowsOnlyTheErrorBox) {
     bus->SetFaults(k, {.openRefused = true});
     Write(0x06, {1});
     Settle();
-    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_OPEN_FAILED});
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_OPEN_DENIED}) << "refused for want of access";
     EXPECT_EQ(NewLog(), "");
     EXPECT_TRUE(Trace().empty());
     EXPECT_EQ(dlg->Device(), kInvalidHidHandle);

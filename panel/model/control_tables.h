@@ -296,4 +296,18 @@ constexpr const ControlRow* FindChoice(std::string_view setting, std::string_vie
     return nullptr;
 }
 
+// The row of control `controlId`, or null.
+constexpr const ControlRow* FindControl(int controlId) {
+    for (const ControlRow& row : ControlRows()) {
+        if (row.controlId == controlId) return &row;
+    }
+    return nullptr;
+}
+
+// The camera's "Default" and "Save" change (or store) what it holds beyond one register:
+// once a press of either reached the camera, its settings are read again.
+constexpr bool ReadBackAfter(int controlId) {
+    return controlId == IDC_BTN_DEFAULT || controlId == IDC_BTN_SAVE;
+}
+
 }  // namespace kamvio

@@ -1,6 +1,9 @@
 #include "panel/model/readback.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
 
 #include "panel/model/settings.h"
 
@@ -34,28 +37,95 @@ std::vector<SettingRegister> SettingRegisters() {
     return registers;
 }
 
-DecodedSetting DecodeSetting(std::string_view name, std::uint8_t raw) {
-    DecodedSetting decoded;
-    const SettingChoices choices = ChoicesOf(name);
-    std::vector<std::string> candidates = choices.names;
-    for (int position = choices.minimum; choices.names.empty() && position <= choices.maximum;
-         ++position) {
-        candidates.push_back(std::to_string(position));
-    }
-    for (const std::string& value : candidates) {
-        const SettingResult found = LookUpSetting(name, value);
-        if (!found.write) continue;
-        decoded.name = name;
-        decoded.regAddr = found.write->regAddr;
-        decoded.raw = raw;
-        // The value whose write carries this very byte (a slider's range is at most 256
-        // wide, so at most one position does).
-        if (found.write->bytes.size() == 1 && found.write->bytes[0] == raw) {
-            decoded.value = value;
-            break;
+namespace {
+
+// What each byte of each setting's register means, worked out once from the control tables:
+// a value is recognised only when setting it would write that very byte.
+struct SettingBytes {
+    std::uint16_t regAddr = 0;
+    std::array<std::optional<std::string>, 256> values;
+};
+
+std::map<std::string, SettingBytes, std::less<>> BuildByteTables() {
+    std::map<std::string, SettingBytes, std::less<>> tables;
+    for (const std::string& name : SettingNames()) {
+        const SettingChoices choices = ChoicesOf(name);
+        std::vector<std::string> candidates = choices.names;
+        for (int position = choices.minimum; choices.names.empty() && position <= choices.maximum;
+             ++position) {
+            candidates.push_back(std::to_string(position));
+        }
+        SettingBytes& table = tables[name];
+        for (const std::string& value : candidates) {
+            const SettingResult found = LookUpSetting(name, value);
+            if (!found.write) continue;
+            table.regAddr = found.write->regAddr;
+            // A slider's range is at most 256 wide, so at most one position writes each byte.
+            if (found.write->bytes.size() == 1 && !table.values[found.write->bytes[0]]) {
+                table.values[found.write->bytes[0]] = value;
+            }
         }
     }
+    return tables;
+}
+
+}  // namespace
+
+DecodedSetting DecodeSetting(std::string_view name, std::uint8_t raw) {
+    static const auto tables = BuildByteTables();
+    DecodedSetting decoded;
+    const auto found = tables.find(name);
+    if (found == tables.end()) return decoded;
+    decoded.name = name;
+    decoded.regAddr = found->second.regAddr;
+    decoded.raw = raw;
+    decoded.value = found->second.values[raw];
     return decoded;
+}
+
+int ReadBackCollector::Begin(int reads) {
+    ++m_number;
+    m_pending = reads;
+    m_failure.clear();
+    m_abandoned.clear();
+    m_unknown.clear();
+    return m_number;
+}
+
+bool ReadBackCollector::Take(int number, std::string_view setting, std::uint16_t regAddr,
+                             const std::optional<DecodedSetting>& decoded) {
+    if (number != m_number || m_pending <= 0) return false;
+    if (!decoded && m_failure.empty()) {
+        char where[64];
+        std::snprintf(where, sizeof where, "register 0x%02x (", regAddr & 0xFF);
+        m_failure = where + std::string(setting) + ")";
+    } else if (decoded && !decoded->value) {
+        char byte[32];
+        std::snprintf(byte, sizeof byte, " (byte 0x%02x)", decoded->raw);
+        m_unknown.push_back(std::string(setting) + byte);
+    }
+    return --m_pending == 0;
+}
+
+bool ReadBackCollector::Abandon(int number, std::string why) {
+    if (number != m_number || m_pending <= 0) return false;
+    m_pending = 0;
+    if (m_failure.empty()) m_abandoned = std::move(why);
+    return true;
+}
+
+std::string ReadBackCollector::Summary() const {
+    if (!m_failure.empty())
+        return "Reading the settings from the camera failed at " + m_failure + ".";
+    if (!m_abandoned.empty())
+        return "Reading the settings from the camera failed: " + m_abandoned + ".";
+    if (m_unknown.empty()) return "Settings read from the camera.";
+    std::string line = "Settings read from the camera; left as they were: ";
+    for (std::size_t i = 0; i < m_unknown.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += m_unknown[i];
+    }
+    return line + ".";
 }
 
 }  // namespace kamvio

@@ -40,4 +40,33 @@ struct SettingChoices {
 };
 SettingChoices ChoicesOf(std::string_view name);
 
+// One read-back of every setting at a time: counts its reads as they finish, keeps the first
+// that failed and the bytes that are no value, and says how it went. A newer read-back
+// replaces the one under way, whose remaining reads then count for nothing.
+class ReadBackCollector {
+public:
+    // Starts a read-back of `reads` reads; returns its number (never 0).
+    int Begin(int reads);
+    // One read of read-back `number` finished: `decoded` is what it brought back, or nothing
+    // when it failed. True when it was the last read of the read-back under way.
+    bool Take(int number, std::string_view setting, std::uint16_t regAddr,
+              const std::optional<DecodedSetting>& decoded);
+    // The read-back under way cannot go on (its camera is gone, or cannot be opened):
+    // it ends now as failed, with `why`. True when `number` was the one under way.
+    bool Abandon(int number, std::string why);
+
+    bool Running() const { return m_pending > 0; }
+    int Number() const { return m_number; }
+    bool Failed() const { return !m_failure.empty() || !m_abandoned.empty(); }
+    // The log line for the read-back that just ended.
+    std::string Summary() const;
+
+private:
+    int m_number = 0;
+    int m_pending = 0;
+    std::string m_failure;    // the first read that failed
+    std::string m_abandoned;  // why it could not go on
+    std::vector<std::string> m_unknown;
+};
+
 }  // namespace kamvio

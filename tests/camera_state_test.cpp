@@ -1,0 +1,253 @@
+// What the program keeps about a camera, below the window: the camera's state (only its own
+// transfer results change it, a newer request wins), the request queue (each request for its
+// camera), the read-back collector and the kept settings (changed only by the user).
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+#include "link/request_queue.h"
+#include "panel/model/camera_state.h"
+#include "panel/model/kept_settings.h"
+#include "panel/model/profile.h"
+#include "panel/model/readback.h"
+
+namespace kamvio {
+namespace {
+
+constexpr std::uint16_t kRed = 0x06;
+constexpr std::uint16_t kGamma = 0x45;
+
+std::optional<std::string> ValueOf(const CameraState& state, std::string_view name) {
+    return state.Find(name)->value;
+}
+
+// A read counts only if no write of its register was asked for after it was queued; a write
+// counts once it succeeded. Each row is a sequence of events on one camera's state.
+TEST(CameraStateTest, OnlyTransferResultsChangeItAndTheNewerRequestWins) {
+    struct Row {
+        const char* name;
+        std::function<void(CameraState&)> events;
+        std::optional<std::string> red;
+        ValueSource source;
+        bool pending;
+    };
+    const Row rows[] = {
+        {"nothing seen", [](CameraState&) {}, std::nullopt, ValueSource::Unknown, false},
+        {"read", [](CameraState& s) { s.ReadSucceeded(s.ReadQueued(), kRed, 180); }, "180",
+         ValueSource::Read, false},
+        {"write asked, not yet ended", [](CameraState& s) { s.WriteAsked(kRed); }, std::nullopt,
+         ValueSource::Unknown, true},
+        {"write succeeded",
+         [](CameraState& s) { s.WriteEnded(s.WriteAsked(kRed), kRed, {37}, true); }, "37",
+         ValueSource::Written, false},
+        {"write failed keeps the value read",
+         [](CameraState& s) {
+             s.ReadSucceeded(s.ReadQueued(), kRed, 32);
+             s.WriteEnded(s.WriteAsked(kRed), kRed, {37}, false);
+         },
+         "32", ValueSource::Read, false},
+        {"read queued, then a write asked: the read's old value does not count",
+         [](CameraState& s) {
+             const auto read = s.ReadQueued();
+             const auto write = s.WriteAsked(kRed);
+             EXPECT_FALSE(s.ReadSucceeded(read, kRed, 32));
+             s.WriteEnded(write, kRed, {37}, true);
+         },
+         "37", ValueSource::Written, false},
+        {"read queued, write asked, read back before the write ran",
+         [](CameraState& s) {
+             const auto read = s.ReadQueued();
+             s.WriteAsked(kRed);
+             s.ReadSucceeded(read, kRed, 32);
+         },
+         std::nullopt, ValueSource::Unknown, true},
+        {"write asked before the read was queued: the read counts",
+         [](CameraState& s) {
+             const auto write = s.WriteAsked(kRed);
+             const auto read = s.ReadQueued();
+             s.WriteEnded(write, kRed, {37}, true);
+             EXPECT_TRUE(s.ReadSucceeded(read, kRed, 38));
+         },
+         "38", ValueSource::Read, false},
+        {"a write of another register does not stop the read",
+         [](CameraState& s) {
+             const auto read = s.ReadQueued();
+             s.WriteAsked(kGamma);
+             s.ReadSucceeded(read, kRed, 32);
+         },
+         "32", ValueSource::Read, false},
+        {"two writes: the first ending leaves the second pending",
+         [](CameraState& s) {
+             const auto first = s.WriteAsked(kRed);
+             s.WriteAsked(kRed);
+             s.WriteEnded(first, kRed, {36}, true);
+         },
+         "36", ValueSource::Written, true},
+        {"forgotten after the camera's Default",
+         [](CameraState& s) {
+             s.ReadSucceeded(s.ReadQueued(), kRed, 32);
+             s.ForgetValues();
+         },
+         std::nullopt, ValueSource::Unknown, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CameraState state;
+        row.events(state);
+        EXPECT_EQ(ValueOf(state, "red"), row.red);
+        EXPECT_EQ(state.Find("red")->source, row.source);
+        EXPECT_EQ(state.WritePending("red"), row.pending);
+        EXPECT_EQ(ValueOf(state, "gamma"), std::nullopt) << "nothing else changes";
+    }
+}
+
+TEST(CameraStateTest, AByteThatIsNoValueIsSeenButNotKnown) {
+    CameraState state;
+    state.ReadSucceeded(state.ReadQueued(), 0x05, 0x07);  // white balance: no such mode
+    const SettingState* balance = state.Find("white-balance");
+    EXPECT_EQ(balance->source, ValueSource::Read);
+    EXPECT_EQ(balance->raw, 0x07);
+    EXPECT_EQ(balance->value, std::nullopt);
+    EXPECT_TRUE(state.KnownValues().empty()) << "never filled from anything else";
+    EXPECT_FALSE(state.Complete());
+    EXPECT_EQ(state.WriteEnded(state.WriteAsked(0x80), 0x80, {0x10}, true), "")
+        << "a menu key is no setting";
+    for (const SettingState& setting : state.Settings()) {
+        state.ReadSucceeded(state.ReadQueued(), setting.regAddr, 0);
+    }
+    EXPECT_TRUE(state.Complete());
+}
+
+PendingWork Write(const std::string& camera, int slider, std::uint8_t byte) {
+    PendingWork work;
+    work.kind = PendingWork::Write;
+    work.camera = camera;
+    work.regAddr = kRed;
+    work.bytes = {byte};
+    work.slider = slider;
+    return work;
+}
+
+TEST(RequestQueueTest, ASlidersWaitingWriteIsReplacedOnlyAtTheTailForItsOwnCamera) {
+    RequestQueue queue;
+    using Added = RequestQueue::Added;
+    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued);
+    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged);
+    EXPECT_EQ(queue.Push(Write("B", 1036, 3)), Added::Queued) << "another camera's";
+    EXPECT_EQ(queue.Push(Write("B", 0, 4)), Added::Queued) << "not a slider";
+    EXPECT_EQ(queue.Push(Write("B", 0, 5)), Added::Queued);
+    queue.PushOpen("B");
+    queue.PushOpen("B");
+    EXPECT_EQ(queue.Push(Write("B", 1036, 6)), Added::Queued) << "an open between";
+    std::vector<std::pair<std::string, int>> order;
+    while (auto work = queue.Take()) {
+        order.emplace_back(work->camera, work->kind == PendingWork::Open ? -1 : work->bytes[0]);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{
+                         {"A", 2}, {"B", 3}, {"B", 4}, {"B", 5}, {"B", -1}, {"B", 6}}));
+}
+
+TEST(RequestQueueTest, HoldsAtMost1024RequestsAndDropsByCamera) {
+    RequestQueue queue;
+    using Added = RequestQueue::Added;
+    for (int i = 0; i < 1023; ++i) {
+        ASSERT_EQ(queue.Push(Write(i % 2 ? "A" : "B", 0, 1)), Added::Queued);
+    }
+    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued) << "the 1024th";
+    EXPECT_EQ(queue.Push(Write("B", 0, 1)), Added::Refused);
+    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged)
+        << "a slider's newer position still takes its place";
+    queue.PushOpen("B");  // an open is no request: it always gets in
+    EXPECT_FALSE(queue.Fits(1));
+    EXPECT_EQ(queue.DropCamera("A").size(), 512u);
+    EXPECT_TRUE(queue.Fits(512));
+    EXPECT_FALSE(queue.Fits(513));
+    std::size_t left = 0;
+    while (auto work = queue.Take()) {
+        EXPECT_EQ(work->camera, "B");
+        ++left;
+    }
+    EXPECT_EQ(left, 513u) << "512 writes and the open";
+    EXPECT_TRUE(queue.Fits(1024));
+}
+
+TEST(ReadBackCollectorTest, CountsItsReadsAndSaysHowItWent) {
+    ReadBackCollector collector;
+    auto read = [&](int number, const char* name, std::uint16_t reg, std::optional<int> raw) {
+        std::optional<DecodedSetting> decoded;
+        if (raw) decoded = DecodeSetting(name, static_cast<std::uint8_t>(*raw));
+        return collector.Take(number, name, reg, decoded);
+    };
+    int first = collector.Begin(3);
+    EXPECT_FALSE(read(first, "white-balance", 0x05, 0x07));
+    EXPECT_FALSE(read(first, "red", 0x06, 180));
+    EXPECT_TRUE(read(first, "gamma", 0x45, 11)) << "the last read";
+    EXPECT_FALSE(collector.Failed());
+    EXPECT_EQ(collector.Summary(),
+              "Settings read from the camera; left as they were: white-balance (byte 0x07), "
+              "gamma (byte 0x0b).");
+
+    first = collector.Begin(2);
+    const int second = collector.Begin(2);
+    EXPECT_FALSE(read(first, "red", 0x06, 1)) << "a replaced read-back counts for nothing";
+    EXPECT_FALSE(read(second, "red", 0x06, std::nullopt));
+    EXPECT_TRUE(read(second, "gamma", 0x45, 5));
+    EXPECT_EQ(collector.Summary(),
+              "Reading the settings from the camera failed at register 0x06 (red).");
+
+    const int third = collector.Begin(21);
+    EXPECT_FALSE(collector.Abandon(second, "the camera is gone"));
+    EXPECT_TRUE(collector.Abandon(third, "the camera is gone"));
+    EXPECT_FALSE(collector.Running());
+    EXPECT_TRUE(collector.Failed());
+    EXPECT_EQ(collector.Summary(),
+              "Reading the settings from the camera failed: the camera is gone.");
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Kept settings change only by the user: keeping, forgetting, and the user's changes that
+// reached a kept camera, laid over what is kept.
+TEST(KeptSettingsTest, ChangeOnlyThroughTheUsersOwnChanges) {
+    QTemporaryDir folder;
+    KeptSettings kept(folder.path().toStdString() + "/cameras");
+    FileError error;
+    EXPECT_FALSE(kept.IsKept("serial A"));
+    EXPECT_FALSE(kept.Change("serial A", "red", "37", error)) << "a camera not kept";
+    EXPECT_TRUE(error.empty());
+
+    ASSERT_EQ(kept.Keep("serial A", {{"red", "32"}, {"gamma", "5"}}), "");
+    ASSERT_TRUE(kept.IsKept("serial A"));
+    const std::string path = kept.PathOf("serial A");
+    const std::string before = Contents(path);
+    EXPECT_FALSE(kept.Change("serial A", "red", "32", error)) << "already kept";
+    EXPECT_TRUE(kept.Change("serial A", "red", "37", error));
+    EXPECT_TRUE(kept.Change("serial A", "contrast", "10", error));
+    EXPECT_EQ(Contents(path), before) << "written only on a flush";
+    EXPECT_TRUE(kept.Flush().empty());
+    EXPECT_EQ(Contents(path),
+              FormatProfile({{"red", "37"}, {"gamma", "5"}, {"contrast", "10"}}) + "# serial A\n");
+    EXPECT_FALSE(kept.HasChanges());
+
+    // A kept file that cannot be read is left as it is, and the change says why.
+    std::ofstream(path) << "red = 999\n";
+    EXPECT_FALSE(kept.Change("serial A", "gamma", "6", error));
+    EXPECT_NE(error.find("'999' is not a value of red"), std::string::npos) << error;
+    EXPECT_TRUE(kept.Flush().empty());
+    EXPECT_EQ(Contents(path), "red = 999\n");
+
+    EXPECT_EQ(kept.Forget("serial A"), "");
+    EXPECT_FALSE(kept.IsKept("serial A"));
+    EXPECT_EQ(kept.Forget("serial A"), "") << "forgetting twice is quiet";
+}
+
+}  // namespace
+}  // namespace kamvio
