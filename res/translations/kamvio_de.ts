@@ -603,6 +603,22 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
         <source>The remembered settings were not restored: %1.</source>
         <translation>Die gemerkten Einstellungen wurden nicht wiederhergestellt: %1.</translation>
     </message>
+    <message>
+        <source>Reading the settings from the camera failed: %1.</source>
+        <translation>Das Lesen der Einstellungen aus der Kamera schlug fehl: %1.</translation>
+    </message>
+    <message>
+        <source>Transfer dropped: %1 queued request(s) for a camera that is gone.</source>
+        <translation>Übertragung verworfen: %1 wartende Anfrage(n) für eine Kamera, die nicht mehr da ist.</translation>
+    </message>
+    <message>
+        <source>The settings were not kept: %1</source>
+        <translation>Die Einstellungen wurden nicht gemerkt: %1</translation>
+    </message>
+    <message>
+        <source>The kept settings were not updated: %1.</source>
+        <translation>Die gemerkten Einstellungen wurden nicht aktualisiert: %1.</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>
@@ -654,6 +670,10 @@ Schalten Sie es aus und wieder ein.</translation>
         <source>Kamvio Cam Control</source>
         <translation>Kamvio Cam Control</translation>
     </message>
+    <message>
+        <source>Failed to open handle to device.</source>
+        <translation>Das Gerät konnte nicht geöffnet werden.</translation>
+    </message>
 </context>
 <context>
     <name>kamvio::CDlgCamControl</name>
@@ -683,6 +703,10 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Restore these settings when this camera is plugged in</source>
         <translation>Diese Einstellungen wiederherstellen, wenn diese Kamera angeschlossen wird</translation>
+    </message>
+    <message>
+        <source>Camera %1 could not be opened: %2</source>
+        <translation>Kamera %1 konnte nicht geöffnet werden: %2</translation>
     </message>
 </context>
 </TS>

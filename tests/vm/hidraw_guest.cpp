@@ -6,6 +6,7 @@
 #include <linux/uhid.h>
 #include <poll.h>
 #include <sys/io.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <libudev.h>
@@ -194,6 +195,47 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+// One client of the camera in a process of its own: reads register `reg` `count` times and
+// exits with the number of wrong values (at most 100), or 101 when it cannot open the camera.
+int RunReader(const std::string& path, std::uint8_t reg, std::uint8_t expected, int count) {
+    kamvio::HidrawBus bus;
+    const kamvio::HidOpenResult opened = bus.Open(path);
+    if (opened.handle < 0) return 101;
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) {
+        Bytes one(1);
+        const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, reg, one);
+        if (!read.ok || one[0] != expected) ++wrong;
+    }
+    bus.Close(opened.handle);
+    return std::min(wrong, 100);
+}
+
+// Two processes (the window and kamvio-ctl, say) read one camera at once, each its own
+// register: the camera's lock keeps another's request from landing between a request and
+// its reply, so neither ever reads the other's register.
+void CheckTwoProcessesReadingAtOnce(const std::string& path) {
+    const std::pair<const char*, const char*> readers[] = {{"0x40", "0x5a"}, {"0x41", "0x01"}};
+    std::vector<pid_t> children;
+    for (const auto& [reg, expected] : readers) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", "guest", "reader", path.c_str(), reg, expected, "300",
+                  static_cast<char*>(nullptr));
+            _exit(102);
+        }
+        children.push_back(child);
+    }
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int status = 0;
+        const bool ended = children[i] > 0 && waitpid(children[i], &status, 0) == children[i];
+        const int code = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        Check(code == 0, std::string("process ") + std::to_string(i + 1) +
+                             " read its register 300 times beside the other, none wrong (" +
+                             std::to_string(code) + ")");
+    }
+}
+
 void Run(bool expectSetReport) {
     FakeDevice camera(0x04B4, 0x00D0), other(0x046D, 0xC077), outside(0x04B4, 0x1234);
     Check(camera.Create() && other.Create() && outside.Create(), "uhid devices created");
@@ -245,6 +287,8 @@ void Run(bool expectSetReport) {
     Bytes four(4);
     read = kamvio::ReadTransfer(bus, opened.handle, 0x140, four);
     Check(read.ok && four == Bytes({0x5A, 0x01, 0xAB, 0x10}), "read of four bytes: " + Hex(four));
+
+    CheckTwoProcessesReadingAtOnce(cameras[0].path);
 
     camera.refuseGetReport = true;
     Bytes kept{0xC1};
@@ -452,6 +496,11 @@ void RunUdev() {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "output";
+    if (mode == "reader" && argc == 6) {
+        return RunReader(argv[2], static_cast<std::uint8_t>(std::stoul(argv[3], nullptr, 16)),
+                         static_cast<std::uint8_t>(std::stoul(argv[4], nullptr, 16)),
+                         std::stoi(argv[5]));
+    }
     if (mode == "udev") {
         RunUdev();
     } else {
