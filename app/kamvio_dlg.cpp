@@ -690,33 +690,25 @@ void CKamvioDlg::FailQueue(const std::string& camera, int stringId, BoxIcon icon
     ShowBox(stringId, icon, detail);
     m_bQueueHeld = held;
     for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
-    Settle(dropped, why);
-    const auto requests = std::count_if(dropped.begin(), dropped.end(), [](const PendingWork& w) {
-        return w.kind != PendingWork::Open;
-    });
-    if (requests > 0) {
-        AppendLog(
-            QString::asprintf("Transfer dropped: %d queued request(s) would fail the same way.\n",
-                              static_cast<int>(requests)));
+    if (const int requests = Settle(dropped, why); requests > 0) {
+        AppendLog(QString::asprintf(
+            "Transfer dropped: %d queued request(s) would fail the same way.\n", requests));
     }
 }
 
 void CKamvioDlg::DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped) {
     for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
-    Settle(dropped, "the camera is gone");
-    const auto requests = std::count_if(dropped.begin(), dropped.end(), [](const PendingWork& w) {
-        return w.kind != PendingWork::Open;
-    });
-    if (requests > 0) {
-        AppendLog(
-            QString::asprintf("Transfer dropped: %d queued request(s) for a camera that is gone.\n",
-                              static_cast<int>(requests)));
+    if (const int requests = Settle(dropped, "the camera is gone"); requests > 0) {
+        AppendLog(QString::asprintf(
+            "Transfer dropped: %d queued request(s) for a camera that is gone.\n", requests));
     }
 }
 
-void CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::string& why) {
+int CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::string& why) {
     bool readBackEnded = false;
+    int requests = 0;
     for (const PendingWork& work : dropped) {
+        if (work.kind != PendingWork::Open) ++requests;
         if (work.kind == PendingWork::Write && work.seq != 0) {
             if (CameraState* state = StateOf(work.camera)) {
                 state->WriteEnded(work.seq, work.regAddr, {}, false);
@@ -727,6 +719,7 @@ void CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::stri
     if (readBackEnded) FinishReadBack();
     // The controls whose writes were dropped show what the camera holds again.
     if (!dropped.empty()) ShowSelectedState();
+    return requests;
 }
 
 void CKamvioDlg::StartOpenOnly(const PendingWork& work, int index) {

@@ -150,7 +150,8 @@ private:
     // Drops what waits for a camera that was unplugged, with one log line.
     void DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped = {});
     // Ends dropped work: their writes changed nothing, their read-back cannot finish.
-    void Settle(const std::vector<PendingWork>& dropped, const std::string& why);
+    // Returns how many of them were requests (not opens).
+    int Settle(const std::vector<PendingWork>& dropped, const std::string& why);
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
