@@ -20,6 +20,7 @@
 #include "link/reports.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/model/control_tables.h"
+#include "panel/model/device_text.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/remembered.h"
@@ -273,13 +274,13 @@ QString CKamvioDlg::LogText() const {
 int CKamvioDlg::DiscoverCameras() {
     std::vector<std::string> paths;
     std::vector<int> itemData;
-    std::vector<QString> identities;
+    std::vector<std::string> identities;
     for (const HidInterfaceInfo& info : m_bus->Enumerate()) {
         // An interface whose ids cannot be read is passed over; the ones after it still count.
         if (!IsCamera(info)) continue;
         paths.push_back(info.path);
         itemData.push_back(info.productId | kCameraItemFlag);
-        identities.push_back(QString::fromStdString(CameraIdentity(info)));
+        identities.push_back(CameraIdentity(info));
     }
     const int count = static_cast<int>(paths.size());
     if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
@@ -298,7 +299,9 @@ int CKamvioDlg::DiscoverCameras() {
         m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
         m_comboCamera->addItem(tr("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
         // The tooltip tells cameras of the same model apart.
-        m_comboCamera->setItemData(i, identities[static_cast<std::size_t>(i)], Qt::ToolTipRole);
+        m_comboCamera->setItemData(
+            i, QString::fromStdString(ShownDeviceText(identities[static_cast<std::size_t>(i)])),
+            Qt::ToolTipRole);
     }
     // A camera that went away takes its waiting requests and its state with it.
     for (const std::string& gone : before) {
@@ -438,14 +441,14 @@ std::string CKamvioDlg::SelectedPath() const {
     return m_astrDevicePaths[static_cast<std::size_t>(selected)];
 }
 
-QString CKamvioDlg::IdentityOf(const std::string& camera) const {
+std::string CKamvioDlg::IdentityOf(const std::string& camera) const {
     const auto found = std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), camera);
     if (found == m_astrDevicePaths.end()) return {};
     const auto index = static_cast<std::size_t>(found - m_astrDevicePaths.begin());
-    return index < m_astrDeviceIdentities.size() ? m_astrDeviceIdentities[index] : QString();
+    return index < m_astrDeviceIdentities.size() ? m_astrDeviceIdentities[index] : std::string();
 }
 
-QString CKamvioDlg::SelectedIdentity() const {
+std::string CKamvioDlg::SelectedIdentity() const {
     return IdentityOf(SelectedPath());
 }
 
@@ -472,18 +475,25 @@ void CKamvioDlg::ShowSelectedState(std::string_view only) {
 
 void CKamvioDlg::UpdateRestoreBox() {
     if (!m_checkRestore) return;  // the first discovery comes before the window is built
-    const QString identity = SelectedIdentity();
-    m_checkRestore->setEnabled(!identity.isEmpty());
-    m_checkRestore->setChecked(!identity.isEmpty() && m_kept.IsKept(identity.toStdString()));
-    m_checkRestore->setToolTip(identity);
+    const std::string identity = SelectedIdentity();
+    FileError why;
+    const KeptFileState state = m_kept.State(identity, why);
+    m_checkRestore->setEnabled(!identity.empty());
+    m_checkRestore->setChecked(state == KeptFileState::Kept);
+    m_checkRestore->setToolTip(QString::fromStdString(ShownDeviceText(identity)));
+    // Something that is no kept file in its place: the box stays clear, and says why once.
+    if (state == KeptFileState::Unusable && why != m_keptProblemShown) {
+        AppendLog("The kept settings cannot be used: " + QString::fromStdString(why) + ".\n");
+    }
+    m_keptProblemShown = state == KeptFileState::Unusable ? why : FileError();
 }
 
 void CKamvioDlg::OnRestoreBoxClicked(bool checked) {
-    const QString identity = SelectedIdentity();
-    if (identity.isEmpty()) return;
+    const std::string identity = SelectedIdentity();
+    if (identity.empty()) return;
     if (!checked) {
         if (m_keepAfterReadBack == SelectedPath()) m_keepAfterReadBack.clear();
-        if (FileError error = m_kept.Forget(identity.toStdString()); !error.empty()) {
+        if (FileError error = m_kept.Forget(identity); !error.empty()) {
             ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         }
         UpdateRestoreBox();
@@ -500,10 +510,9 @@ void CKamvioDlg::OnRestoreBoxClicked(bool checked) {
     ReadBackSettings();
 }
 
-void CKamvioDlg::KeepSelected(const QString& identity) {
+void CKamvioDlg::KeepSelected(const std::string& identity) {
     const CameraState* state = SelectedState();
-    FileError error =
-        m_kept.Keep(identity.toStdString(), state ? state->KnownValues() : KeptSettings::Values{});
+    FileError error = m_kept.Keep(identity, state ? state->KnownValues() : KeptSettings::Values{});
     if (!error.empty())
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     UpdateRestoreBox();
@@ -511,12 +520,12 @@ void CKamvioDlg::KeepSelected(const QString& identity) {
 
 void CKamvioDlg::KeepChange(const std::string& camera, const std::string& setting) {
     const CameraState* state = StateOf(camera);
-    const QString identity = IdentityOf(camera);
-    if (!state || identity.isEmpty()) return;
+    const std::string identity = IdentityOf(camera);
+    if (!state || identity.empty()) return;
     const SettingState* held = state->Find(setting);
     if (!held || !held->value) return;
     FileError error;
-    if (m_kept.Change(identity.toStdString(), setting, *held->value, error)) {
+    if (m_kept.Change(identity, setting, *held->value, error)) {
         if (!m_keptTimer.isActive()) m_keptTimer.start();
     } else if (!error.empty()) {
         AppendLog("The kept settings were not updated: " + QString::fromStdString(error) + ".\n");
@@ -526,15 +535,20 @@ void CKamvioDlg::KeepChange(const std::string& camera, const std::string& settin
 void CKamvioDlg::FlushKept() {
     m_keptTimer.stop();
     for (const auto& [identity, error] : m_kept.Flush()) {
-        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+        // One box for each run of failures (a full disk fails every second), none again until
+        // a write of that camera's settings succeeded.
+        if (error.empty()) {
+            m_keptFailing.erase(identity);
+        } else if (m_keptFailing.insert(identity).second) {
+            ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+        }
     }
 }
 
-bool CKamvioDlg::RestoreRemembered(const QString& identity) {
-    if (identity.isEmpty() || !m_kept.IsKept(identity.toStdString())) return false;
+bool CKamvioDlg::RestoreRemembered(const std::string& identity) {
+    if (identity.empty() || !m_kept.IsKept(identity)) return false;
     ParsedProfile profile;
-    if (FileError error = LoadProfileFile(m_kept.PathOf(identity.toStdString()), profile);
-        !error.empty()) {
+    if (FileError error = m_kept.Load(identity, profile); !error.empty()) {
         // Nothing of it is sent; the status line says why.
         AppendLog("The remembered settings were not restored: " + QString::fromStdString(error) +
                   ".\n");

@@ -162,20 +162,20 @@ private:
 
     // Cameras: the selected one's path, an entry's identity, a camera's state.
     std::string SelectedPath() const;
-    QString IdentityOf(const std::string& camera) const;
+    std::string IdentityOf(const std::string& camera) const;
     CameraState* StateOf(const std::string& camera);
 
     // Kept settings, per camera identity (serial number or USB port).
-    QString SelectedIdentity() const;
+    std::string SelectedIdentity() const;
     void UpdateRestoreBox();
     void OnRestoreBoxClicked(bool checked);
-    void KeepSelected(const QString& identity);
+    void KeepSelected(const std::string& identity);
     // A user's change that reached a kept camera: its file is written within a second.
     void KeepChange(const std::string& camera, const std::string& setting);
     void FlushKept();
     // A camera that has kept settings and was just plugged in gets them written.
     // True when writes were made.
-    bool RestoreRemembered(const QString& identity);
+    bool RestoreRemembered(const std::string& identity);
 
     CDlgCamControl* m_pCamControl = nullptr;
     int m_nCameraCount = -1;
@@ -192,12 +192,15 @@ private:
     int m_bCameraSelected = 0;
     int m_bTransferIdle = 1;
     std::function<QString(bool save)> m_chooseProfileFile;
-    std::vector<QString> m_astrDeviceIdentities;  // beside m_astrDevicePaths
+    // Beside m_astrDevicePaths, as the device gave them (shown escaped: untrusted text).
+    std::vector<std::string> m_astrDeviceIdentities;
     QCheckBox* m_checkRestore = nullptr;
     KeptSettings m_kept;
     QTimer m_keptTimer;  // at most one write of kept settings a second
     // The camera whose settings are kept once the read-back under way has read them.
     std::string m_keepAfterReadBack;
+    std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written
+    FileError m_keptProblemShown;         // what the status line last said of a kept file
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;

@@ -26,6 +26,7 @@ constexpr const char* kLogLines[] = {
                       "Transfer dropped: %1 queued request(s) for a camera that is gone."),
     QT_TRANSLATE_NOOP("LogLine", "The settings were not kept: %1"),
     QT_TRANSLATE_NOOP("LogLine", "The kept settings were not updated: %1."),
+    QT_TRANSLATE_NOOP("LogLine", "The kept settings cannot be used: %1."),
 };
 
 }  // namespace

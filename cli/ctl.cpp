@@ -20,6 +20,8 @@
 #include "link/camera_ids.h"
 #include "link/reports.h"
 #include "panel/model/control_tables.h"
+#include "panel/model/device_text.h"
+#include "panel/model/kept_settings.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/readback.h"
@@ -163,6 +165,16 @@ std::string JsonString(const std::string& text) {
     return quoted + "\"";
 }
 
+// `"name": "text"` for text from a device: escaped (ShownDeviceText), so the output is
+// always valid JSON in UTF-8, and where that changed it, its bytes too as `"name_hex"`.
+std::string JsonDeviceText(const char* name, const std::string& raw) {
+    const std::string shown = ShownDeviceText(raw);
+    std::string field = JsonString(name) + ": " + JsonString(shown);
+    if (shown != raw)
+        field += ", " + JsonString(std::string(name) + "_hex") + ": \"" + HexBytes(raw) + "\"";
+    return field;
+}
+
 // `set NAME VALUE`, or `set NAME=VALUE...` with pairs also joined by commas: every pair
 // checked, then put in the panel's order. A slider's value takes the same number forms as
 // the other commands and reaches the setting in decimal.
@@ -256,7 +268,6 @@ private:
     int Remember();
     int Forget();
     int Restore();
-    std::string RememberedFile() const;
     int List();
     int Read(std::uint16_t regAddr, int count);
     int Write(const RegisterWrite& write);
@@ -322,14 +333,10 @@ int Session::OpenCamera() {
     return CTL_OK;
 }
 
-std::string Session::RememberedFile() const {
-    return RememberedPath(RememberedFolder(), CameraIdentity(m_camera));
-}
-
 int Session::Remember() {
     if (int status = OpenCamera(); status != CTL_OK) return status;
-    const std::string path = RememberedFile();
-    if (path.empty()) {
+    const std::string identity = CameraIdentity(m_camera);
+    if (identity.empty()) {
         return Fail(Say(Ctl::tr("camera %1 has neither a serial number nor a USB port to be "
                                 "known by; its settings cannot be remembered")
                             .arg(m_line.camera)));
@@ -341,10 +348,8 @@ int Session::Remember() {
         // A byte that is no value of its setting is left out: restoring leaves it alone.
         if (s.value) values[s.name] = *s.value;
     }
-    const std::string text = RememberedProfile(CameraIdentity(m_camera), values);
-    std::error_code ignored;
-    std::filesystem::create_directories(RememberedFolder(), ignored);
-    if (FileError error = WriteProfileFile(path, text); !error.empty()) {
+    KeptSettings kept(RememberedFolder());
+    if (FileError error = kept.Keep(identity, values); !error.empty()) {
         return Fail(Say(Ctl::tr("cannot remember the settings: %1").arg(Q(error))));
     }
     return CTL_OK;
@@ -352,20 +357,23 @@ int Session::Remember() {
 
 int Session::Forget() {
     if (int status = SelectCamera(); status != CTL_OK) return status;
-    const std::string path = RememberedFile();
-    if (path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT) return CTL_OK;
-    return Fail(Say(Ctl::tr("cannot forget the settings: %1: %2")
-                        .arg(Q(path), QString::fromLocal8Bit(std::strerror(errno)))));
+    KeptSettings kept(RememberedFolder());
+    if (FileError error = kept.Forget(CameraIdentity(m_camera)); !error.empty()) {
+        return Fail(Say(Ctl::tr("cannot forget the settings: %1").arg(Q(error))));
+    }
+    return CTL_OK;
 }
 
 int Session::Restore() {
     if (int status = SelectCamera(); status != CTL_OK) return status;
-    const std::string path = RememberedFile();
-    struct stat info {};
+    const KeptSettings kept(RememberedFolder());
+    const std::string identity = CameraIdentity(m_camera);
+    FileError error;
     // Nothing remembered for this camera: nothing to do, and nothing is sent.
-    if (path.empty() || (lstat(path.c_str(), &info) != 0 && errno == ENOENT)) return CTL_OK;
+    if (kept.State(identity, error) == KeptFileState::None) return CTL_OK;
     ParsedProfile profile;
-    if (FileError error = LoadProfileFile(path, profile); !error.empty()) {
+    if (error.empty()) error = kept.Load(identity, profile);
+    if (!error.empty()) {
         return Fail(Say(Ctl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
     }
     return profile.entries.empty() ? CTL_OK : Apply(profile.entries);
@@ -378,18 +386,18 @@ int Session::List() {
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             m_out << (i ? ", " : "") << "{\"index\": " << i + 1 << ", \"vendor\": \""
                   << Hex4(cameras[i].vendorId) << "\", \"product\": \""
-                  << Hex4(cameras[i].productId) << "\", \"path\": " << JsonString(cameras[i].path)
-                  << ", \"serial\": " << JsonString(cameras[i].serial)
-                  << ", \"port\": " << JsonString(cameras[i].port) << "}";
+                  << Hex4(cameras[i].productId) << "\", " << JsonDeviceText("path", cameras[i].path)
+                  << ", " << JsonDeviceText("serial", cameras[i].serial) << ", "
+                  << JsonDeviceText("port", cameras[i].port) << "}";
         }
         m_out << "]\n";
         return CTL_OK;
     }
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         m_out << i + 1 << "  " << Hex4(cameras[i].vendorId) << ":" << Hex4(cameras[i].productId)
-              << "  " << cameras[i].path;
+              << "  " << ShownDeviceText(cameras[i].path);
         if (const std::string identity = CameraIdentity(cameras[i]); !identity.empty()) {
-            m_out << "  " << identity;
+            m_out << "  " << ShownDeviceText(identity);
         }
         m_out << "\n";
     }

@@ -5,14 +5,20 @@
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "link/request_queue.h"
 #include "panel/model/camera_state.h"
+#include "panel/model/device_text.h"
 #include "panel/model/kept_settings.h"
 #include "panel/model/profile.h"
 #include "panel/model/readback.h"
+#include "panel/model/remembered.h"
 
 namespace kamvio {
 namespace {
@@ -232,7 +238,7 @@ TEST(KeptSettingsTest, ChangeOnlyThroughTheUsersOwnChanges) {
     EXPECT_TRUE(kept.Change("serial A", "red", "37", error));
     EXPECT_TRUE(kept.Change("serial A", "contrast", "10", error));
     EXPECT_EQ(Contents(path), before) << "written only on a flush";
-    EXPECT_TRUE(kept.Flush().empty());
+    EXPECT_EQ(kept.Flush(), (std::vector<std::pair<std::string, FileError>>{{"serial A", ""}}));
     EXPECT_EQ(Contents(path),
               FormatProfile({{"red", "37"}, {"gamma", "5"}, {"contrast", "10"}}) + "# serial A\n");
     EXPECT_FALSE(kept.HasChanges());
@@ -241,12 +247,126 @@ TEST(KeptSettingsTest, ChangeOnlyThroughTheUsersOwnChanges) {
     std::ofstream(path) << "red = 999\n";
     EXPECT_FALSE(kept.Change("serial A", "gamma", "6", error));
     EXPECT_NE(error.find("'999' is not a value of red"), std::string::npos) << error;
-    EXPECT_TRUE(kept.Flush().empty());
+    EXPECT_TRUE(kept.Flush().empty()) << "nothing to write";
     EXPECT_EQ(Contents(path), "red = 999\n");
 
     EXPECT_EQ(kept.Forget("serial A"), "");
     EXPECT_FALSE(kept.IsKept("serial A"));
     EXPECT_EQ(kept.Forget("serial A"), "") << "forgetting twice is quiet";
+}
+
+// The kept folder is the program's own: whatever is in a kept file's place that is no
+// regular file (a link planted there, a folder, a FIFO), or a folder that is a link, is
+// refused with a message naming it; nothing is followed, read through or replaced.
+TEST(KeptFilesTest, NothingInAKeptFilesPlaceIsFollowedOrReplaced) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& folder, const std::string& file,
+                           const std::string& target)>
+            plant;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"a link to another file",
+         [](const std::string&, const std::string& file, const std::string& target) {
+             ASSERT_EQ(::symlink(target.c_str(), file.c_str()), 0);
+         },
+         ": is a symbolic link"},
+        {"a folder",
+         [](const std::string&, const std::string& file, const std::string&) {
+             ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+         },
+         ": is a directory"},
+        {"a FIFO",
+         [](const std::string&, const std::string& file, const std::string&) {
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         ": is not a regular file"},
+        {"the folder is a link",
+         [](const std::string& folder, const std::string&, const std::string& target) {
+             const std::string elsewhere = target + ".folder";
+             ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+             ASSERT_EQ(::rmdir(folder.c_str()), 0);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+         },
+         "cameras: is a symbolic link"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir home;
+        const std::string folder = home.path().toStdString() + "/cameras";
+        const std::string target = home.path().toStdString() + "/secret";
+        std::ofstream(target) << "root:first line of a file nobody else may read\n";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        KeptSettings kept(folder);
+        row.plant(folder, kept.PathOf("serial A"), target);
+
+        FileError why;
+        EXPECT_EQ(kept.State("serial A", why), KeptFileState::Unusable);
+        EXPECT_NE(why.find(row.why), std::string::npos) << why;
+        EXPECT_FALSE(kept.IsKept("serial A"));
+        const FileError kept1 = kept.Keep("serial A", {{"red", "37"}});
+        EXPECT_NE(kept1.find(row.why), std::string::npos) << kept1;
+        ParsedProfile profile;
+        const FileError loaded = kept.Load("serial A", profile);
+        EXPECT_NE(loaded.find(row.why), std::string::npos) << loaded;
+        EXPECT_EQ(loaded.find("root:"), std::string::npos) << "nothing of the target is shown";
+        FileError changed;
+        EXPECT_FALSE(kept.Change("serial A", "red", "38", changed));
+        EXPECT_EQ(Contents(target), "root:first line of a file nobody else may read\n");
+    }
+}
+
+// Kept files are written beside a short temporary name: a name that fits is never too long.
+TEST(KeptFilesTest, TheLongestNamesThatFitAreKept) {
+    QTemporaryDir home;
+    KeptSettings kept(home.path().toStdString() + "/cameras");
+    for (std::size_t length : {std::size_t{230}, std::size_t{239}}) {
+        // "serial " is escaped to 9 characters, ".kamvio" adds 7: names of 246 and 255.
+        const std::string identity = "serial " + std::string(length, 'S');
+        SCOPED_TRACE(identity.size());
+        EXPECT_EQ(kept.Keep(identity, {{"red", "37"}}), "");
+        EXPECT_TRUE(kept.IsKept(identity));
+        ParsedProfile profile;
+        EXPECT_EQ(kept.Load(identity, profile), "");
+        EXPECT_EQ(profile.entries.size(), 1u);
+    }
+}
+
+TEST(DeviceTextTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"KAMSIM0001", "KAMSIM0001"},
+        {"A\nB\r\tC", "A\\nB\\r\\tC"},
+        {"\x1b[31mred", "\\x1b[31mred"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xb7"},
+        {"\xc2\x9b"
+         "2J",
+         "\\xc2\\x9b"
+         "2J"},                               // a C1 control: a terminal escape
+        {"a\\b", "a\\\\b"},                   // the escape character itself
+        {"\xc0\xaf", "\\xc0\\xaf"},           // an over-long '/'
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a UTF-16 surrogate
+        {"\xe2\x82", "\\xe2\\x82"},           // cut short
+        {std::string("\0\x7f", 2), "\\x00\\x7f"},
+        {"", ""},
+    };
+    for (const auto& [raw, shown] : rows) {
+        SCOPED_TRACE(HexBytes(raw));
+        EXPECT_EQ(ShownDeviceText(raw), shown);
+    }
+    EXPECT_EQ(HexBytes("\xff\xfe"
+                       "A"),
+              "fffe41");
+}
+
+// A serial number with a newline stays one comment line of a kept file.
+TEST(DeviceTextTest, AnIdentityNeverBecomesASettingOfItsKeptFile) {
+    const ParsedProfile kept = ParseProfile(
+        RememberedProfile("serial X\nwhite-balance = manual\r\nred = 1", {{"gamma", "5"}}));
+    EXPECT_TRUE(kept.error.empty()) << kept.error;
+    ASSERT_EQ(kept.entries.size(), 1u);
+    EXPECT_EQ(kept.entries[0].name, "gamma");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "app/status_line.h"
@@ -310,6 +312,68 @@ TEST_F(CameraStateWindowTest, TheActiveMarkFollowsOnlyAWriteThatSucceeded) {
     Settle();
     EXPECT_TRUE(Active(IDC_BTN_ATW));
     EXPECT_FALSE(Active(IDC_BTN_AWB));
+}
+
+// Something that is no kept file in a camera's kept place (here a FIFO): the box stays clear
+// and the status line says why, once; ticking it is refused with a box, and nothing follows.
+TEST_F(CameraStateWindowTest, SomethingElseInTheKeptPlaceLeavesTheBoxClearAndSaysWhyOnce) {
+    const int k = bus->Plug(kVendor, kProduct);
+    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    ASSERT_EQ(::mkfifo(KeptPath(k).c_str(), 0600), 0);
+    StartShown();
+    const QString line = QString::fromStdString("The kept settings cannot be used: " + KeptPath(k) +
+                                                ": is not a regular file.\n");
+    EXPECT_FALSE(dlg->RestoreBox()->isChecked());
+    EXPECT_EQ(Log().count(line), 1) << Log().toStdString();
+    Choose(0);
+    Settle();
+    EXPECT_EQ(Log().count(line), 1) << "once";
+    dlg->RestoreBox()->click();
+    Settle();
+    EXPECT_FALSE(dlg->RestoreBox()->isChecked());
+    ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
+    EXPECT_TRUE(boxes.shown[0].detail.contains("is not a regular file"));
+}
+
+// A serial number is untrusted text: the tooltips show it escaped, and its kept file is the
+// one kamvio-ctl uses (the raw bytes name it, not a lossy conversion).
+TEST_F(CameraStateWindowTest, ASerialNumberIsShownEscapedAndKeptByItsOwnBytes) {
+    const std::string serial = "A\x1b[2J\nB\xff";
+    bus->Plug(kVendor, kProduct, serial);
+    StartShown();
+    const QString shown = "serial A\\x1b[2J\\nB\\xff";
+    EXPECT_EQ(dlg->CameraList()->itemData(0, Qt::ToolTipRole).toString(), shown);
+    EXPECT_EQ(dlg->RestoreBox()->toolTip(), shown);
+    dlg->RestoreBox()->click();
+    EXPECT_TRUE(QFile::exists(
+        QString::fromStdString(RememberedPath(RememberedFolder(), "serial " + serial))));
+}
+
+// On a full disk every change of a kept camera fails to be written: one box for the run of
+// failures, and one again only after a write succeeded in between.
+TEST_F(CameraStateWindowTest, AFailingKeptFileGivesOneBoxPerRunOfFailures) {
+    const int k = bus->Plug(kVendor, kProduct);
+    StartShown();
+    dlg->RestoreBox()->click();
+    ASSERT_TRUE(dlg->RestoreBox()->isChecked());
+    auto changeAndFlush = [&] {
+        Step(IDC_SLIDER_GAMMA);
+        Settle();
+        Choose(0);  // a choice writes what is waiting at once
+        Settle();
+    };
+    {
+        const FileSizeLimit full(16);
+        for (int i = 0; i < 3; ++i) changeAndFlush();
+    }
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
+    changeAndFlush();
+    EXPECT_NE(Contents(KeptPath(k)).find("gamma = 9\n"), std::string::npos);
+    {
+        const FileSizeLimit full(16);
+        changeAndFlush();
+    }
+    EXPECT_EQ(boxes.Ids(), (std::vector<int>{IDS_PROFILE_NOT_SAVED, IDS_PROFILE_NOT_SAVED}));
 }
 
 }  // namespace

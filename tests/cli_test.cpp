@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -14,6 +18,7 @@
 
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/model/device_text.h"
 #include "panel/model/remembered.h"
 #include "panel/model/settings.h"
 #include "res/config_paths.h"
@@ -586,6 +591,82 @@ TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
     EXPECT_NE(elsewhere.err.find("/dev/hidraw9 is none of the attached cameras"),
               std::string::npos);
     EXPECT_EQ(Ctl({"remember", "now"}, bus).status, CTL_USAGE);
+}
+
+// A link planted in the kept folder (run as root with the user's HOME, `remember` would
+// otherwise replace the file it names): refused, naming it; the file it names is untouched
+// and nothing of it is shown; forgetting removes only the link.
+TEST_F(CtlRememberTest, ALinkInAKeptFilesPlaceIsRefusedAndItsTargetUntouched) {
+    auto bus = TwoCameras();
+    const QTemporaryDir elsewhere;
+    const std::string target = elsewhere.filePath("shadow").toStdString();
+    const std::string secret = "root:$y$j9T$only-root-may-read-this\n";
+    std::ofstream(target) << secret;
+    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    const std::string link = RememberedPath(RememberedFolder(), "serial FRONT");
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    auto contents = [&] {
+        std::ifstream file(target);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+
+    const CtlRun remember = Ctl({"remember"}, bus);
+    EXPECT_EQ(remember.status, CTL_FAILED);
+    EXPECT_NE(remember.err.find(link + ": is a symbolic link"), std::string::npos) << remember.err;
+    const CtlRun restore = Ctl({"restore"}, bus);
+    EXPECT_EQ(restore.status, CTL_FAILED);
+    EXPECT_NE(restore.err.find("is a symbolic link"), std::string::npos) << restore.err;
+    EXPECT_EQ(restore.err.find("root:"), std::string::npos) << "nothing of the target is shown";
+    EXPECT_TRUE(WritesOf(restore).empty());
+    EXPECT_EQ(contents(), secret);
+
+    EXPECT_EQ(Ctl({"forget"}, bus).status, CTL_OK);
+    EXPECT_EQ(contents(), secret);
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(link)).isSymLink());
+    EXPECT_EQ(Ctl({"remember"}, bus).status, CTL_OK) << "its own file again";
+}
+
+// A serial number is untrusted text (a USB string may hold anything): shown escaped in the
+// list, always valid UTF-8 JSON with the raw bytes in hex, and kept as one comment line that
+// never becomes a setting.
+TEST_F(CtlRememberTest, ASerialNumberIsUntrustedText) {
+    const std::string serial = "EVIL\nwhite-balance = manual\n2  04b4:00d0  forged\x1b[2J\xff\xfe";
+    auto bus = std::make_shared<SimulatedBus>();
+    const int k = bus->Plug(kVendor, kProduct, serial);
+    bus->SetRegister(k, 0x05, 0x07);  // a white balance byte that is no value
+
+    const CtlRun list = Ctl({"list"}, bus);
+    EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1) << list.out;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos);
+    EXPECT_NE(list.out.find("serial EVIL\\nwhite-balance = manual\\n2  04b4:00d0  forged"
+                            "\\x1b[2J\\xff\\xfe"),
+              std::string::npos)
+        << list.out;
+
+    const CtlRun json = Ctl({"--json", "list"}, bus);
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    EXPECT_TRUE(QString::fromUtf8(json.out).toUtf8().toStdString() == json.out) << "valid UTF-8";
+    const QJsonObject camera = document.array().at(0).toObject();
+    EXPECT_EQ(camera.value("serial_hex").toString().toStdString(), HexBytes(serial));
+    EXPECT_FALSE(camera.contains("path_hex")) << "plain text needs no hex";
+
+    ASSERT_EQ(Ctl({"remember"}, bus).status, CTL_OK);
+    std::ifstream file(RememberedPath(RememberedFolder(), "serial " + serial));
+    const std::string kept(std::istreambuf_iterator<char>(file), {});
+    std::istringstream lines(kept);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NE(line.rfind("white-balance", 0), 0u) << "only inside the comment: " << kept;
+    }
+    bus->ClearTrace();
+    const CtlRun restore = Ctl({"restore"}, bus);
+    EXPECT_EQ(restore.status, CTL_OK) << restore.err;
+    for (const std::string& line : WritesOf(restore)) {
+        EXPECT_EQ(line.find("set-output 11 00 05 "), std::string::npos) << "no forged setting";
+    }
+    EXPECT_EQ(WritesOf(restore).size(), 20u) << "every setting but the unknown one";
 }
 
 }  // namespace

@@ -282,27 +282,6 @@ TEST_F(ProfileTest, TheSaveDialogAddsTheSuffixAndBothStartInTheFolderLastUsed) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-// Files larger than `bytes` cannot be written while it lives, as on a full disk: writes past
-// the limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 TEST_F(ProfileTest, AFailedSaveKeepsTheOldProfileAndLeavesNoTemporaryFile) {
     const QByteArray old = "# the user's profile\nred = 200\nblue = 20\n";
     WriteFile(PathOf("room.kamvio"), old);

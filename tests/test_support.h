@@ -7,6 +7,10 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -56,6 +60,27 @@ std::string WriteLine(int k, int reg, int byte);
 std::string ReadRequestLine(int k, int reg, int count);
 // "camera K get-input 10" with the bytes, then zeros up to 33 bytes.
 std::string ReadReplyLine(int k, const std::vector<int>& bytes);
+
+// Files larger than `bytes` cannot be written while it lives, as on a full disk: writes past
+// the limit fail with EFBIG (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 inline constexpr std::uint16_t kVendor = 0x04B4;
 inline constexpr std::uint16_t kProduct = 0x00D0;

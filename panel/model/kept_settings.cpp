@@ -1,11 +1,7 @@
 #include "panel/model/kept_settings.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <utility>
-
-#include <unistd.h>
 
 #include "panel/model/profile.h"
 #include "panel/model/remembered.h"
@@ -18,31 +14,40 @@ std::string KeptSettings::PathOf(std::string_view identity) const {
     return RememberedPath(m_folder, identity);
 }
 
+KeptFileState KeptSettings::State(std::string_view identity, FileError& why) const {
+    why.clear();
+    const std::string name = RememberedFileName(identity);
+    if (name.empty()) return KeptFileState::None;
+    return StateOfKeptFile(m_folder, name, why);
+}
+
 bool KeptSettings::IsKept(std::string_view identity) const {
-    const std::string path = PathOf(identity);
-    std::error_code ignored;
-    return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ignored));
+    FileError ignored;
+    return State(identity, ignored) == KeptFileState::Kept;
+}
+
+FileError KeptSettings::Load(std::string_view identity, ParsedProfile& profile) const {
+    return LoadKeptFile(m_folder, RememberedFileName(identity), profile);
 }
 
 FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
-    const std::string path = PathOf(identity);
-    if (path.empty()) return "the camera has no identity to keep its settings by";
+    const std::string name = RememberedFileName(identity);
+    if (name.empty()) return "the camera has no identity to keep its settings by";
     if (const auto found = m_changed.find(identity); found != m_changed.end()) {
         m_changed.erase(found);
     }
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
     if (error) return m_folder + ": " + error.message();
-    return WriteProfileFile(path, RememberedProfile(identity, values));
+    return WriteKeptFile(m_folder, name, RememberedProfile(identity, values));
 }
 
 FileError KeptSettings::Forget(std::string_view identity) {
     if (const auto found = m_changed.find(identity); found != m_changed.end()) {
         m_changed.erase(found);
     }
-    const std::string path = PathOf(identity);
-    if (path.empty() || ::unlink(path.c_str()) == 0 || errno == ENOENT) return {};
-    return path + ": " + std::strerror(errno);
+    const std::string name = RememberedFileName(identity);
+    return name.empty() ? FileError() : RemoveKeptFile(m_folder, name);
 }
 
 bool KeptSettings::Change(std::string_view identity, const std::string& name,
@@ -50,10 +55,10 @@ bool KeptSettings::Change(std::string_view identity, const std::string& name,
     error.clear();
     auto changed = m_changed.find(identity);
     if (changed == m_changed.end()) {
-        if (!IsKept(identity)) return false;
+        if (State(identity, error) != KeptFileState::Kept) return false;
         // What is kept now is the base: only the user's change is laid over it.
         ParsedProfile kept;
-        if (error = LoadProfileFile(PathOf(identity), kept); !error.empty()) return false;
+        if (error = Load(identity, kept); !error.empty()) return false;
         Values values;
         for (const ProfileEntry& entry : kept.entries) values[entry.name] = entry.value;
         const auto same = values.find(name);
@@ -67,15 +72,12 @@ bool KeptSettings::Change(std::string_view identity, const std::string& name,
 }
 
 std::vector<std::pair<std::string, FileError>> KeptSettings::Flush() {
-    std::vector<std::pair<std::string, FileError>> failures;
+    std::vector<std::pair<std::string, FileError>> written;
     for (auto& [identity, values] : std::exchange(m_changed, {})) {
-        if (FileError error =
-                WriteProfileFile(PathOf(identity), RememberedProfile(identity, values));
-            !error.empty()) {
-            failures.emplace_back(identity, std::move(error));
-        }
+        written.emplace_back(identity, WriteKeptFile(m_folder, RememberedFileName(identity),
+                                                     RememberedProfile(identity, values)));
     }
-    return failures;
+    return written;
 }
 
 }  // namespace kamvio

@@ -1,7 +1,8 @@
 // The settings kept for each camera (one profile per camera identity, in the user's folder),
 // so that a replug or a reboot can restore them. They change only through what the user
 // does: keeping a camera's state, forgetting it, and the user's own changes to a kept camera
-// that reached it. Nothing read from a camera rewrites them.
+// that reached it. Nothing read from a camera rewrites them. The folder is the program's
+// own: no kept file is reached through a symbolic link (see profile_file.h).
 #pragma once
 
 #include <map>
@@ -13,14 +14,20 @@
 
 namespace kamvio {
 
+struct ParsedProfile;
+
 class KeptSettings {
 public:
     using Values = std::map<std::string, std::string>;
 
     explicit KeptSettings(std::string folder);
 
-    // Whether settings are kept for the camera (something is at its file's place).
+    // Whether settings are kept for the camera; for something in the kept file's place that
+    // is no kept file (a link, a folder, a FIFO), Unusable with why.
+    KeptFileState State(std::string_view identity, FileError& why) const;
     bool IsKept(std::string_view identity) const;
+    // What is kept for the camera.
+    FileError Load(std::string_view identity, ParsedProfile& profile) const;
     // Keeps `values` for the camera now, in place of what was kept.
     FileError Keep(std::string_view identity, const Values& values);
     // Drops what is kept for the camera, with any change still to be written.
@@ -30,7 +37,8 @@ public:
     // or the kept file cannot be read (then `error` says why and the file stays as it is).
     bool Change(std::string_view identity, const std::string& name, const std::string& value,
                 FileError& error);
-    // Writes the changes made since the last flush: the identities that failed, with why.
+    // Writes the changes made since the last flush: each identity written, with why it
+    // failed (empty when it did not).
     std::vector<std::pair<std::string, FileError>> Flush();
     bool HasChanges() const { return !m_changed.empty(); }
 

@@ -35,4 +35,15 @@ FileError LoadProfileFile(const std::string& path, ParsedProfile& profile);
 // that exists and is not a regular file is refused; a symbolic link is followed.
 FileError WriteProfileFile(const std::string& path, std::string_view text);
 
+// Kept files (a camera's settings, file `name` in the program's own `folder`): neither the
+// folder nor the file is ever reached through a symbolic link, and only a regular file is
+// read, replaced or taken as kept; anything else in its place is refused, naming it.
+enum class KeptFileState { None, Kept, Unusable };
+KeptFileState StateOfKeptFile(const std::string& folder, const std::string& name, FileError& why);
+FileError LoadKeptFile(const std::string& folder, const std::string& name, ParsedProfile& profile);
+// As WriteProfileFile, in `folder`, without following links.
+FileError WriteKeptFile(const std::string& folder, const std::string& name, std::string_view text);
+// Removes the kept file; nothing there is no error. A folder in its place is refused.
+FileError RemoveKeptFile(const std::string& folder, const std::string& name);
+
 }  // namespace kamvio

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "panel/model/device_text.h"
 #include "panel/model/profile.h"
 
 namespace kamvio {
@@ -26,8 +27,9 @@ std::string RememberedFileName(std::string_view identity) {
 std::string RememberedProfile(std::string_view identity,
                               const std::map<std::string, std::string>& values) {
     std::string text = FormatProfile(values);
+    // Escaped: a newline in a serial number must never make a line of the profile.
     text += "# ";
-    text += identity;
+    text += ShownDeviceText(identity);
     text += '\n';
     return text;
 }

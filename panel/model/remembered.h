@@ -14,7 +14,7 @@ namespace kamvio {
 std::string RememberedFileName(std::string_view identity);
 
 // The text kept for a camera: a profile of `values` (setting name to value) that names the
-// camera in a comment.
+// camera in a comment (escaped, so that it stays one comment line).
 std::string RememberedProfile(std::string_view identity,
                               const std::map<std::string, std::string>& values);
 

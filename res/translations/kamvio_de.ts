@@ -521,10 +521,6 @@ Befehle:
         <translation>die Einstellungen lassen sich nicht merken: %1</translation>
     </message>
     <message>
-        <source>cannot forget the settings: %1: %2</source>
-        <translation>die Einstellungen lassen sich nicht vergessen: %1: %2</translation>
-    </message>
-    <message>
         <source>the remembered settings cannot be used: %1</source>
         <translation>die gemerkten Einstellungen sind unbrauchbar: %1</translation>
     </message>
@@ -555,6 +551,10 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
     <message>
         <source>use the camera at this hidraw node (/dev/hidraw3)</source>
         <translation>die Kamera an diesem hidraw-Knoten verwenden (/dev/hidraw3)</translation>
+    </message>
+    <message>
+        <source>cannot forget the settings: %1</source>
+        <translation>die Einstellungen lassen sich nicht vergessen: %1</translation>
     </message>
 </context>
 <context>
@@ -618,6 +618,10 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
     <message>
         <source>The kept settings were not updated: %1.</source>
         <translation>Die gemerkten Einstellungen wurden nicht aktualisiert: %1.</translation>
+    </message>
+    <message>
+        <source>The kept settings cannot be used: %1.</source>
+        <translation>Die gemerkten Einstellungen sind unbrauchbar: %1.</translation>
     </message>
 </context>
 <context>
