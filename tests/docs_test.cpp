@@ -90,6 +90,14 @@ TEST(DocsTest, TheManualListsTheSettingsAndOptionsOfTheTool) {
         manual << line.split(QRegularExpression("\\s{2,}|(?<=\\S) (?=\\S+$)"));
     EXPECT_EQ(manual, expected);
 
+    // FILES names where settings are kept, the profile folder, the restore unit and the
+    // profile format.
+    const QString files = Section(rendered.text, "FILES").join(' ');
+    for (const char* item : {"~/.config/kamvio/cameras/", "~/.config/kamvio/profiles/",
+                             "kamvio-restore@.service", "70-kamvio-cam.rules", "name = value"}) {
+        EXPECT_TRUE(files.contains(item)) << item;
+    }
+
     // Every option and command of --help is in the manual, and the manual names no other.
     const QString help = Help();
     const QStringList options = Section(rendered.text, "OPTIONS");
