@@ -55,8 +55,7 @@ QString ProfileFolder() {
     const QString last =
         QSettings(kSettingsOrganization, kSettingsApplication).value(kProfileFolderKey).toString();
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/kamvio/profiles";
+    return QString::fromStdString(ProfilesFolder());
 }
 
 QString ChooseProfileFile(QWidget* parent, bool save) {
@@ -83,6 +82,13 @@ const std::vector<SettingRegister>& ReadBackRegisters() {
     return registers;
 }
 
+// The settings kept in the user's folder, or why there is no such folder.
+KeptSettings UsersKeptSettings() {
+    std::string why;
+    std::string folder = RememberedFolder(&why);
+    return KeptSettings(std::move(folder), std::move(why));
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 128}) {
@@ -96,7 +102,7 @@ QIcon ApplicationIcon() {
 CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
-      m_kept(RememberedFolder()),
+      m_kept(UsersKeptSettings()),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
       m_bus(std::move(bus)),
       m_boxes(boxes),

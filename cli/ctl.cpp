@@ -165,6 +165,13 @@ std::string JsonString(const std::string& text) {
     return quoted + "\"";
 }
 
+// The settings kept in the user's folder, or why there is no such folder.
+KeptSettings UsersKeptSettings() {
+    std::string why;
+    std::string folder = RememberedFolder(&why);
+    return KeptSettings(std::move(folder), std::move(why));
+}
+
 // `"name": "text"` for text from a device: escaped (ShownDeviceText), so the output is
 // always valid JSON in UTF-8, and where that changed it, its bytes too as `"name_hex"`.
 std::string JsonDeviceText(const char* name, const std::string& raw) {
@@ -348,7 +355,7 @@ int Session::Remember() {
         // A byte that is no value of its setting is left out: restoring leaves it alone.
         if (s.value) values[s.name] = *s.value;
     }
-    KeptSettings kept(RememberedFolder());
+    KeptSettings kept = UsersKeptSettings();
     if (FileError error = kept.Keep(identity, values); !error.empty()) {
         return Fail(Say(Ctl::tr("cannot remember the settings: %1").arg(Q(error))));
     }
@@ -357,7 +364,7 @@ int Session::Remember() {
 
 int Session::Forget() {
     if (int status = SelectCamera(); status != CTL_OK) return status;
-    KeptSettings kept(RememberedFolder());
+    KeptSettings kept = UsersKeptSettings();
     if (FileError error = kept.Forget(CameraIdentity(m_camera)); !error.empty()) {
         return Fail(Say(Ctl::tr("cannot forget the settings: %1").arg(Q(error))));
     }
@@ -366,7 +373,7 @@ int Session::Forget() {
 
 int Session::Restore() {
     if (int status = SelectCamera(); status != CTL_OK) return status;
-    const KeptSettings kept(RememberedFolder());
+    const KeptSettings kept = UsersKeptSettings();
     const std::string identity = CameraIdentity(m_camera);
     FileError error;
     // Nothing remembered for this camera: nothing to do, and nothing is sent.

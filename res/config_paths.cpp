@@ -1,13 +1,62 @@
 #include "res/config_paths.h"
 
-#include <QStandardPaths>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
 
 namespace kamvio {
 
-std::string RememberedFolder() {
-    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-            "/kamvio/cameras")
-        .toStdString();
+namespace {
+
+bool Absolute(const char* path) {
+    return path && path[0] == '/';
+}
+
+// The home folder of the user running the program, from the password database.
+std::string HomeFromPasswd() {
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !Absolute(found->pw_dir)) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+}  // namespace
+
+std::string ConfigHome(std::string* why) {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); Absolute(config)) return config;
+    std::string home;
+    if (const char* env = std::getenv("HOME"); Absolute(env)) {
+        home = env;
+    } else {
+        home = HomeFromPasswd();
+    }
+    if (home.empty()) {
+        if (why) {
+            *why =
+                "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute "
+                "path, and the user has no home folder";
+        }
+        return {};
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    return (home == "/" ? std::string() : home) + "/.config";
+}
+
+std::string RememberedFolder(std::string* why) {
+    const std::string config = ConfigHome(why);
+    return config.empty() ? std::string() : config + "/kamvio/cameras";
+}
+
+std::string ProfilesFolder() {
+    const std::string config = ConfigHome();
+    return config.empty() ? std::string() : config + "/kamvio/profiles";
 }
 
 }  // namespace kamvio

@@ -1,12 +1,19 @@
-// The program's folders in the user's configuration directory ($XDG_CONFIG_HOME, else
-// ~/.config), shared by the window and kamvio-ctl.
+// The program's folders in the user's configuration directory, shared by the window and
+// kamvio-ctl, found by the XDG base directory rules.
 #pragma once
 
 #include <string>
 
 namespace kamvio {
 
-// Where each camera's remembered settings are kept: .../kamvio/cameras.
-std::string RememberedFolder();
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path (a relative
+// one is ignored, as the rules say), else ~/.config, the home taken from $HOME when that is
+// an absolute path, else from the password database. Empty, with `why`, when there is none.
+std::string ConfigHome(std::string* why = nullptr);
+
+// Where each camera's kept settings are: CONFIG/kamvio/cameras; empty (with why) as above.
+std::string RememberedFolder(std::string* why = nullptr);
+// Where the profile dialogs start the first time: CONFIG/kamvio/profiles.
+std::string ProfilesFolder();
 
 }  // namespace kamvio

@@ -19,6 +19,7 @@
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/model/device_text.h"
+#include "panel/model/kept_settings.h"
 #include "panel/model/remembered.h"
 #include "panel/model/settings.h"
 #include "res/config_paths.h"
@@ -667,6 +668,76 @@ TEST_F(CtlRememberTest, ASerialNumberIsUntrustedText) {
         EXPECT_EQ(line.find("set-output 11 00 05 "), std::string::npos) << "no forged setting";
     }
     EXPECT_EQ(WritesOf(restore).size(), 20u) << "every setting but the unknown one";
+}
+
+// The environment: the XDG rules for the configuration folder, a clear message without a
+// home, and a write past the file size limit reported rather than killed.
+TEST(CtlEnvironmentTest, TheConfigurationFolderFollowsTheXdgRules) {
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");
+    struct Row {
+        const char* name;
+        const char* config;  // nullptr: unset
+        const char* home;
+        std::string folder;
+    };
+    const std::string passwd = ConfigHome().empty() ? "" : [] {
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("HOME");
+        return ConfigHome();
+    }();
+    const Row rows[] = {
+        {"XDG_CONFIG_HOME", "/x/config", "/home/u", "/x/config/kamvio/cameras"},
+        {"a relative XDG_CONFIG_HOME is ignored", "config", "/home/u",
+         "/home/u/.config/kamvio/cameras"},
+        {"HOME", nullptr, "/home/u/", "/home/u/.config/kamvio/cameras"},
+        {"a relative HOME: the password database", nullptr, "home/u",
+         passwd.empty() ? "" : passwd + "/kamvio/cameras"},
+        {"no HOME: the password database", nullptr, nullptr,
+         passwd.empty() ? "" : passwd + "/kamvio/cameras"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.config ? qputenv("XDG_CONFIG_HOME", row.config) : qunsetenv("XDG_CONFIG_HOME");
+        row.home ? qputenv("HOME", row.home) : qunsetenv("HOME");
+        EXPECT_EQ(RememberedFolder(), row.folder);
+    }
+    EXPECT_NE(passwd.find("/.config"), std::string::npos) << "the test user has a home";
+    // Where none can be found, nothing is kept and each attempt says why.
+    KeptSettings nowhere({}, "no configuration folder: no home");
+    EXPECT_EQ(nowhere.Keep("serial A", {{"red", "1"}}), "no configuration folder: no home");
+    FileError why;
+    EXPECT_EQ(nowhere.State("serial A", why), KeptFileState::None);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    qputenv("HOME", savedHome);
+}
+
+TEST(CtlEnvironmentTest, NoHomeAndAFullDiskAreToldNotFatal) {
+    const QTemporaryDir config;
+    auto run = [&](const QString& script, const QStringList& unset) {
+        QProcess ctl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CONFIG_HOME", config.path());
+        environment.insert("LANG", "C");
+        for (const QString& name : unset) environment.remove(name);
+        ctl.setProcessEnvironment(environment);
+        ctl.start("bash", {"-c", script, KAMVIO_CTL_PATH});
+        EXPECT_TRUE(ctl.waitForFinished(30000));
+        return std::make_pair(ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
+                              QString::fromUtf8(ctl.readAllStandardError()));
+    };
+    const auto [full, fullError] = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
+    EXPECT_EQ(full, CTL_FAILED) << "not killed by SIGXFSZ";
+    EXPECT_TRUE(fullError.contains("File too large")) << fullError.toStdString();
+    // A relative XDG_CONFIG_HOME is not used: HOME is (here a file, so nothing can be made).
+    const QString home = config.filePath("home-is-a-file");
+    QFile(home).open(QIODevice::WriteOnly);
+    const auto [relative, relativeError] =
+        run("cd " + config.path() + " && XDG_CONFIG_HOME=rel HOME=" + home +
+                " exec \"$0\" --simulate remember",
+            {});
+    EXPECT_EQ(relative, CTL_FAILED);
+    EXPECT_TRUE(relativeError.contains(home + "/.config/kamvio/cameras"))
+        << relativeError.toStdString();
 }
 
 }  // namespace

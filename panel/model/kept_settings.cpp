@@ -8,7 +8,10 @@
 
 namespace kamvio {
 
-KeptSettings::KeptSettings(std::string folder) : m_folder(std::move(folder)) {}
+KeptSettings::KeptSettings(std::string folder, std::string why)
+    : m_folder(std::move(folder)), m_noFolder(std::move(why)) {
+    if (m_folder.empty() && m_noFolder.empty()) m_noFolder = "no configuration folder";
+}
 
 std::string KeptSettings::PathOf(std::string_view identity) const {
     return RememberedPath(m_folder, identity);
@@ -18,6 +21,8 @@ KeptFileState KeptSettings::State(std::string_view identity, FileError& why) con
     why.clear();
     const std::string name = RememberedFileName(identity);
     if (name.empty()) return KeptFileState::None;
+    // Without a folder nothing can be kept, and nothing is.
+    if (m_folder.empty()) return KeptFileState::None;
     return StateOfKeptFile(m_folder, name, why);
 }
 
@@ -27,12 +32,14 @@ bool KeptSettings::IsKept(std::string_view identity) const {
 }
 
 FileError KeptSettings::Load(std::string_view identity, ParsedProfile& profile) const {
+    if (m_folder.empty()) return m_noFolder;
     return LoadKeptFile(m_folder, RememberedFileName(identity), profile);
 }
 
 FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
     const std::string name = RememberedFileName(identity);
     if (name.empty()) return "the camera has no identity to keep its settings by";
+    if (m_folder.empty()) return m_noFolder;
     if (const auto found = m_changed.find(identity); found != m_changed.end()) {
         m_changed.erase(found);
     }
@@ -47,7 +54,7 @@ FileError KeptSettings::Forget(std::string_view identity) {
         m_changed.erase(found);
     }
     const std::string name = RememberedFileName(identity);
-    return name.empty() ? FileError() : RemoveKeptFile(m_folder, name);
+    return name.empty() || m_folder.empty() ? FileError() : RemoveKeptFile(m_folder, name);
 }
 
 bool KeptSettings::Change(std::string_view identity, const std::string& name,

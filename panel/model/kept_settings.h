@@ -20,7 +20,8 @@ class KeptSettings {
 public:
     using Values = std::map<std::string, std::string>;
 
-    explicit KeptSettings(std::string folder);
+    // An empty `folder` means the user has none: `why` says so wherever it matters.
+    explicit KeptSettings(std::string folder, std::string why = {});
 
     // Whether settings are kept for the camera; for something in the kept file's place that
     // is no kept file (a link, a folder, a FIFO), Unusable with why.
@@ -47,6 +48,7 @@ public:
 
 private:
     std::string m_folder;
+    std::string m_noFolder;                                // why there is no folder
     std::map<std::string, Values, std::less<>> m_changed;  // what is to be written, by identity
 };
 
