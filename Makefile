@@ -20,16 +20,23 @@ endif
 
 all: build
 
+# Everything the tests, benchmarks and package checks need (and the test kernel).
 deps:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh test
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSANITIZE=$(SANITIZE) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSANITIZE=$(SANITIZE) \
+		-DBUILD_TESTING=ON -DKAMVIO_BENCH=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what the program needs: its packages, the program built, started.
+run:
+	@./scripts/install-deps.sh run
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSANITIZE=$(SANITIZE) \
+		-DBUILD_TESTING=OFF -DKAMVIO_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kamvio-cam-control
 	./$(BUILD_DIR)/app/kamvio-cam-control --simulate --simulate-state res/examples/simulated-state.kamvio
 
 test: build

@@ -26,6 +26,7 @@ for path in \
     usr/share/bash-completion/completions/kamvio-ctl \
     usr/share/doc/kamvio-cam-control/copyright \
     usr/share/doc/kamvio-cam-control/changelog.gz \
+    usr/share/doc/kamvio-cam-control/README.md.gz \
     usr/lib/systemd/user/kamvio-restore@.service; do
     [ -e "$scratch/$path" ] || { echo "missing from the package: $path" >&2; exit 1; }
 done

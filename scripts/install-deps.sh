@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and `make run` need,
-# and only those that are missing. Safe to run on every build.
+# Installs the Debian packages that are missing, and only those:
+#   install-deps.sh run     what building and starting the program needs
+#   install-deps.sh test    that, and what the tests, the benchmarks and the package checks
+#                           need; it also unpacks Debian's kernel and udev for the test that
+#                           boots them (cached after the first time)
+# Installing packages is the one step that needs root; run as a user, the script prints the
+# apt-get line to run and stops.
 set -euo pipefail
+mode=${1:-test}
 
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libudev-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
-  man-db groff-base bash
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
-  dpkg-dev lintian appstream desktop-file-utils
-  systemd
-  qemu-system-x86 busybox-static cpio
 )
+case $mode in
+  run) ;;
+  test)
+    packages+=(
+      libgtest-dev libgmock-dev libbenchmark-dev
+      xvfb xauth
+      man-db groff-base bash
+      dpkg-dev lintian appstream desktop-file-utils
+      systemd
+      qemu-system-x86 busybox-static cpio
+    )
+    ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,8 +38,9 @@ done
 
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages. Install them with:" >&2
+    echo "Missing packages. Install them (this one step needs root) with:" >&2
     echo "  sudo apt-get install -y ${missing[*]}" >&2
+    echo "then run make again as yourself." >&2
     exit 1
   fi
   echo "Installing: ${missing[*]}"
@@ -34,5 +49,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Debian's kernel, unpacked for the test that boots it (cached after the first time).
-"$(dirname "$0")/fetch-test-kernel.sh"
+if [ "$mode" = test ]; then
+  "$(dirname "$0")/fetch-test-kernel.sh"
+fi
