@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "cli/ctl_docs.h"
@@ -71,9 +72,14 @@ bool LooksNegative(const std::string& arg) {
 
 bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string& error) {
     bool optionsEnded = false;
+    std::set<std::string> given;  // options with a value: each at most once
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto takeValue = [&](const std::string& option, std::string& into) {
+            if (!given.insert(option).second) {
+                error = Say(Ctl::tr("%1 is given twice").arg(Q(option)));
+                return false;
+            }
             if (arg.size() > option.size() && arg[option.size()] == '=') {
                 into = arg.substr(option.size() + 1);
                 return true;
@@ -94,15 +100,20 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
         } else if (arg == "-V" || arg == "--version") {
             line.version = true;
         } else if (arg == "--simulate") {
-            line.simulate = 1;
-        } else if (arg.rfind("--simulate=", 0) == 0) {
-            const auto n = ParseStrictInt(arg.substr(11));
-            if (!n || *n < 1 || *n > 16) {
-                error = Say(Ctl::tr("--simulate takes a number of cameras from 1 to 16, not '%1'")
-                                .arg(Q(arg.substr(11))));
+            if (!given.insert("--simulate").second) {
+                error = Say(Ctl::tr("%1 is given twice").arg(Q("--simulate")));
                 return false;
             }
-            line.simulate = *n;
+            line.simulate = 1;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            std::string value;
+            if (!takeValue("--simulate", value)) return false;
+            const NumberArg n = ParseNumberArg("--simulate", value, 1, 16);
+            if (!n.value) {
+                error = Say(Q(n.error));
+                return false;
+            }
+            line.simulate = *n.value;
         } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
             if (!takeValue("--simulate-state", line.simulateState)) return false;
             if (line.simulateState.empty()) {
@@ -114,13 +125,12 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
         } else if (arg == "--camera" || arg.rfind("--camera=", 0) == 0) {
             std::string value;
             if (!takeValue("--camera", value)) return false;
-            const auto k = ParseStrictInt(value);
-            if (!k || *k < 1) {
-                error = Say(
-                    Ctl::tr("--camera takes a camera number from 1 on, not '%1'").arg(Q(value)));
+            const NumberArg k = ParseNumberArg("--camera", value, 1, 1'000'000);
+            if (!k.value) {
+                error = Say(Q(k.error));
                 return false;
             }
-            line.camera = *k;
+            line.camera = *k.value;
         } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
             if (!takeValue("--device", line.device)) return false;
             if (line.device.empty()) {
@@ -134,6 +144,11 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
             error = Say(Ctl::tr("unknown option '%1'").arg(Q(arg)));
             return false;
         }
+    }
+    // Each picks a camera: with both, one of them would be silently ignored.
+    if (given.contains("--camera") && given.contains("--device")) {
+        error = Say(Ctl::tr("--camera and --device both pick a camera; give one of them"));
+        return false;
     }
     return true;
 }

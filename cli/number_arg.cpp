@@ -44,9 +44,10 @@ NumberArg ParseNumberArg(std::string_view what, std::string_view text, int minim
         digits.remove_prefix(1);
     }
     int base = 10;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         base = 16;
         digits.remove_prefix(2);
+        if (digits.empty()) return refuse(Ctl::tr("'%1' has no digits").arg(quoted));
     } else if (digits.size() > 1 && digits[0] == '0') {
         // The panel's console reads 017 as octal; here that form is refused rather than
         // guessed, so that a script never sends 15 where it meant 17.

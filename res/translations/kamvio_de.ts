@@ -254,16 +254,8 @@
         <translation>%1 braucht einen Wert</translation>
     </message>
     <message>
-        <source>--simulate takes a number of cameras from 1 to 16, not &apos;%1&apos;</source>
-        <translation>--simulate nimmt eine Anzahl Kameras von 1 bis 16, nicht „%1“</translation>
-    </message>
-    <message>
         <source>--simulate-state needs a profile file</source>
         <translation>--simulate-state braucht eine Profildatei</translation>
-    </message>
-    <message>
-        <source>--camera takes a camera number from 1 on, not &apos;%1&apos;</source>
-        <translation>--camera nimmt eine Kameranummer ab 1, nicht „%1“</translation>
     </message>
     <message>
         <source>unknown option &apos;%1&apos;</source>
@@ -555,6 +547,14 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
     <message>
         <source>cannot forget the settings: %1</source>
         <translation>die Einstellungen lassen sich nicht vergessen: %1</translation>
+    </message>
+    <message>
+        <source>--camera and --device both pick a camera; give one of them</source>
+        <translation>--camera und --device wählen beide eine Kamera; geben Sie nur eine der beiden an</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; has no digits</source>
+        <translation>„%1“ hat keine Ziffern</translation>
     </message>
 </context>
 <context>
