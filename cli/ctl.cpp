@@ -437,7 +437,9 @@ int Session::Read(std::uint16_t regAddr, int count) {
         for (std::size_t i = 0; i < bytes.size(); ++i) m_out << (i ? ", " : "") << +bytes[i];
         m_out << "]}\n";
     } else {
-        for (std::uint8_t byte : bytes) m_out << "0x" << Hex2(byte) << " ";
+        // The console's form, without its trailing space: a script splits it cleanly.
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            m_out << (i ? " 0x" : "0x") << Hex2(bytes[i]);
         m_out << "\n";
     }
     return CTL_OK;

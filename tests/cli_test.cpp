@@ -332,8 +332,8 @@ TEST(CliTest, ReadPrintsLikeTheConsoleAndAsJson) {
     const int k = bus->Plug(kVendor, kProduct);
     bus->SetRegister(k, 0x3C, 0x5A);
     bus->SetRegister(k, 0x3D, 0x01);
-    EXPECT_EQ(Ctl({"read", "0x3C"}, bus).out, "0x5a \n");
-    EXPECT_EQ(Ctl({"read", "0x3C", "-n", "2"}, bus).out, "0x5a 0x01 \n");
+    EXPECT_EQ(Ctl({"read", "0x3C"}, bus).out, "0x5a\n");
+    EXPECT_EQ(Ctl({"read", "0x3C", "-n", "2"}, bus).out, "0x5a 0x01\n") << "no trailing space";
     EXPECT_EQ(Ctl({"--json", "read", "0x3C", "-n=2"}, bus).out,
               "{\"camera\": 1, \"register\": 60, \"bytes\": [90, 1]}\n");
 }
@@ -385,7 +385,7 @@ TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
         {{"--simulate", "press", "menu"}, 0, "", "camera 1 set-output 11 00 80 01 10 00"},
         {{"--simulate", "read", "0x06", "-n", "2"},
          0,
-         "0x96 0x8c \n",
+         "0x96 0x8c\n",
          "camera 1 set-output 0f 00 06 02"},
         {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1  serial KAMSIM0001\n", ""},
         {{"--simulate", "set", "red=180", "blue=90", "flip=on"},
