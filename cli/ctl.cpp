@@ -396,7 +396,9 @@ int Session::Restore() {
     ParsedProfile profile;
     if (error.empty()) error = kept.Load(identity, profile);
     if (!error.empty()) {
-        return Fail(Say(Ctl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
+        // A profile that cannot be used, as for apply: nothing is sent.
+        Fail(Say(Ctl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
+        return CTL_USAGE;
     }
     return profile.entries.empty() ? CTL_OK : Apply(profile.entries);
 }

@@ -592,7 +592,7 @@ TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
     std::ofstream(RememberedPath(RememberedFolder(), "serial FRONT"))
         << "# Kamvio Cam Control 1.0.4.1 profile\nred = 180\nred = 300\n";
     const CtlRun corrupt = Ctl({"restore"}, bus);
-    EXPECT_EQ(corrupt.status, CTL_FAILED);
+    EXPECT_EQ(corrupt.status, CTL_USAGE) << "a profile that cannot be used, as --help says";
     EXPECT_NE(corrupt.err.find("the remembered settings cannot be used"), std::string::npos);
     EXPECT_TRUE(corrupt.trace.empty());
 
@@ -624,7 +624,7 @@ TEST_F(CtlRememberTest, ALinkInAKeptFilesPlaceIsRefusedAndItsTargetUntouched) {
     EXPECT_EQ(remember.status, CTL_FAILED);
     EXPECT_NE(remember.err.find(link + ": is a symbolic link"), std::string::npos) << remember.err;
     const CtlRun restore = Ctl({"restore"}, bus);
-    EXPECT_EQ(restore.status, CTL_FAILED);
+    EXPECT_EQ(restore.status, CTL_USAGE);
     EXPECT_NE(restore.err.find("is a symbolic link"), std::string::npos) << restore.err;
     EXPECT_EQ(restore.err.find("root:"), std::string::npos) << "nothing of the target is shown";
     EXPECT_TRUE(WritesOf(restore).empty());
