@@ -546,9 +546,20 @@ int Session::Run() {
     if (command == "apply") {
         if (words.size() != 2)
             return Usage(Say(Ctl::tr("apply takes one profile file: apply FILE")));
-        if (FileError error = LoadProfileFile(words[1], profile); !error.empty()) {
-            return Usage(error);
+        // "-" is standard input, so that `kamvio-ctl show | ... | kamvio-ctl apply -` works.
+        FileError error;
+        if (words[1] == "-") {
+            std::string text;
+            error = ReadAllFrom(STDIN_FILENO, kMaxProfileBytes + 1, text, ::read);
+            if (!error.empty()) {
+                error = "standard input: " + error;
+            } else if (profile = ParseProfile(text); !profile.error.empty()) {
+                error = "standard input: " + profile.error;
+            }
+        } else {
+            error = LoadProfileFile(words[1], profile);
         }
+        if (!error.empty()) return Usage(error);
     } else if (command == "get" || command == "show") {
         if (command == "show" && words.size() != 1)
             return Usage(Say(Ctl::tr("show takes no arguments")));

@@ -29,7 +29,9 @@ constexpr CommandDoc kCommands[] = {
      QT_TRANSLATE_NOOP("KamvioCtl",
                        "press a key: up, down, left, right, menu, trig, default or save")},
     {"apply", "FILE",
-     QT_TRANSLATE_NOOP("KamvioCtl", "every setting of a profile saved by the program")},
+     QT_TRANSLATE_NOOP("KamvioCtl",
+                       "every setting of a profile saved by the program (- reads it from\n"
+                       "standard input)")},
     {"get", "NAME...",
      QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
     {"show", "",

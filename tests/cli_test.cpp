@@ -749,5 +749,39 @@ TEST(CtlEnvironmentTest, NoHomeAndAFullDiskAreToldNotFatal) {
         << relativeError.toStdString();
 }
 
+// `apply -` reads the profile from standard input; a byte order mark at the start, as some
+// editors write, is no part of it.
+TEST(CliTest, ApplyReadsStandardInputAndSkipsAByteOrderMark) {
+    struct Row {
+        const char* name;
+        QByteArray input;
+        int status;
+        const char* stderrPart;
+    };
+    const Row rows[] = {
+        {"a profile", "red = 180\n", CTL_OK, "camera 1 set-output 11 00 06 01 b4 00"},
+        {"with a byte order mark", "\xEF\xBB\xBFred = 180\n", CTL_OK,
+         "camera 1 set-output 11 00 06 01 b4 00"},
+        {"a mark after the start", "red = 180\n\xEF\xBB\xBFgamma = 5\n", CTL_USAGE,
+         "standard input: line 2: unknown setting"},
+        {"nothing", "", CTL_OK, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QProcess ctl;
+        ctl.start(KAMVIO_CTL_PATH, {"--simulate", "apply", "-"});
+        ASSERT_TRUE(ctl.waitForStarted());
+        ctl.write(row.input);
+        ctl.closeWriteChannel();
+        ASSERT_TRUE(ctl.waitForFinished(20000));
+        EXPECT_EQ(ctl.exitCode(), row.status);
+        const std::string errors = ctl.readAllStandardError().toStdString();
+        EXPECT_NE(errors.find(row.stderrPart), std::string::npos) << errors;
+        if (row.status != CTL_OK) {
+            EXPECT_EQ(errors.find("set-output"), std::string::npos) << "nothing is sent";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kamvio::test

@@ -42,6 +42,8 @@ ParsedProfile ParseProfile(std::string_view text) {
         parsed.error = "the file is too large to be a profile";
         return parsed;
     }
+    // A byte order mark, as some editors write at the start of UTF-8, is no part of the text.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::vector<std::string> order = SettingNames();
     std::size_t lineNumber = 0;
     std::size_t start = 0;

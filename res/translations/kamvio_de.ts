@@ -384,10 +384,6 @@ Paare dürfen auch mit Kommas verbunden sein: set red=180,blue=90</translation>
         <translation>eine Taste drücken: up, down, left, right, menu, trig, default oder save</translation>
     </message>
     <message>
-        <source>every setting of a profile saved by the program</source>
-        <translation>alle Einstellungen eines vom Programm gespeicherten Profils</translation>
-    </message>
-    <message>
         <source>read settings back from the camera: name = value</source>
         <translation>Einstellungen aus der Kamera zurücklesen: Name = Wert</translation>
     </message>
@@ -555,6 +551,12 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
     <message>
         <source>&apos;%1&apos; has no digits</source>
         <translation>„%1“ hat keine Ziffern</translation>
+    </message>
+    <message>
+        <source>every setting of a profile saved by the program (- reads it from
+standard input)</source>
+        <translation>alle Einstellungen eines vom Programm gespeicherten Profils (- liest es
+von der Standardeingabe)</translation>
     </message>
 </context>
 <context>
