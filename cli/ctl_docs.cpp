@@ -30,8 +30,8 @@ constexpr CommandDoc kCommands[] = {
                        "press a key: up, down, left, right, menu, trig, default or save")},
     {"apply", "FILE",
      QT_TRANSLATE_NOOP("KamvioCtl",
-                       "every setting of a profile saved by the program (- reads it from\n"
-                       "standard input)")},
+                       "every setting of a profile saved by the program, read from\n"
+                       "standard input when FILE is -")},
     {"get", "NAME...",
      QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
     {"show", "",
@@ -133,13 +133,11 @@ std::string CtlHelp() {
     std::string help = translated(kUsage);
     help += HelpRows(commands, 27);
     help += '\n';
-    help += translated(kNumbers);
-    help += '\n';
+    help += WrapParagraph(translated(kNumbers), kHelpWidth) + "\n\n";
     help += translated(kOptionsHeading);
     help += HelpRows(options, 27);
     help += '\n';
-    help += translated(kExitStatus);
-    help += '\n';
+    help += WrapParagraph(translated(kExitStatus), kHelpWidth) + "\n\n";
     help += translated(kSettingsHeading);
     help += SettingRows(20);
     return help;

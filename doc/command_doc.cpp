@@ -7,6 +7,13 @@ namespace kamvio {
 
 namespace {
 
+// How many columns a UTF-8 text takes on a terminal: one per character.
+std::size_t Columns(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 std::string Row(std::string left, std::string_view help, std::size_t column) {
     std::string text = "  ";
     text += left;
@@ -16,10 +23,9 @@ std::string Row(std::string left, std::string_view help, std::size_t column) {
         text += '\n';
         text.append(column, ' ');
     }
-    for (const char c : help) {
-        text += c;
-        if (c == '\n') text.append(column, ' ');
-    }
+    // Filled anew to the terminal's width: a translation is longer or shorter than the
+    // English the line breaks were made for.
+    text += WrapParagraph(help, kHelpWidth - column, column);
     text += '\n';
     return text;
 }
@@ -64,6 +70,31 @@ std::string ManRow(std::string_view names, std::string_view argument, std::strin
 }
 
 }  // namespace
+
+std::string WrapParagraph(std::string_view text, std::size_t width, std::size_t indent) {
+    std::string out;
+    std::size_t used = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        // Words are split at spaces and the line breaks of the source text alike.
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        const std::size_t columns = Columns(word);
+        if (used > 0 && used + 1 + columns > width) {
+            out += '\n';
+            out.append(indent, ' ');
+            used = 0;
+        } else if (used > 0) {
+            out += ' ';
+            ++used;
+        }
+        out += word;
+        used += columns;
+    }
+    return out;
+}
 
 std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column) {
     std::string text;

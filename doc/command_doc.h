@@ -21,7 +21,15 @@ struct OptionDoc {
     const char* help;
 };
 
-// "  read REG [-n COUNT]      read COUNT bytes ...", the help in a column of its own.
+// The width --help fills: a terminal's 80 columns.
+inline constexpr std::size_t kHelpWidth = 80;
+
+// `text` as one paragraph filled to `width` columns (a UTF-8 character is one), each line
+// after the first indented by `indent` spaces; a word longer than the width stays whole.
+std::string WrapParagraph(std::string_view text, std::size_t width, std::size_t indent = 0);
+
+// "  read REG [-n COUNT]      read COUNT bytes ...", the help in a column of its own,
+// filled to kHelpWidth.
 std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column);
 std::string HelpRows(std::span<const OptionDoc> options, std::size_t column);
 

@@ -73,6 +73,26 @@ TEST(DocsTest, BothManualPagesRenderWithoutWarnings) {
     }
 }
 
+// --help fits a terminal of 80 columns in every language it speaks (a character is one).
+TEST(DocsTest, HelpFitsEightyColumnsInEveryLanguage) {
+    for (const char* lang : {"C", "de_DE.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        QProcess ctl;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LANG", lang);
+        environment.remove("LC_ALL");
+        environment.remove("LANGUAGE");
+        ctl.setProcessEnvironment(environment);
+        ctl.start(KAMVIO_CTL_PATH, {"--help"});
+        ASSERT_TRUE(ctl.waitForFinished(20000));
+        const QString help = QString::fromUtf8(ctl.readAllStandardOutput());
+        ASSERT_TRUE(help.contains(lang[0] == 'C' ? "Options:" : "Optionen:")) << help.toStdString();
+        for (const QString& line : help.split('\n')) {
+            EXPECT_LE(line.size(), 80) << line.toStdString();
+        }
+    }
+}
+
 TEST(DocsTest, TheManualListsTheSettingsAndOptionsOfTheTool) {
     const Rendered rendered = Man(QString(KAMVIO_DOC_DIR) + "/kamvio-ctl.1.gz");
     ASSERT_EQ(rendered.status, 0);

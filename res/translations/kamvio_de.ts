@@ -553,10 +553,10 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
         <translation>„%1“ hat keine Ziffern</translation>
     </message>
     <message>
-        <source>every setting of a profile saved by the program (- reads it from
-standard input)</source>
-        <translation>alle Einstellungen eines vom Programm gespeicherten Profils (- liest es
-von der Standardeingabe)</translation>
+        <source>every setting of a profile saved by the program, read from
+standard input when FILE is -</source>
+        <translation>alle Einstellungen eines vom Programm gespeicherten Profils, von der
+Standardeingabe gelesen, wenn FILE - ist</translation>
     </message>
 </context>
 <context>
