@@ -259,6 +259,10 @@ _kamvio_ctl() {
                 # The old form, set NAME VALUE: a value, then nothing more.
                 ((${#args[@]} == 1)) || return
                 COMPREPLY=($(compgen -W "$(_kamvio_ctl_values "${args[0]}")" -- "$cur"))
+            elif ((${#args[@]} >= 1)); then
+                # Pairs: the next is a pair too, NAME= and its value after it.
+                COMPREPLY=($(compgen -S "=" -W "@SETTINGS@" -- "$cur"))
+                compopt -o nospace 2>/dev/null
             else
                 COMPREPLY=($(compgen -W "@SETTINGS@" -- "$cur"))
             fi ;;
