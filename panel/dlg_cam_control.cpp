@@ -373,7 +373,7 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
             break;
         case RowKind::Slider: {
             auto* slider = Control<QSlider>(row->controlId);
-            SetSliderQuietly(slider, *ParseStrictInt(value));
+            SetSliderQuietly(slider, *ParseSettingNumber(value));
             OnSliderNotification(slider);
             break;
         }
@@ -397,7 +397,7 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
             CheckValue(row->controlId) = value == "on" ? 1 : 0;
             break;
         case RowKind::Slider:
-            SetSliderQuietly(Control<QSlider>(row->controlId), *ParseStrictInt(value));
+            SetSliderQuietly(Control<QSlider>(row->controlId), *ParseSettingNumber(value));
             break;
     }
     MarkActiveMode(name, value);

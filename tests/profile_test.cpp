@@ -177,6 +177,16 @@ TEST_F(ProfileTest, MalformedProfilesWriteNothingAndNameTheLine) {
         {"twice", "gain = 1\ngain = 2\n", "line 2: gain is set twice"},
         {"control bytes", QByteArray("red = 1\x01\n"), "line 1:"},
         {"too large", QByteArray(70 * 1024, '#'), "too large"},
+        // One number rule with the command line: never 17 in one place and 15 in another.
+        {"a leading zero", "red = 017\n",
+         "line 1: '017' is not a value of red (a whole number "
+         "from 0 to 255): it has a leading zero"},
+        {"a leading zero, more digits", "red = 0150\n", "it has a leading zero"},
+        {"no octal digit", "gamma = 08\n", "it has a leading zero"},
+        {"a negative leading zero", "black-level = -010\n", "it has a leading zero"},
+        {"a negative zero", "black-level = -0\n", "it is a negative zero"},
+        {"a plus sign", "red = +5\n", "it is not a number"},
+        {"hex without digits", "red = 0x\n", "it has no digits"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -191,6 +201,28 @@ TEST_F(ProfileTest, MalformedProfilesWriteNothingAndNameTheLine) {
             << boxes.shown[0].detail.toStdString();
     }
     EXPECT_FALSE(dlg->ApplyProfile(PathOf("missing.kamvio")));
+}
+
+// Every number form a profile takes is one the command line takes, with the same byte, and
+// it is kept in decimal.
+TEST(ProfileNumbersTest, TheSameTextGivesTheSameByteAsTheCommandLine) {
+    const struct {
+        const char* text;
+        int byte;
+        const char* kept;
+    } rows[] = {
+        {"red = 150", 0x96, "150"},         {"red = 0x96", 0x96, "150"},
+        {"red = 0X96", 0x96, "150"},        {"red = 0", 0x00, "0"},
+        {"black-level = -32", 0xE0, "-32"}, {"black-level = -0x20", 0xE0, "-32"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const ParsedProfile profile = ParseProfile(row.text);
+        ASSERT_TRUE(profile.error.empty()) << profile.error;
+        EXPECT_EQ(profile.entries.at(0).write.bytes,
+                  std::vector<std::uint8_t>{static_cast<std::uint8_t>(row.byte)});
+        EXPECT_EQ(profile.entries.at(0).value, row.kept);
+    }
 }
 
 TEST_F(ProfileTest, TheCommandLineAppliesTheSameBytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kamvio_version.h"
+#include "panel/model/control_tables.h"
 
 namespace kamvio {
 
@@ -67,12 +68,16 @@ ParsedProfile ParseProfile(std::string_view text) {
             return fail(NotALine(line));
         }
         const std::string name(Trim(line.substr(0, equals)));
-        const std::string value(Trim(line.substr(equals + 1)));
+        std::string value(Trim(line.substr(equals + 1)));
         if (name.empty() || value.empty()) {
             return fail(NotALine(line));
         }
         SettingResult found = LookUpSetting(name, value);
         if (!found.write) return fail(Printable(found.error));
+        // A slider's number is kept in decimal, whichever form it was written in.
+        if (const ControlRow* row = FindSetting(name); row && row->kind == RowKind::Slider) {
+            value = std::to_string(*ParseSettingNumber(value));
+        }
         const bool twice = std::any_of(parsed.entries.begin(), parsed.entries.end(),
                                        [&](const ProfileEntry& e) { return e.name == name; });
         if (twice) return fail(name + " is set twice");

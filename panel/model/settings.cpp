@@ -102,6 +102,32 @@ std::optional<int> ParseStrictInt(std::string_view text) {
     return value;
 }
 
+std::optional<int> ParseSettingNumber(std::string_view text, std::string* why) {
+    auto refuse = [&](const char* reason) -> std::optional<int> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (negative) digits.remove_prefix(1);
+    int base = 10;
+    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+        base = 16;
+        digits.remove_prefix(2);
+        if (digits.empty()) return refuse("it has no digits");
+    } else if (digits.size() > 1 && digits[0] == '0') {
+        // Read as octal by the console and as decimal elsewhere: refused rather than guessed.
+        return refuse("it has a leading zero");
+    }
+    if (digits.empty() || digits.size() > 8) return refuse("it is not a number");
+    int value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
+    if (ec != std::errc() || ptr != end) return refuse("it is not a number");
+    if (negative && value == 0) return refuse("it is a negative zero");
+    return negative ? -value : value;
+}
+
 SettingResult LookUpSetting(std::string_view name, std::string_view value) {
     const ControlRow* row = FindSetting(name);
     if (!row) {
@@ -120,11 +146,15 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value) {
             return {Parse(row->regText, value == "on" ? "0x01" : "0x00"), {}};
         case RowKind::Slider: {
             const SliderRow& slider = row->As<SliderRow>();
-            const auto number = ParseStrictInt(value);
+            std::string why;
+            const auto number = ParseSettingNumber(value, &why);
             if (!number || *number < slider.minimum || *number > slider.maximum) {
-                return NotAValue(name, value,
-                                 "a whole number from " + std::to_string(slider.minimum) + " to " +
-                                     std::to_string(slider.maximum));
+                SettingResult refused =
+                    NotAValue(name, value,
+                              "a whole number from " + std::to_string(slider.minimum) + " to " +
+                                  std::to_string(slider.maximum));
+                if (!why.empty()) refused.error += ": " + why;
+                return refused;
             }
             // The slider's data text: its position as "%d".
             return {Parse(row->regText, std::to_string(*number)), {}};
