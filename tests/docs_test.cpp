@@ -183,7 +183,7 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
         {"kamvio-ctl set white-balance ", {"awb", "atw", "push", "manual"}},
         {"kamvio-ctl set white-balance manual ", {}},
         {"kamvio-ctl set red ", {}},
-        {"kamvio-ctl set red=1 fl", {"flip="}},  // a pair after a pair
+        {"kamvio-ctl set red=1 fl", {"flip="}},    // a pair after a pair
         {"kamvio-ctl set flip=o", {"on", "off"}},  // bash keeps "flip=" itself
         {"kamvio-ctl set black-level -32 ", {}},
         {"kamvio-ctl --camera 2 press m", {"menu"}},
