@@ -316,23 +316,35 @@ std::vector<HidInterfaceInfo> Session::Cameras() {
     return cameras;
 }
 
-// The last part of a path: "hidraw3" of /dev/hidraw3 and of its sysfs path alike.
-std::string_view LastPart(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 int Session::SelectCamera() {
     const auto cameras = Cameras();
     if (cameras.empty()) return Fail(Say(Ctl::tr("no camera is attached")));
     if (!m_line.device.empty()) {
-        for (const HidInterfaceInfo& info : cameras) {
-            if (LastPart(info.path) == LastPart(m_line.device)) {
-                m_camera = info;
-                return CTL_OK;
+        // A camera's own path (as `list` shows it) names it; else the node is looked at, links
+        // followed, and it must be the very character device of a camera: a file that only
+        // bears a camera node's name names none.
+        auto found = std::find_if(cameras.begin(), cameras.end(), [&](const HidInterfaceInfo& c) {
+            return c.path == m_line.device;
+        });
+        if (found == cameras.end()) {
+            struct stat node {};
+            if (::stat(m_line.device.c_str(), &node) != 0) {
+                return Fail(
+                    Say(Ctl::tr("%1 is none of the attached cameras: %2")
+                            .arg(Q(m_line.device), QString::fromLocal8Bit(std::strerror(errno)))));
             }
+            if (!S_ISCHR(node.st_mode)) {
+                return Fail(Say(Ctl::tr("%1 is not a device node").arg(Q(m_line.device))));
+            }
+            found = std::find_if(cameras.begin(), cameras.end(), [&](const HidInterfaceInfo& c) {
+                return c.devnum != 0 && c.devnum == static_cast<std::uint64_t>(node.st_rdev);
+            });
         }
-        return Fail(Say(Ctl::tr("%1 is none of the attached cameras").arg(Q(m_line.device))));
+        if (found == cameras.end()) {
+            return Fail(Say(Ctl::tr("%1 is none of the attached cameras").arg(Q(m_line.device))));
+        }
+        m_camera = *found;
+        return CTL_OK;
     }
     if (m_line.camera > static_cast<int>(cameras.size())) {
         return Fail(Say(

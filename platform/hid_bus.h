@@ -25,6 +25,9 @@ struct HidInterfaceInfo {
     // its USB serial number where it has one, else the USB port it is plugged into.
     std::string serial;
     std::string port;
+    // The device node ("/dev/hidraw3") and its device number, where the system has them.
+    std::string node;
+    std::uint64_t devnum = 0;
 };
 
 // Outcome of a HID call: success, or failure with the call and the reason. `error` is the

@@ -119,6 +119,8 @@ std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
         if (!device) continue;
         HidInterfaceInfo info;
         info.path = syspath;
+        if (const char* node = udev_device_get_devnode(device)) info.node = node;
+        info.devnum = udev_device_get_devnum(device);
         // The parent "hid" device names the ids, so nothing has to be opened to identify it.
         udev_device* hid = udev_device_get_parent_with_subsystem_devtype(device, "hid", nullptr);
         const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;

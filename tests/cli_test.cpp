@@ -596,6 +596,19 @@ TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
     EXPECT_NE(corrupt.err.find("the remembered settings cannot be used"), std::string::npos);
     EXPECT_TRUE(corrupt.trace.empty());
 
+    // --device names a camera's node: a file that only bears a node's name names none.
+    const QTemporaryDir folder;
+    const QString lookalike = folder.filePath("hidraw0");
+    QFile(lookalike).open(QIODevice::WriteOnly);
+    for (const auto& [device, message] : std::vector<std::pair<std::string, std::string>>{
+             {lookalike.toStdString(), " is not a device node"},
+             {"/dev/null", "/dev/null is none of the attached cameras"},
+             {"hid-1", "hid-1 is none of the attached cameras"}}) {
+        const CtlRun run = Ctl({"--device", device, "restore"}, bus);
+        EXPECT_EQ(run.status, CTL_FAILED) << device;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.trace.empty());
+    }
     const CtlRun elsewhere = Ctl({"--device", "/dev/hidraw9", "restore"}, bus);
     EXPECT_EQ(elsewhere.status, CTL_FAILED);
     EXPECT_NE(elsewhere.err.find("/dev/hidraw9 is none of the attached cameras"),

@@ -558,6 +558,14 @@ standard input when FILE is -</source>
         <translation>alle Einstellungen eines vom Programm gespeicherten Profils, von der
 Standardeingabe gelesen, wenn FILE - ist</translation>
     </message>
+    <message>
+        <source>%1 is none of the attached cameras: %2</source>
+        <translation>%1 ist keine der angeschlossenen Kameras: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a device node</source>
+        <translation>%1 ist kein Geräteknoten</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>

@@ -6,6 +6,7 @@
 #include <linux/uhid.h>
 #include <poll.h>
 #include <sys/io.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,11 @@ void Run(bool expectSetReport) {
     Check(cameras[0].serial == "SN04B400D0" && cameras[0].port.empty(),
           "the serial number from HID_UNIQ, no USB port under uhid: '" + cameras[0].serial + "'");
     Check(cameras[0].path.rfind("/sys/", 0) == 0, "path is the sysfs path " + cameras[0].path);
+    struct stat node {};
+    Check(cameras[0].node.rfind("/dev/hidraw", 0) == 0 &&
+              stat(cameras[0].node.c_str(), &node) == 0 && S_ISCHR(node.st_mode) &&
+              node.st_rdev == cameras[0].devnum,
+          "its node " + cameras[0].node + " is the character device of its device number");
 
     const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
     Check(opened.handle >= 0, "opened write-only: " + opened.reason);
