@@ -82,13 +82,6 @@ const std::vector<SettingRegister>& ReadBackRegisters() {
     return registers;
 }
 
-// The settings kept in the user's folder, or why there is no such folder.
-KeptSettings UsersKeptSettings() {
-    std::string why;
-    std::string folder = RememberedFolder(&why);
-    return KeptSettings(std::move(folder), std::move(why));
-}
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 128}) {

@@ -180,13 +180,6 @@ std::string JsonString(const std::string& text) {
     return quoted + "\"";
 }
 
-// The settings kept in the user's folder, or why there is no such folder.
-KeptSettings UsersKeptSettings() {
-    std::string why;
-    std::string folder = RememberedFolder(&why);
-    return KeptSettings(std::move(folder), std::move(why));
-}
-
 // `"name": "text"` for text from a device: escaped (ShownDeviceText), so the output is
 // always valid JSON in UTF-8, and where that changed it, its bytes too as `"name_hex"`.
 std::string JsonDeviceText(const char* name, const std::string& raw) {

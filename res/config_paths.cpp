@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace kamvio {
@@ -52,6 +53,12 @@ std::string ConfigHome(std::string* why) {
 std::string RememberedFolder(std::string* why) {
     const std::string config = ConfigHome(why);
     return config.empty() ? std::string() : config + "/kamvio/cameras";
+}
+
+KeptSettings UsersKeptSettings() {
+    std::string why;
+    std::string folder = RememberedFolder(&why);
+    return KeptSettings(std::move(folder), std::move(why));
 }
 
 std::string ProfilesFolder() {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "panel/model/kept_settings.h"
+
 namespace kamvio {
 
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path (a relative
@@ -13,6 +15,8 @@ std::string ConfigHome(std::string* why = nullptr);
 
 // Where each camera's kept settings are: CONFIG/kamvio/cameras; empty (with why) as above.
 std::string RememberedFolder(std::string* why = nullptr);
+// The settings kept in the user's folder, or, without one, saying why wherever it matters.
+KeptSettings UsersKeptSettings();
 // Where the profile dialogs start the first time: CONFIG/kamvio/profiles.
 std::string ProfilesFolder();
 
