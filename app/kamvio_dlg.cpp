@@ -468,8 +468,8 @@ const CameraState* CKamvioDlg::SelectedState() const {
     return SelectedPath().empty() ? nullptr : &unknown;
 }
 
-void CKamvioDlg::ShowSelectedState(std::string_view only) {
-    if (m_pCamControl) m_pCamControl->ShowState(SelectedState(), only);
+void CKamvioDlg::ShowSelectedState(std::string_view only, bool followModes) {
+    if (m_pCamControl) m_pCamControl->ShowState(SelectedState(), only, followModes);
 }
 
 void CKamvioDlg::UpdateRestoreBox() {
@@ -730,8 +730,9 @@ int CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::strin
         if (work.readBack != 0 && m_readBack.Abandon(work.readBack, why)) readBackEnded = true;
     }
     if (readBackEnded) FinishReadBack();
-    // The controls whose writes were dropped show what the camera holds again.
-    if (!dropped.empty()) ShowSelectedState();
+    // The controls whose writes were dropped show what the camera holds again; a declined
+    // press keeps the enabled states it set.
+    if (!dropped.empty()) ShowSelectedState({}, false);
     return requests;
 }
 
@@ -801,7 +802,9 @@ void CKamvioDlg::OnWriteEnded(const PendingWork& work, TransferOutcome outcome) 
         if (work.camera == SelectedPath()) ReadBackSettings();
         return;
     }
-    if (work.camera == SelectedPath() && !setting.empty()) ShowSelectedState(setting);
+    if (work.camera == SelectedPath() && !setting.empty()) {
+        ShowSelectedState(setting, succeeded);
+    }
 }
 
 void CKamvioDlg::OnReadBackRead(const PendingWork& work, TransferOutcome outcome,

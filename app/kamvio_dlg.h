@@ -157,8 +157,9 @@ private:
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
 
     void ShowStatus(const QString& text);
-    // The panel shows the selected camera's state (with `only`, one setting of it).
-    void ShowSelectedState(std::string_view only = {});
+    // The panel shows the selected camera's state (with `only`, one setting of it; without
+    // `followModes`, the enabled states stay as the last press set them).
+    void ShowSelectedState(std::string_view only = {}, bool followModes = true);
 
     // Cameras: the selected one's path, an entry's identity, a camera's state.
     std::string SelectedPath() const;

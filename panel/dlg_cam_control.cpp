@@ -301,14 +301,14 @@ void CDlgCamControl::ClearSetting(std::string_view setting) {
     }
 }
 
-void CDlgCamControl::ShowState(const CameraState* state, std::string_view only) {
+void CDlgCamControl::ShowState(const CameraState* state, std::string_view only, bool followModes) {
     static const std::vector<SettingRegister> settings = SettingRegisters();
     for (const SettingRegister& setting : settings) {
         if (!only.empty() && setting.name != only) continue;
         const SettingState* held = state ? state->Find(setting.name) : nullptr;
         if (state && state->WritePending(setting.name)) continue;
         if (held && held->value) {
-            ShowSetting(setting.name, *held->value);
+            ShowSetting(setting.name, *held->value, followModes);
         } else {
             ClearSetting(setting.name);
         }
@@ -381,13 +381,14 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
     return true;
 }
 
-bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& value) {
+bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& value,
+                                 bool followModes) {
     const ControlRow* row = RowFor(name, value);
     if (!row) return false;
     switch (row->kind) {
         case RowKind::ButtonDown: {
             const ButtonDownRow& button = row->As<ButtonDownRow>();
-            ApplyEnableChanges(button.changes.data(), button.changeCount);
+            if (followModes) ApplyEnableChanges(button.changes.data(), button.changeCount);
             break;
         }
         case RowKind::Click:

@@ -55,11 +55,14 @@ public:
     // Shows a setting's value as the camera holds it: the control takes the value, the enable
     // rules follow and the active mode is marked, but nothing is written. False, with nothing
     // done, for an unknown setting or value.
-    bool ShowSetting(const std::string& name, const std::string& value);
+    // Without `followModes`, the enabled states stay as the last press left them.
+    bool ShowSetting(const std::string& name, const std::string& value, bool followModes = true);
     // Shows what a camera holds (null: no camera): each setting that is known takes its value;
     // one that is not has no active mark and no number. A setting with a write still under way
-    // keeps the user's newest choice. With `only`, that one setting alone.
-    void ShowState(const CameraState* state, std::string_view only = {});
+    // keeps the user's newest choice. With `only`, that one setting alone. Without
+    // `followModes` (after a refused or dropped write), a mode button's press keeps the enabled
+    // states it set, as a declined request always did.
+    void ShowState(const CameraState* state, std::string_view only = {}, bool followModes = true);
 
     // The state a check box's click last wrote, 1 or 0 (what m_bFlip .. m_bNegative hold).
     int CheckValueOf(int controlId) const;

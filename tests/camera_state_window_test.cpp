@@ -303,10 +303,12 @@ TEST_F(CameraStateWindowTest, TheActiveMarkFollowsOnlyAWriteThatSucceeded) {
     const int k = bus->Plug(kVendor, kProduct);
     StartShown();
     bus->SetFaults(k, {.outputRefused = true});
-    QTest::mousePress(Panel()->Control(IDC_BTN_ATW), Qt::LeftButton);
+    QTest::mousePress(Panel()->Control(IDC_BTN_WB_MANUAL), Qt::LeftButton);
     Settle();
-    EXPECT_FALSE(Active(IDC_BTN_ATW));
+    EXPECT_FALSE(Active(IDC_BTN_WB_MANUAL));
     EXPECT_TRUE(Active(IDC_BTN_AWB)) << "what the camera still holds";
+    EXPECT_TRUE(Panel()->Control(IDC_SLIDER_RED)->isEnabled())
+        << "a refused press keeps the enabled states it set";
     bus->SetFaults(k, {});
     QTest::mousePress(Panel()->Control(IDC_BTN_ATW), Qt::LeftButton);
     Settle();
