@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "panel/model/model_text.h"
+
 namespace kamvio {
 
 namespace {
@@ -40,9 +42,10 @@ std::string ConfigHome(std::string* why) {
     }
     if (home.empty()) {
         if (why) {
-            *why =
-                "no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute "
-                "path, and the user has no home folder";
+            *why = ModelText(QT_TRANSLATE_NOOP("Model",
+                                               "no configuration folder: neither XDG_CONFIG_HOME "
+                                               "nor HOME is an absolute path, and the user has "
+                                               "no home folder"));
         }
         return {};
     }

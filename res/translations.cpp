@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "panel/model/model_text.h"
+
 namespace kamvio {
 
 bool InstallTranslations(const QLocale& locale) {
@@ -13,6 +15,9 @@ bool InstallTranslations(const QLocale& locale) {
         return false;
     }
     QCoreApplication::installTranslator(program);
+    // The model's messages speak the same language as the rest.
+    SetModelTranslator(
+        [](const char* text) { return QCoreApplication::translate("Model", text).toStdString(); });
     auto* qt = new QTranslator(QCoreApplication::instance());
     if (qt->load(locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(qt);

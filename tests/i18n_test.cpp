@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
@@ -52,6 +54,19 @@ TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
     // A line with a number in it keeps the number.
     EXPECT_EQ(TranslatedLogLine("3 device(s) detected."), "3 Gerät(e) gefunden.");
     EXPECT_EQ(TranslatedLogLine("Something new."), "Something new.");
+
+    // Why a profile is refused, in the same language as the box around it.
+    const QTemporaryDir folder;
+    const QString profile = folder.filePath("bad.kamvio");
+    QFile file(profile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("gamma = 5x\n");
+    file.close();
+    EXPECT_FALSE(dlg->ApplyProfile(profile));
+    ASSERT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_APPLIED});
+    EXPECT_TRUE(boxes.shown[0].detail.endsWith(
+        "Zeile 1: „5x“ ist kein Wert von gamma (eine ganze Zahl von 0 bis 10): sie ist keine Zahl"))
+        << boxes.shown[0].detail.toStdString();
 }
 
 // The command-line tool picks its language from the locale too; its exit status does not
@@ -71,7 +86,17 @@ TEST(GermanCtlTest, TheToolSpeaksTheUsersLanguage) {
          2,
          "",
          "kamvio-ctl: register: „0x100“ liegt außerhalb des Bereichs"},
+        {"de_DE.UTF-8",
+         {"--simulate", "set", "rde", "1"},
+         2,
+         "",
+         "kamvio-ctl: unbekannte Einstellung „rde“ (meinten Sie „red“?)\n"},
         {"C", {"--help"}, 0, "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n", ""},
+        {"C",
+         {"--simulate", "set", "rde", "1"},
+         2,
+         "",
+         "kamvio-ctl: unknown setting 'rde' (did you mean 'red'?)\n"},
         {"C", {"bogus"}, 2, "", "kamvio-ctl: unknown command 'bogus'\nTry 'kamvio-ctl --help'.\n"},
     };
     for (const Run& run : runs) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "panel/model/model_text.h"
 #include "panel/model/profile.h"
 #include "panel/model/remembered.h"
 
@@ -38,7 +39,10 @@ FileError KeptSettings::Load(std::string_view identity, ParsedProfile& profile) 
 
 FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
     const std::string name = RememberedFileName(identity);
-    if (name.empty()) return "the camera has no identity to keep its settings by";
+    if (name.empty()) {
+        return ModelText(
+            QT_TRANSLATE_NOOP("Model", "the camera has no identity to keep its settings by"));
+    }
     if (m_folder.empty()) return m_noFolder;
     if (const auto found = m_changed.find(identity); found != m_changed.end()) {
         m_changed.erase(found);

@@ -4,6 +4,7 @@
 
 #include "kamvio_version.h"
 #include "panel/model/control_tables.h"
+#include "panel/model/model_text.h"
 
 namespace kamvio {
 
@@ -27,12 +28,9 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-// Built by appending: g++ 12 at -O2 warns (-Wrestrict, wrongly) about "'" + text.
 std::string NotALine(std::string_view line) {
-    std::string why = "'";
-    why += Printable(line);
-    why += "' is not a 'name = value' line";
-    return why;
+    return ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is not a 'name = value' line"),
+                     {Printable(line)});
 }
 
 }  // namespace
@@ -40,7 +38,8 @@ std::string NotALine(std::string_view line) {
 ParsedProfile ParseProfile(std::string_view text) {
     ParsedProfile parsed;
     if (text.size() > kMaxProfileBytes) {
-        parsed.error = "the file is too large to be a profile";
+        parsed.error =
+            ModelText(QT_TRANSLATE_NOOP("Model", "the file is too large to be a profile"));
         return parsed;
     }
     // A byte order mark, as some editors write at the start of UTF-8, is no part of the text.
@@ -56,12 +55,14 @@ ParsedProfile ParseProfile(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         auto fail = [&](const std::string& why) {
             parsed.entries.clear();
-            parsed.error = "line " + std::to_string(lineNumber) + ": " + why;
+            parsed.error = ModelText(QT_TRANSLATE_NOOP("Model", "line %1: %2"),
+                                     {std::to_string(lineNumber), why});
             return parsed;
         };
         if (line.size() > kLongestSettingLine) {
-            return fail("a line of " + std::to_string(line.size()) +
-                        " characters is too long to be a setting");
+            return fail(ModelText(
+                QT_TRANSLATE_NOOP("Model", "a line of %1 characters is too long to be a setting"),
+                {std::to_string(line.size())}));
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
@@ -80,7 +81,7 @@ ParsedProfile ParseProfile(std::string_view text) {
         }
         const bool twice = std::any_of(parsed.entries.begin(), parsed.entries.end(),
                                        [&](const ProfileEntry& e) { return e.name == name; });
-        if (twice) return fail(name + " is set twice");
+        if (twice) return fail(ModelText(QT_TRANSLATE_NOOP("Model", "%1 is set twice"), {name}));
         parsed.entries.push_back({name, value, *found.write});
     }
     auto rank = [&](const ProfileEntry& entry) {

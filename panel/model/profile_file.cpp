@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "panel/model/model_text.h"
 #include "panel/model/profile.h"
 
 namespace kamvio {
@@ -41,8 +42,13 @@ std::string TempName() {
 
 // What is at a name that must be a regular file, said of `path`.
 FileError NotRegular(const std::string& path, const struct stat& st) {
-    if (S_ISLNK(st.st_mode)) return path + ": is a symbolic link";
-    return path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is not a regular file");
+    if (S_ISLNK(st.st_mode)) {
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: is a symbolic link"), {path});
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: is a directory"), {path});
+    }
+    return ModelText(QT_TRANSLATE_NOOP("Model", "%1: is not a regular file"), {path});
 }
 
 // A descriptor that is closed when it goes out of scope (a read-only one: nothing to check).
@@ -184,7 +190,9 @@ FileError OpenOwnFolder(const std::string& folder, OpenFile& dir) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) {
-        return folder + (S_ISLNK(st.st_mode) ? ": is a symbolic link" : ": is not a directory");
+        return S_ISLNK(st.st_mode)
+                   ? ModelText(QT_TRANSLATE_NOOP("Model", "%1: is a symbolic link"), {folder})
+                   : ModelText(QT_TRANSLATE_NOOP("Model", "%1: is not a directory"), {folder});
     }
     dir.fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir.fd < 0) return folder + ": " + std::strerror(errno);

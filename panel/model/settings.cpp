@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "panel/model/control_tables.h"
+#include "panel/model/model_text.h"
 #include "panel/model/text_rules.h"
 
 namespace kamvio {
@@ -18,7 +19,8 @@ RegisterWrite Parse(std::string_view regText, std::string_view dataText) {
 // " (did you mean 'x'?)" when a known name is near `word`, else nothing.
 std::string Suggestion(std::string_view word, const std::vector<std::string>& known) {
     const auto nearest = NearestName(word, known);
-    return nearest ? " (did you mean '" + *nearest + "'?)" : std::string();
+    return nearest ? ModelText(QT_TRANSLATE_NOOP("Model", " (did you mean '%1'?)"), {*nearest})
+                   : std::string();
 }
 
 std::vector<std::string> Split(const std::string& values) {
@@ -36,16 +38,10 @@ SettingResult Refuse(std::string why) {
     return {std::nullopt, std::move(why)};
 }
 
-// "'VALUE' is not a value of NAME (VALUES)". Built by appending: g++ 12 at -O2 warns
-// (-Wrestrict, wrongly) about the same text built with operator+ on temporaries.
+// "'VALUE' is not a value of NAME (VALUES)".
 SettingResult NotAValue(std::string_view name, std::string_view value, std::string_view values) {
-    std::string why = "'";
-    why += value;
-    why += "' is not a value of ";
-    why += name;
-    why += " (";
-    why += values;
-    why += ")";
+    std::string why = ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is not a value of %2 (%3)"),
+                                {value, name, values});
     if (values.find('|') != std::string_view::npos) {
         why += Suggestion(value, Split(std::string(values)));
     }
@@ -104,7 +100,7 @@ std::optional<int> ParseStrictInt(std::string_view text) {
 
 std::optional<int> ParseSettingNumber(std::string_view text, std::string* why) {
     auto refuse = [&](const char* reason) -> std::optional<int> {
-        if (why) *why = reason;
+        if (why) *why = ModelText(reason);
         return std::nullopt;
     };
     std::string_view digits = text;
@@ -114,24 +110,28 @@ std::optional<int> ParseSettingNumber(std::string_view text, std::string* why) {
     if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
         base = 16;
         digits.remove_prefix(2);
-        if (digits.empty()) return refuse("it has no digits");
+        if (digits.empty()) return refuse(QT_TRANSLATE_NOOP("Model", "it has no digits"));
     } else if (digits.size() > 1 && digits[0] == '0') {
         // Read as octal by the console and as decimal elsewhere: refused rather than guessed.
-        return refuse("it has a leading zero");
+        return refuse(QT_TRANSLATE_NOOP("Model", "it has a leading zero"));
     }
-    if (digits.empty() || digits.size() > 8) return refuse("it is not a number");
+    if (digits.empty() || digits.size() > 8) {
+        return refuse(QT_TRANSLATE_NOOP("Model", "it is not a number"));
+    }
     int value = 0;
     const char* end = digits.data() + digits.size();
     const auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
-    if (ec != std::errc() || ptr != end) return refuse("it is not a number");
-    if (negative && value == 0) return refuse("it is a negative zero");
+    if (ec != std::errc() || ptr != end) {
+        return refuse(QT_TRANSLATE_NOOP("Model", "it is not a number"));
+    }
+    if (negative && value == 0) return refuse(QT_TRANSLATE_NOOP("Model", "it is a negative zero"));
     return negative ? -value : value;
 }
 
 SettingResult LookUpSetting(std::string_view name, std::string_view value) {
     const ControlRow* row = FindSetting(name);
     if (!row) {
-        return Refuse("unknown setting '" + std::string(name) + "'" +
+        return Refuse(ModelText(QT_TRANSLATE_NOOP("Model", "unknown setting '%1'"), {name}) +
                       Suggestion(name, SettingNames()));
     }
     switch (row->kind) {
@@ -149,10 +149,10 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value) {
             std::string why;
             const auto number = ParseSettingNumber(value, &why);
             if (!number || *number < slider.minimum || *number > slider.maximum) {
-                SettingResult refused =
-                    NotAValue(name, value,
-                              "a whole number from " + std::to_string(slider.minimum) + " to " +
-                                  std::to_string(slider.maximum));
+                SettingResult refused = NotAValue(
+                    name, value,
+                    ModelText(QT_TRANSLATE_NOOP("Model", "a whole number from %1 to %2"),
+                              {std::to_string(slider.minimum), std::to_string(slider.maximum)}));
                 if (!why.empty()) refused.error += ": " + why;
                 return refused;
             }
@@ -160,12 +160,13 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value) {
             return {Parse(row->regText, std::to_string(*number)), {}};
         }
     }
-    return Refuse("unknown setting '" + std::string(name) + "'");
+    return Refuse(ModelText(QT_TRANSLATE_NOOP("Model", "unknown setting '%1'"), {name}));
 }
 
 SettingResult LookUpAction(std::string_view key) {
     if (const ControlRow* row = FindAction(key)) return {Parse(row->regText, row->dataText), {}};
-    return Refuse("unknown key '" + std::string(key) + "'" + Suggestion(key, ActionNames()));
+    return Refuse(ModelText(QT_TRANSLATE_NOOP("Model", "unknown key '%1'"), {key}) +
+                  Suggestion(key, ActionNames()));
 }
 
 std::vector<std::string> SettingNames() {

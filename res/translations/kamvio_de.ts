@@ -635,6 +635,89 @@ Standardeingabe gelesen, wenn FILE - ist</translation>
     </message>
 </context>
 <context>
+    <name>Model</name>
+    <message>
+        <source>&apos;%1&apos; is not a &apos;name = value&apos; line</source>
+        <translation>„%1“ ist keine Zeile „Name = Wert“</translation>
+    </message>
+    <message>
+        <source>the file is too large to be a profile</source>
+        <translation>die Datei ist zu groß für ein Profil</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <translation>Zeile %1: %2</translation>
+    </message>
+    <message>
+        <source>a line of %1 characters is too long to be a setting</source>
+        <translation>eine Zeile von %1 Zeichen ist zu lang für eine Einstellung</translation>
+    </message>
+    <message>
+        <source>%1 is set twice</source>
+        <translation>%1 ist zweimal gesetzt</translation>
+    </message>
+    <message>
+        <source>%1: is a symbolic link</source>
+        <translation>%1: ist eine symbolische Verknüpfung</translation>
+    </message>
+    <message>
+        <source>%1: is a directory</source>
+        <translation>%1: ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1: is not a regular file</source>
+        <translation>%1: ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>%1: is not a directory</source>
+        <translation>%1: ist kein Ordner</translation>
+    </message>
+    <message>
+        <source> (did you mean &apos;%1&apos;?)</source>
+        <translation> (meinten Sie „%1“?)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a value of %2 (%3)</source>
+        <translation>„%1“ ist kein Wert von %2 (%3)</translation>
+    </message>
+    <message>
+        <source>it has no digits</source>
+        <translation>sie hat keine Ziffern</translation>
+    </message>
+    <message>
+        <source>it has a leading zero</source>
+        <translation>sie hat eine führende Null</translation>
+    </message>
+    <message>
+        <source>it is not a number</source>
+        <translation>sie ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>it is a negative zero</source>
+        <translation>sie ist eine negative Null</translation>
+    </message>
+    <message>
+        <source>unknown setting &apos;%1&apos;</source>
+        <translation>unbekannte Einstellung „%1“</translation>
+    </message>
+    <message>
+        <source>a whole number from %1 to %2</source>
+        <translation>eine ganze Zahl von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>unknown key &apos;%1&apos;</source>
+        <translation>unbekannte Taste „%1“</translation>
+    </message>
+    <message>
+        <source>the camera has no identity to keep its settings by</source>
+        <translation>die Kamera hat keine Kennung, unter der ihre Einstellungen gemerkt werden könnten</translation>
+    </message>
+    <message>
+        <source>no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the user has no home folder</source>
+        <translation>kein Konfigurationsordner: weder XDG_CONFIG_HOME noch HOME ist ein absoluter Pfad, und der Benutzer hat keinen persönlichen Ordner</translation>
+    </message>
+</context>
+<context>
     <name>StringTable</name>
     <message>
         <source>Enter a byte count of at least 1.</source>
