@@ -15,6 +15,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
@@ -747,8 +748,13 @@ TEST(CtlEnvironmentTest, NoHomeAndAFullDiskAreToldNotFatal) {
         return std::make_pair(ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
                               QString::fromUtf8(ctl.readAllStandardError()));
     };
-    const auto [full, fullError] = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
-    EXPECT_EQ(full, CTL_FAILED) << "not killed by SIGXFSZ";
+    // Once seen under AddressSanitizer on a loaded machine: the child ended by a signal before
+    // it wrote anything. A second try tells that apart from the signal killing every run.
+    auto [full, fullError] = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
+    if (full == -1 && !fullError.contains("set-output")) {
+        std::tie(full, fullError) = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
+    }
+    EXPECT_EQ(full, CTL_FAILED) << "not killed by SIGXFSZ: " << fullError.toStdString();
     EXPECT_TRUE(fullError.contains("File too large")) << fullError.toStdString();
     // A relative XDG_CONFIG_HOME is not used: HOME is (here a file, so nothing can be made).
     const QString home = config.filePath("home-is-a-file");
