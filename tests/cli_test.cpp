@@ -15,7 +15,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <tuple>
 
 #include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
@@ -748,14 +747,18 @@ TEST(CtlEnvironmentTest, NoHomeAndAFullDiskAreToldNotFatal) {
         return std::make_pair(ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1,
                               QString::fromUtf8(ctl.readAllStandardError()));
     };
-    // Once seen under AddressSanitizer on a loaded machine: the child ended by a signal before
-    // it wrote anything. A second try tells that apart from the signal killing every run.
-    auto [full, fullError] = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
-    if (full == -1 && !fullError.contains("set-output")) {
-        std::tie(full, fullError) = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime writes a file of its own before main, which the limit stops
+    // with SIGXFSZ before the program can ignore it: nothing of ours to see there.
+    const bool limitTestable = false;
+#else
+    const bool limitTestable = true;
+#endif
+    if (limitTestable) {
+        const auto [full, fullError] = run("ulimit -f 0; exec \"$0\" --simulate remember", {});
+        EXPECT_EQ(full, CTL_FAILED) << "not killed by SIGXFSZ: " << fullError.toStdString();
+        EXPECT_TRUE(fullError.contains("File too large")) << fullError.toStdString();
     }
-    EXPECT_EQ(full, CTL_FAILED) << "not killed by SIGXFSZ: " << fullError.toStdString();
-    EXPECT_TRUE(fullError.contains("File too large")) << fullError.toStdString();
     // A relative XDG_CONFIG_HOME is not used: HOME is (here a file, so nothing can be made).
     const QString home = config.filePath("home-is-a-file");
     QFile(home).open(QIODevice::WriteOnly);
