@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
@@ -11,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -23,7 +21,6 @@
 #include "panel/model/device_text.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
-#include "panel/model/remembered.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"

@@ -48,7 +48,6 @@ public:
     // Every item waiting for `camera`, opens included.
     std::vector<PendingWork> DropCamera(const std::string& camera);
 
-    bool Empty() const { return m_items.empty(); }
     std::size_t Size() const { return m_items.size(); }
 
 private:

@@ -56,7 +56,6 @@ public:
     bool Abandon(int number, std::string why);
 
     bool Running() const { return m_pending > 0; }
-    int Number() const { return m_number; }
     bool Failed() const { return !m_failure.empty() || !m_abandoned.empty(); }
     // The log line for the read-back that just ended.
     std::string Summary() const;
