@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -38,6 +41,7 @@ constexpr char kSettingsOrganization[] = "kamvio";
 constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
+constexpr char kGeometryKey[] = "window/geometry";
 
 // Where the text after its first `lines` lines starts.
 qsizetype OffsetAfterLines(const QString& text, int lines) {
@@ -101,7 +105,8 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     m_editLog = m_ui->m_editLog;
     m_comboCamera = m_ui->m_comboCamera;
     m_btnCamera = m_ui->m_btnCamera;
-    m_ui->mainLayout->setSizeConstraint(QLayout::SetFixedSize);
+    // The window grows as the user likes, never below the size its controls need.
+    m_ui->mainLayout->setSizeConstraint(QLayout::SetMinimumSize);
     // Every line ends in "\n", so the widget's last block is the empty one after it.
     if (m_options.logLineLimit > 0) m_editLog->setMaximumBlockCount(m_options.logLineLimit + 1);
     m_editLog->setUndoRedoEnabled(false);
@@ -111,6 +116,8 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     m_logFlush.setInterval(kLogFlushDelay);
     connect(&m_logFlush, &QTimer::timeout, this, &CKamvioDlg::FlushLog);
     connect(m_ui->btnExit, &QPushButton::clicked, this, &QDialog::accept);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
     m_chooseProfileFile = [this](bool save) { return ChooseProfileFile(this, save); };
     connect(m_ui->btnSaveProfile, &QPushButton::clicked, this, [this] {
@@ -163,17 +170,55 @@ void CKamvioDlg::OnInitDialog() {
     connect(this, &CKamvioDlg::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
     SetTabOrder();
+    KeepButtonsTheirSize();
+    RestoreWindowGeometry();
+}
+
+void CKamvioDlg::KeepButtonsTheirSize() {
+    // When the window grows, sliders, edits and the status line take the room; every button
+    // keeps its size, and rows of buttons stay together at the left.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (qobject_cast<QCheckBox*>(button)) continue;
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    for (QHBoxLayout* row : m_pCamControl->findChildren<QHBoxLayout*>()) {
+        bool buttons = row->count() > 0;
+        for (int i = 0; i < row->count(); ++i) {
+            buttons = buttons && qobject_cast<QPushButton*>(row->itemAt(i)->widget());
+        }
+        if (buttons) row->addStretch(1);
+    }
+}
+
+void CKamvioDlg::RestoreWindowGeometry() {
+    const QByteArray geometry =
+        QSettings(kSettingsOrganization, kSettingsApplication).value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) return;
+    // The first time, the size its controls ask for (a window manager would cut a new window
+    // to two thirds of the screen, eliding the status line).
+    resize(sizeHint());
+}
+
+void CKamvioDlg::hideEvent(QHideEvent* e) {
+    // Kept when the window goes (Exit, Ctrl+Q, Escape, the close box), for the next run.
+    if (!e->spontaneous()) {
+        QSettings(kSettingsOrganization, kSettingsApplication)
+            .setValue(kGeometryKey, saveGeometry());
+    }
+    QDialog::hideEvent(e);
 }
 
 void CKamvioDlg::SetTabOrder() {
-    // The camera list, the top row's buttons as they stand, Exit, then the panel's controls
-    // in the panel's own order; Tab after the last one comes round to the list.
-    std::vector<QWidget*> order = {m_comboCamera, m_ui->btnSaveProfile, m_ui->btnApplyProfile,
-                                   m_ui->btnReadCamera, m_ui->btnExit};
+    // The window's reading order: the top row, the camera's row, the panel (its left column,
+    // its right column, the register console), the restore box; then round to the list.
+    std::vector<QWidget*> order = {m_comboCamera,      m_ui->btnSaveProfile, m_ui->btnApplyProfile,
+                                   m_ui->btnProfiles,  m_ui->btnReadCamera,  m_ui->btnExit,
+                                   m_ui->btnNameCamera};
     for (QWidget* w = m_pCamControl->nextInFocusChain(); w != m_pCamControl;
          w = w->nextInFocusChain()) {
         if (m_pCamControl->isAncestorOf(w)) order.push_back(w);
     }
+    order.push_back(m_checkRestore);
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

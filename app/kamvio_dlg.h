@@ -93,6 +93,9 @@ public:
     // What the selected camera holds as far as the program has seen it; null with no camera.
     const CameraState* SelectedState() const;
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 signals:
     // A read's or write's result, for the panel.
     void XferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
@@ -119,6 +122,8 @@ private:
 
     void OnInitDialog();
     void SetTabOrder();
+    void KeepButtonsTheirSize();
+    void RestoreWindowGeometry();
     void FlushLog();
     void QueueRequest(PendingWork work);
     // Starts the queued work once the events of this turn are handled, so that everything

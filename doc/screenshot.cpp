@@ -37,6 +37,11 @@ int main(int argc, char** argv) {
     }
     kamvio::QtMessageBoxService boxes;
     kamvio::CKamvioDlg window(bus, boxes);
+    // KAMVIO_SCREENSHOT_SIZE=WxH: the window at another size, to check how it grows.
+    if (const QByteArray size = qgetenv("KAMVIO_SCREENSHOT_SIZE"); !size.isEmpty()) {
+        const QList<QByteArray> parts = size.split('x');
+        if (parts.size() == 2) window.resize(parts[0].toInt(), parts[1].toInt());
+    }
     window.show();
 
     // Until the read-back has filled the panel (or a bound passes), then a moment to paint.

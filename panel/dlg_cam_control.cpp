@@ -16,6 +16,7 @@
 #include "panel/model/readback.h"
 #include "panel/model/settings.h"
 #include "panel/model/text_rules.h"
+#include "panel/setting_spin_box.h"
 #include "res/string_table.h"
 #include "ui_dlg_cam_control.h"
 
@@ -62,7 +63,7 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_editNumBytes = m_ui->m_editNumBytes;
     m_staticDevAddr = m_ui->m_staticDevAddr;
     OnInitDialog();
-    AddSliderValueLabels();
+    AddSliderValueBoxes();
 
     // Every mouse move or press over the panel refreshes the check values first, and a
     // left press on a button-down button writes before the button sees the press.
@@ -291,13 +292,15 @@ void CDlgCamControl::SetSliderQuietly(QSlider* slider, int position) {
 }
 
 void CDlgCamControl::ShowSliderValue(QSlider* slider) {
-    if (QLabel* label = m_sliderValues[slider]) label->setNum(slider->value());
+    if (SettingSpinBox* box = m_sliderValues[slider]) box->ShowValue(slider->value());
 }
 
 void CDlgCamControl::ClearSetting(std::string_view setting) {
     MarkActiveMode(setting, {});
     if (const ControlRow* row = FindSetting(setting); row && row->kind == RowKind::Slider) {
-        if (QLabel* label = m_sliderValues[Control<QSlider>(row->controlId)]) label->clear();
+        if (SettingSpinBox* box = m_sliderValues[Control<QSlider>(row->controlId)]) {
+            box->ShowValue(std::nullopt);
+        }
     }
 }
 
@@ -315,9 +318,10 @@ void CDlgCamControl::ShowState(const CameraState* state, std::string_view only, 
     }
 }
 
-void CDlgCamControl::AddSliderValueLabels() {
-    // A number beside each slider, in the column after it; the slider's own label stays its
-    // buddy, so the slider keeps its accessible name.
+void CDlgCamControl::AddSliderValueBoxes() {
+    // A number beside each slider, in the column after it, where an exact value can be typed.
+    // The slider's own label stays its buddy, so the slider keeps its accessible name; the box
+    // is named after the same label.
     for (const SliderRow& row : kSliderRows) {
         auto* slider = Control<QSlider>(row.controlId);
         for (auto* grid : findChildren<QGridLayout*>()) {
@@ -325,18 +329,34 @@ void CDlgCamControl::AddSliderValueLabels() {
             if (index < 0) continue;
             int r = 0, c = 0, rowSpan = 0, columnSpan = 0;
             grid->getItemPosition(index, &r, &c, &rowSpan, &columnSpan);
-            auto* label = new QLabel(this);
-            label->setObjectName(slider->objectName() + "Value");
-            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            label->setMinimumWidth(label->fontMetrics().horizontalAdvance("-888"));
-            grid->addWidget(label, r, c + columnSpan);
-            m_sliderValues[slider] = label;
-            connect(slider, &QAbstractSlider::valueChanged, label,
-                    [label](int value) { label->setNum(value); });
+            auto* box = new SettingSpinBox(this);
+            box->setObjectName(slider->objectName() + "Value");
+            box->setRange(row.minimum, row.maximum);
+            box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+            box->setEnabled(slider->isEnabled());
+            for (QLabel* label : findChildren<QLabel*>()) {
+                if (label->buddy() == slider) box->setAccessibleName(label->text());
+            }
+            grid->addWidget(box, r, c + columnSpan);
+            m_sliderValues[slider] = box;
+            // The box follows the slider as it moves, and a chosen number moves the slider and
+            // is written once, as the slider's own write.
+            connect(slider, &QAbstractSlider::valueChanged, box,
+                    [box](int value) { box->ShowValue(value); });
+            connect(box, &SettingSpinBox::ValueChosen, this, [this, slider](int value) {
+                SetSliderQuietly(slider, value);
+                OnSliderNotification(slider);
+            });
+            QWidget::setTabOrder(slider, box);
             break;
         }
         ShowSliderValue(slider);
     }
+    // One width for all, that of the widest number, so that they stand in line.
+    int width = 0;
+    for (const auto& [slider, box] : m_sliderValues)
+        width = std::max(width, box->sizeHint().width());
+    for (const auto& [slider, box] : m_sliderValues) box->setMinimumWidth(width);
 }
 
 void CDlgCamControl::OnClickRow(const ClickRow& row) {
@@ -347,6 +367,11 @@ void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
     // The enabled states follow the press at once; the active mark waits for the camera.
     WriteRegister(row.regText, row.dataText, row.controlId);
     ApplyEnableChanges(row.changes.data(), row.changeCount);
+}
+
+SettingSpinBox* CDlgCamControl::ValueBoxOf(const QWidget* control) const {
+    const auto found = m_sliderValues.find(qobject_cast<const QSlider*>(control));
+    return found == m_sliderValues.end() ? nullptr : found->second;
 }
 
 const ControlRow* CDlgCamControl::RowFor(std::string_view name, std::string_view value) {
@@ -409,6 +434,8 @@ void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t
     for (std::size_t i = 0; i < count; ++i) {
         if (QWidget* control = Control(changes[i].controlId)) {
             control->setEnabled(changes[i].enabled);
+            // A slider's number goes with it.
+            if (SettingSpinBox* box = ValueBoxOf(control)) box->setEnabled(changes[i].enabled);
         }
     }
 }

@@ -27,6 +27,7 @@ namespace kamvio {
 
 class CameraState;
 class MessageBoxService;
+class SettingSpinBox;
 
 class CDlgCamControl : public QWidget {
     Q_OBJECT
@@ -94,11 +95,13 @@ private:
     void MarkActiveMode(std::string_view setting, std::string_view value);
     void SetSliderQuietly(QSlider* slider, int position);
     void ShowSliderValue(QSlider* slider);
-    void AddSliderValueLabels();
+    void AddSliderValueBoxes();
     // One scroll notification of a slider: writes its current position.
     void OnSliderNotification(QAbstractSlider* slider);
     void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
     int& CheckValue(int controlId);
+    // The number box of a slider, or null for any other control.
+    SettingSpinBox* ValueBoxOf(const QWidget* control) const;
 
     int m_bFlip = 0;
     int m_bMirror = 0;
@@ -120,7 +123,8 @@ private:
     std::unordered_map<int, QWidget*> m_controls;
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
     std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
-    std::unordered_map<const QSlider*, QLabel*> m_sliderValues;  // the number beside each slider
+    // The number beside each slider.
+    std::unordered_map<const QSlider*, SettingSpinBox*> m_sliderValues;
 };
 
 }  // namespace kamvio

@@ -10,6 +10,10 @@ locale=${2:-}
 out=$root/res/screenshots/main-window${locale:+-$locale}.png
 cmake --build "$build" --target kamvio-screenshot >/dev/null
 mkdir -p "$(dirname "$out")"
+# A configuration of its own: nothing of the user's window size, presets or names shows.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+export XDG_CONFIG_HOME=$config
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/kamvio-screenshot" "$root/res/examples/simulated-state.kamvio" "$out" $locale
 echo "$out"

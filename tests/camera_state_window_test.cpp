@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ protected:
     CDlgCamControl* Panel() const { return dlg->CamControl(); }
     QSlider* Slider(int id) const { return Panel()->Control<QSlider>(id); }
     QString Number(const char* slider) const {
-        return Panel()->findChild<QLabel*>(QString(slider) + "Value")->text();
+        return Panel()->findChild<QSpinBox*>(QString(slider) + "Value")->text();
     }
     bool Active(int id) const { return Panel()->Control(id)->property("activeMode").toBool(); }
     std::optional<std::string> Value(const char* name) const {

@@ -34,7 +34,7 @@ TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
     bus->Plug(kVendor, kProduct);
     Start();
     EXPECT_EQ(dlg->findChild<QPushButton*>("btnExit")->text(), "Beenden");
-    EXPECT_EQ(dlg->findChild<QPushButton*>("btnReadCamera")->text(), "Aus Kamera lesen");
+    EXPECT_EQ(dlg->findChild<QPushButton*>("btnReadCamera")->text(), "Aus Kamera &lesen");
     EXPECT_EQ(dlg->CameraButton()->text(), "Kamera");
     EXPECT_EQ(dlg->CameraList()->itemText(0), "Kamera 1");
     CDlgCamControl* panel = dlg->CamControl();

@@ -268,9 +268,8 @@ TEST_F(MainWindowTest, EnterOnAFocusedProfileButtonClicksIt) {
     }
 }
 
-// Tab goes through the top row as it stands, then the panel in the panel's own order, and
-// comes round to the camera list.
-TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
+// Tab follows the window's reading order and comes round to the camera list.
+TEST_F(MainWindowTest, TabOrderFollowsTheReadingOrder) {
     bus->Plug(kVendor, kProduct);
     Start();
     dlg->show();
@@ -284,16 +283,24 @@ TEST_F(MainWindowTest, TabOrderFollowsTheTopRowThenThePanel) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         if (QApplication::focusWidget() == dlg->CameraList()) break;
     }
-    // The panel's controls that take Tab at start (enabled and shown), in the order of the
-    // panel's form.
+    // Every control that takes Tab at start (enabled and shown), in the window's reading order:
+    // the top row, the camera's row, the panel's left column, its right column, its register
+    // console, the restore box.
     const QString expected =
-        "m_comboCamera btnSaveProfile btnApplyProfile btnReadCamera btnExit "
-        "m_editRegAddr m_editNumBytes m_editReadData btnRead btnAwb btnAtw btnPush btnWbManual "
-        "btnExpAuto btnShutPri btnExpManual m_sliderExpComp m_sliderGain m_sliderAgcLimit "
-        "m_btnNormal m_btnDeblur btnBlOff btnWdr btnBlc btnSpot m_sliderContrast "
-        "m_sliderSaturation m_sliderSharpness m_sliderNoiseReduction m_sliderGamma btnColor btnBw "
-        "btnDnAuto checkFlip checkMirror checkDefog checkNegative m_sliderBlackLevel btnDefault "
-        "btnSave btnMenu btnDown btnUp btnRight btnLeft checkRestore";
+        "m_comboCamera btnSaveProfile btnApplyProfile btnProfiles btnReadCamera btnExit "
+        "btnNameCamera "
+        "btnAwb btnAtw btnWbManual btnPush "
+        "btnExpAuto btnShutPri btnExpManual m_btnNormal m_btnDeblur "
+        "m_sliderExpComp m_sliderExpCompValue m_sliderGain m_sliderGainValue "
+        "m_sliderAgcLimit m_sliderAgcLimitValue "
+        "btnBlOff btnWdr btnBlc btnSpot "
+        "m_sliderContrast m_sliderContrastValue m_sliderSaturation m_sliderSaturationValue "
+        "m_sliderSharpness m_sliderSharpnessValue m_sliderNoiseReduction "
+        "m_sliderNoiseReductionValue m_sliderGamma m_sliderGammaValue m_sliderBlackLevel "
+        "m_sliderBlackLevelValue "
+        "btnUp btnLeft btnMenu btnRight btnDown btnColor btnBw btnDnAuto "
+        "checkFlip checkMirror checkDefog checkNegative btnDefault btnSave "
+        "m_editRegAddr m_editNumBytes m_editReadData btnRead checkRestore";
     EXPECT_EQ(visited.join(' ').toStdString(), expected.toStdString());
     EXPECT_EQ(QApplication::focusWidget(), dlg->CameraList()) << "round to the list";
 }

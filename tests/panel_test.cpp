@@ -83,18 +83,17 @@ TEST_F(PanelTest, ControlsAreLookedUpByNumberAndKind) {
     EXPECT_EQ(panel->Control<QSlider>(4242), nullptr) << "no such control";
 }
 
-TEST_F(PanelTest, HasAll71ControlsInTabOrderWithLabelledSliders) {
+TEST_F(PanelTest, HasAll71ControlsInReadingOrderWithLabelledSliders) {
     std::vector<QWidget*> controls;
     for (QWidget* child : panel->findChildren<QWidget*>()) {
         if (child->property("controlId").isValid()) controls.push_back(child);
     }
     EXPECT_EQ(controls.size(), 71u);
 
-    // The focus chain visits the enabled, visible controls in the form's order.
-    const int order[] = {IDC_EDIT_REG_ADDR, IDC_EDIT_NUM_BYTES, IDC_EDIT_READ_DATA,
-                         IDC_BTN_READ,      IDC_BTN_AWB,        IDC_BTN_ATW,
-                         IDC_BTN_PUSH,      IDC_BTN_WB_MANUAL,  IDC_BTN_EXP_AUTO,
-                         IDC_BTN_SHUT_PRI};
+    // The focus chain visits the enabled, visible controls in reading order.
+    const int order[] = {IDC_BTN_AWB,      IDC_BTN_ATW,        IDC_BTN_WB_MANUAL,  IDC_BTN_PUSH,
+                         IDC_BTN_EXP_AUTO, IDC_BTN_SHUT_PRI,   IDC_BTN_EXP_MANUAL, IDC_BTN_NORMAL,
+                         IDC_BTN_DEBLUR,   IDC_SLIDER_EXP_COMP};
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
     QWidget* w = panel->Control(order[0]);

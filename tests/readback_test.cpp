@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 
 #include <map>
@@ -205,10 +206,10 @@ TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
     EXPECT_TRUE(active(IDC_BTN_BW)) << "day/night b/w";
     EXPECT_TRUE(active(IDC_BTN_DEBLUR));
     EXPECT_FALSE(active(IDC_BTN_NORMAL));
-    auto* redValue = panel->findChild<QLabel*>("m_sliderRedValue");
+    auto* redValue = panel->findChild<QSpinBox*>("m_sliderRedValue");
     ASSERT_NE(redValue, nullptr);
     EXPECT_EQ(redValue->text(), "180");
-    EXPECT_EQ(panel->findChild<QLabel*>("m_sliderBlackLevelValue")->text(), "-32");
+    EXPECT_EQ(panel->findChild<QSpinBox*>("m_sliderBlackLevelValue")->text(), "-32");
 
     bus->ClearTrace();
     dlg->show();
@@ -221,7 +222,7 @@ TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
     EXPECT_TRUE(active(IDC_BTN_AWB));
     EXPECT_FALSE(active(IDC_BTN_WB_MANUAL));
     EXPECT_EQ(panel->Control(IDC_BTN_WB_MANUAL)->accessibleDescription(), "");
-    EXPECT_EQ(panel->findChild<QLabel*>("m_sliderGammaValue")->text(), "7");
+    EXPECT_EQ(panel->findChild<QSpinBox*>("m_sliderGammaValue")->text(), "7");
     EXPECT_EQ(Writes(),
               (std::vector<std::string>{WriteLine(k, 0x05, 0x01), WriteLine(k, 0x45, 7)}));
     EXPECT_EQ(panel->findChild<QLabel*>("labelGamma")->buddy(), panel->Control(IDC_SLIDER_GAMMA))

@@ -219,18 +219,6 @@
         <translation>Kamvio Cam Control</translation>
     </message>
     <message>
-        <source>Save profile...</source>
-        <translation>Profil speichern...</translation>
-    </message>
-    <message>
-        <source>Apply profile...</source>
-        <translation>Profil anwenden...</translation>
-    </message>
-    <message>
-        <source>Read from camera</source>
-        <translation>Aus Kamera lesen</translation>
-    </message>
-    <message>
         <source>Show the camera&apos;s current settings in the panel</source>
         <translation>Die aktuellen Einstellungen der Kamera im Bedienfeld zeigen</translation>
     </message>
@@ -245,6 +233,26 @@
     <message>
         <source>Camera</source>
         <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>&amp;Save profile...</source>
+        <translation>&amp;Profil speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Apply profile...</source>
+        <translation>Profil &amp;anwenden...</translation>
+    </message>
+    <message>
+        <source>Pr&amp;ofiles</source>
+        <translation>Pr&amp;ofile</translation>
+    </message>
+    <message>
+        <source>&amp;Read from camera</source>
+        <translation>Aus Kamera &amp;lesen</translation>
+    </message>
+    <message>
+        <source>&amp;Name this camera...</source>
+        <translation>Kamera be&amp;nennen...</translation>
     </message>
 </context>
 <context>

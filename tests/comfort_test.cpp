@@ -1,0 +1,209 @@
+// What makes the window pleasant to use: exact numbers typed beside the sliders.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+#include "panel/dlg_cam_control.h"
+#include "panel/model/control_tables.h"
+#include "panel/model/readback.h"
+#include "tests/test_support.h"
+
+namespace kamvio::test {
+namespace {
+
+constexpr int k = 1;  // the simulated camera's number in the trace
+
+std::string SettingOf(int sliderId) {
+    for (const SliderRow& row : kSliderRows) {
+        if (row.controlId == sliderId) return row.setting;
+    }
+    return {};
+}
+
+class ComfortTest : public AppTest {
+protected:
+    void StartShown(CKamvioDlg::Options options = WithoutReadBack()) {
+        bus->Plug(kVendor, kProduct);
+        Start(options);
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        Settle();
+        bus->ClearTrace();
+    }
+    CDlgCamControl* Panel() const { return dlg->CamControl(); }
+    QSlider* Slider(int id) const { return Panel()->Control<QSlider>(id); }
+    QSpinBox* Box(int id) const {
+        return Panel()->findChild<QSpinBox*>(Slider(id)->objectName() + "Value");
+    }
+    // Types `text` into the number beside slider `id`, replacing what it shows.
+    void Type(int id, const QString& text) {
+        QSpinBox* box = Box(id);
+        box->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return box->hasFocus(); }));
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+};
+
+// Typing a number and committing it writes it once, as the slider would; the slider follows,
+// and leaving the box afterwards writes nothing more.
+TEST_F(ComfortTest, ATypedNumberIsWrittenOnceAndMovesTheSlider) {
+    struct Case {
+        const char* how;
+        int slider;
+        const char* typed;
+        int reg;
+        int expected;  // the position, and the byte (two's complement) in the report
+        Qt::Key commit;
+    };
+    const Case cases[] = {
+        {"Enter", IDC_SLIDER_CONTRAST, "47", 0x76, 47, Qt::Key_Return},
+        {"keypad Enter", IDC_SLIDER_GAMMA, "9", 0x45, 9, Qt::Key_Enter},
+        {"leaving the box", IDC_SLIDER_SATURATION, "13", 0x12, 13, Qt::Key_Tab},
+        {"negative", IDC_SLIDER_BLACK_LEVEL, "-7", 0x25, -7, Qt::Key_Return},
+    };
+    StartShown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        bus->ClearTrace();
+        Type(c.slider, c.typed);
+        Settle();
+        EXPECT_TRUE(Writes().empty()) << "typing alone writes nothing";
+        QTest::keyClick(QApplication::focusWidget(), c.commit);
+        Settle();
+        EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, c.reg, c.expected & 0xFF)});
+        EXPECT_EQ(Slider(c.slider)->value(), c.expected);
+        EXPECT_TRUE(dlg->isVisible()) << "Enter in the box is no Exit";
+        // Leaving the box, and coming back and leaving again, sends nothing more.
+        Slider(c.slider)->setFocus();
+        Box(c.slider)->setFocus();
+        Slider(c.slider)->setFocus();
+        Settle();
+        EXPECT_EQ(Writes().size(), 1u);
+        EXPECT_EQ(dlg->SelectedState()->Find(SettingOf(c.slider))->value,
+                  std::to_string(c.expected));
+    }
+}
+
+// The arrows, step keys and wheel write each step at once; the slider moving shows in the box;
+// a number outside the slider's range cannot be typed at all.
+TEST_F(ComfortTest, StepsMoveBothAndOutOfRangeCannotBeTyped) {
+    StartShown();
+    QSpinBox* box = Box(IDC_SLIDER_CONTRAST);
+    Box(IDC_SLIDER_CONTRAST)->setFocus();
+    const int start = Slider(IDC_SLIDER_CONTRAST)->value();
+    QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box, Qt::Key_Up);
+    Settle();
+    EXPECT_EQ(Writes(), (std::vector<std::string>{WriteLine(k, 0x76, start + 1),
+                                                  WriteLine(k, 0x76, start + 2)}));
+    EXPECT_EQ(Slider(IDC_SLIDER_CONTRAST)->value(), start + 2);
+
+    Slider(IDC_SLIDER_CONTRAST)->setFocus();
+    QTest::keyClick(Slider(IDC_SLIDER_CONTRAST), Qt::Key_Left);
+    EXPECT_EQ(box->text(), QString::number(start + 1)) << "the box follows the slider";
+    Settle();
+
+    // What is left in a box when the user leaves it counts as typed.
+    bus->ClearTrace();
+    Type(IDC_SLIDER_CONTRAST, "65");  // the range ends at 64
+    EXPECT_EQ(box->text(), "6");
+    Type(IDC_SLIDER_BLACK_LEVEL, "-33");  // it starts at -32
+    EXPECT_EQ(Box(IDC_SLIDER_BLACK_LEVEL)->text(), "-3");
+    Type(IDC_SLIDER_GAMMA, "x");
+    EXPECT_EQ(Box(IDC_SLIDER_GAMMA)->text(), "5") << "no letters";
+    QTest::keyClick(Box(IDC_SLIDER_GAMMA), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Writes(), (std::vector<std::string>{WriteLine(k, 0x76, 6), WriteLine(k, 0x25, 0xFD)}))
+        << "nothing for the gamma box, where nothing was typed";
+}
+
+// A setting the camera did not tell shows no number; leaving the box keeps it empty, and
+// typing the number the slider happens to stand at still writes it.
+TEST_F(ComfortTest, AnUnknownNumberStaysEmptyUntilTheUserTypesOne) {
+    bus->Plug(kVendor, kProduct);
+    bus->SetRegister(1, 0x76, 200);  // no contrast the slider takes
+    Start(CKamvioDlg::Options{});
+    dlg->show();
+    QApplication::setActiveWindow(dlg.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    Settle();
+    bus->ClearTrace();
+    QSpinBox* box = Box(IDC_SLIDER_CONTRAST);
+    ASSERT_EQ(box->text(), "");
+    box->setFocus();
+    Slider(IDC_SLIDER_GAMMA)->setFocus();
+    Settle();
+    EXPECT_EQ(box->text(), "") << "no stale number after a visit";
+    EXPECT_TRUE(Writes().empty());
+    Type(IDC_SLIDER_CONTRAST, QString::number(box->value()));
+    QTest::keyClick(box, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, 0x76, box->value())});
+    EXPECT_EQ(box->text(), QString::number(box->value()));
+}
+
+// Screen readers hear the setting's name on its number, and the number goes with its slider
+// when a mode turns the slider off.
+TEST_F(ComfortTest, TheNumberIsNamedAndFollowsItsSlidersState) {
+    StartShown();
+    EXPECT_EQ(Box(IDC_SLIDER_RED)->accessibleName(), "RED");
+    EXPECT_EQ(Box(IDC_SLIDER_NOISE_REDUCTION)->accessibleName(), "Noise Reduction");
+    Panel()->ApplySetting("white-balance", "manual");
+    EXPECT_TRUE(Box(IDC_SLIDER_RED)->isEnabled());
+    Panel()->ApplySetting("white-balance", "awb");
+    EXPECT_FALSE(Box(IDC_SLIDER_RED)->isEnabled());
+    EXPECT_FALSE(Slider(IDC_SLIDER_RED)->isEnabled());
+}
+
+// The window grows: the sliders take the room, buttons keep their size, and the next window
+// opens where and as large as this one was left.
+TEST_F(ComfortTest, TheWindowGrowsAndKeepsItsSizeForTheNextRun) {
+    StartShown();
+    const QSize start = dlg->size();
+    EXPECT_GE(start.width(), dlg->sizeHint().width()) << "nothing squeezed at first";
+    const int slider = Slider(IDC_SLIDER_RED)->width();
+    const int button = Panel()->Control(IDC_BTN_AWB)->width();
+    const int exit = dlg->findChild<QPushButton*>("btnExit")->width();
+    dlg->resize(start.width() + 300, start.height() + 120);
+    ASSERT_TRUE(WaitUntil([&] { return Slider(IDC_SLIDER_RED)->width() > slider; }));
+    EXPECT_GT(Slider(IDC_SLIDER_RED)->width(), slider + 100);
+    EXPECT_EQ(Panel()->Control(IDC_BTN_AWB)->width(), button);
+    EXPECT_EQ(dlg->findChild<QPushButton*>("btnExit")->width(), exit);
+    const QSize grown = dlg->size();
+    dlg->findChild<QPushButton*>("btnExit")->click();
+    dlg.reset();
+
+    Start();
+    EXPECT_EQ(dlg->size(), grown);
+}
+
+// The top row's buttons answer to Alt and their letter, and Ctrl+Q ends the program.
+TEST_F(ComfortTest, MnemonicsAndCtrlQ) {
+    StartShown();
+    int chosen = 0;
+    dlg->SetProfileChooser([&](bool) {
+        ++chosen;
+        return QString();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return chosen == 2; })) << "a mnemonic clicks a moment later";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return !Trace().empty(); }));
+    Settle();
+    EXPECT_EQ(Trace().size(), 2 * SettingRegisters().size())
+        << "a read-back: each setting's register asked and read";
+    ASSERT_TRUE(dlg->isVisible());
+    QTest::keyClick(dlg.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace kamvio::test
