@@ -239,11 +239,12 @@ void CKamvioDlg::OnDestroy() {
     m_pCamControl = nullptr;
 }
 
-void CKamvioDlg::ShowStatus(const QString& text) {
+void CKamvioDlg::ShowStatus(const QString& text, bool warning) {
     // The last line of what was appended, so a failed transfer no longer goes unseen.
     const QString last = text.section('\n', -1, -1, QString::SectionSkipEmpty);
     if (!last.isEmpty()) {
-        m_ui->labelStatus->SetText(TranslatedLogLine(last), last == "Transfer status: failed.");
+        m_ui->labelStatus->SetText(TranslatedLogLine(last),
+                                   warning || last == "Transfer status: failed.");
     }
 }
 
@@ -259,7 +260,7 @@ void CKamvioDlg::SetProfileChooser(std::function<QString(bool save)> choose) {
     m_chooseProfileFile = std::move(choose);
 }
 
-bool CKamvioDlg::SaveProfile(const QString& path) {
+bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
     // What the selected camera holds, as read back and as changed since.
     const CameraState* state = SelectedState();
     const std::string text =
@@ -268,6 +269,7 @@ bool CKamvioDlg::SaveProfile(const QString& path) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         return false;
     }
+    AppendLog("Profile saved: " + (name.isEmpty() ? QFileInfo(path).fileName() : name) + "\n");
     return true;
 }
 
@@ -277,14 +279,51 @@ bool CKamvioDlg::ApplyProfile(const QString& path) {
         ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
+    // Its writes make one batch: once the camera took (or refused) the last of them, the status
+    // line says how it went. The panel posts its writes, so the batch closes after them.
+    m_batch = ProfileBatch{m_batch.number + 1};
+    m_collectingBatch = m_batch.number;
     for (const ProfileEntry& entry : profile.entries) {
         m_pCamControl->ApplySetting(entry.name, entry.value);
     }
+    QMetaObject::invokeMethod(
+        this,
+        [this, number = m_batch.number] {
+            if (m_collectingBatch == number) m_collectingBatch = 0;
+            if (m_batch.number != number) return;
+            m_batch.closed = true;
+            ReportBatch();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
-void CKamvioDlg::AppendLog(const QString& text) {
-    ShowStatus(text);
+void CKamvioDlg::EndBatchWrite(const PendingWork& work, bool succeeded) {
+    if (work.batch == 0 || work.batch != m_batch.number) return;  // none, or an older apply's
+    ++m_batch.ended;
+    if (!succeeded) ++m_batch.failed;
+    // Said after the lines of what ends it (the transfer's status, a drop).
+    if (m_batch.closed && m_batch.ended == m_batch.asked) {
+        QMetaObject::invokeMethod(this, &CKamvioDlg::ReportBatch, Qt::QueuedConnection);
+    }
+}
+
+void CKamvioDlg::ReportBatch() {
+    if (!m_batch.closed || m_batch.reported || m_batch.ended < m_batch.asked) return;
+    m_batch.reported = true;
+    if (m_batch.failed == 0) {
+        AppendLog(QString("Profile applied: %1 settings\n").arg(m_batch.asked));
+    } else if (m_batch.failed < m_batch.asked) {
+        AppendLog(QString("Profile applied in part: %1 settings did not reach the camera\n")
+                      .arg(m_batch.failed),
+                  true);
+    } else {
+        AppendLog("Profile not applied: no setting reached the camera\n", true);
+    }
+}
+
+void CKamvioDlg::AppendLog(const QString& text, bool warning) {
+    ShowStatus(text, warning);
     m_strLog += text;
     m_nLogLines += static_cast<int>(text.count('\n'));
     // The oldest lines go in batches of a quarter of the limit, so trimming costs little
@@ -611,6 +650,8 @@ void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, i
     work.slider = row && row->kind == RowKind::Slider ? control : 0;
     work.readBackAfter = ReadBackAfter(control);
     if (CameraState* state = StateOf(work.camera)) work.seq = state->WriteAsked(regAddr);
+    work.batch = m_collectingBatch;
+    if (work.batch != 0) ++m_batch.asked;
     QueueRequest(std::move(work));
 }
 
@@ -660,8 +701,12 @@ void CKamvioDlg::QueueRequest(PendingWork work) {
     const std::uint64_t seq = work.seq;
     const std::uint16_t regAddr = work.regAddr;
     const std::string camera = work.camera;
+    PendingWork batchWrite;
+    batchWrite.kind = kind;
+    batchWrite.batch = work.batch;
     if (m_queue.Push(std::move(work)) == RequestQueue::Added::Refused) {
         AppendLog("Transfer refused: too many pending requests.\n");
+        EndBatchWrite(batchWrite, false);
         if (CameraState* state = StateOf(camera); state && kind == PendingWork::Write) {
             state->WriteEnded(seq, regAddr, {}, false);
         }
@@ -764,6 +809,7 @@ int CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::strin
     int requests = 0;
     for (const PendingWork& work : dropped) {
         if (work.kind != PendingWork::Open) ++requests;
+        if (work.kind == PendingWork::Write) EndBatchWrite(work, false);
         if (work.kind == PendingWork::Write && work.seq != 0) {
             if (CameraState* state = StateOf(work.camera)) {
                 state->WriteEnded(work.seq, work.regAddr, {}, false);
@@ -829,6 +875,7 @@ void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, 
 }
 
 void CKamvioDlg::OnWriteEnded(const PendingWork& work, TransferOutcome outcome) {
+    EndBatchWrite(work, outcome == XFER_SUCCESS);
     CameraState* state = StateOf(work.camera);
     if (!state) return;  // the camera went away meanwhile
     const bool succeeded = outcome == XFER_SUCCESS;

@@ -67,7 +67,9 @@ public:
 
     // Profiles: the panel's remembered settings to a file, and a file's settings to the
     // panel and the camera. Both report failures in a box and return false.
-    bool SaveProfile(const QString& path);
+    // A saved profile is named `name` in the status line (else by its file's name); an applied
+    // one says there how many settings the camera took, once it has taken them.
+    bool SaveProfile(const QString& path, const QString& name = {});
     bool ApplyProfile(const QString& path);
     // How the window asks the user for a profile file (save: a new name; empty when
     // cancelled). A file dialog unless replaced.
@@ -102,7 +104,7 @@ signals:
                     std::uint16_t regAddr, kamvio::RegisterBytes bytes);
 
 private:
-    void AppendLog(const QString& text);
+    void AppendLog(const QString& text, bool warning = false);
     int DiscoverCameras();
     void LogCameraCount(int n);
     void UpdateCameraButton(CameraButtonEvent event);
@@ -161,7 +163,11 @@ private:
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
 
-    void ShowStatus(const QString& text);
+    void ShowStatus(const QString& text, bool warning = false);
+    // A profile's writes: one ended (a write of no batch, or of an older one, is passed over);
+    // the status line's word on the whole batch once every write of it ended.
+    void EndBatchWrite(const PendingWork& work, bool succeeded);
+    void ReportBatch();
     // The panel shows the selected camera's state (with `only`, one setting of it; without
     // `followModes`, the enabled states stay as the last press set them).
     void ShowSelectedState(std::string_view only = {}, bool followModes = true);
@@ -218,6 +224,17 @@ private:
     bool m_bPassRunning = false;
     bool m_bPumpPosted = false;
     bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
+    // The profile applied last: its writes, and how many of them ended and failed.
+    struct ProfileBatch {
+        int number = 0;
+        int asked = 0;
+        int ended = 0;
+        int failed = 0;
+        bool closed = false;  // every write of it was asked for
+        bool reported = false;
+    };
+    ProfileBatch m_batch;
+    int m_collectingBatch = 0;  // the batch the panel's writes now belong to, or 0
     ReadBackCollector m_readBack;
     std::string m_readBackCamera;  // the camera the read-back under way reads
     bool m_bDestroyed = false;

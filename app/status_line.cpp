@@ -27,6 +27,10 @@ constexpr const char* kLogLines[] = {
     QT_TRANSLATE_NOOP("LogLine", "The settings were not kept: %1"),
     QT_TRANSLATE_NOOP("LogLine", "The kept settings were not updated: %1."),
     QT_TRANSLATE_NOOP("LogLine", "The kept settings cannot be used: %1."),
+    QT_TRANSLATE_NOOP("LogLine", "Profile saved: %1"),
+    QT_TRANSLATE_NOOP("LogLine", "Profile applied: %1 settings"),
+    QT_TRANSLATE_NOOP("LogLine", "Profile applied in part: %1 settings did not reach the camera"),
+    QT_TRANSLATE_NOOP("LogLine", "Profile not applied: no setting reached the camera"),
 };
 
 }  // namespace

@@ -11,6 +11,7 @@ RequestQueue::Added RequestQueue::Push(PendingWork work) {
             tail.camera == work.camera) {
             tail.bytes = std::move(work.bytes);
             tail.seq = work.seq;
+            if (work.batch != 0) tail.batch = work.batch;
             return Added::Merged;
         }
     }

@@ -25,6 +25,7 @@ struct PendingWork {
     bool readBackAfter = false;  // once it succeeded, the camera's settings are read again
     int readBack = 0;            // the read-back this read belongs to, or 0
     std::uint64_t seq = 0;       // its number in the camera's state (a setting's write or read)
+    int batch = 0;               // the profile being applied that made this write, or 0
 };
 
 class RequestQueue {
@@ -35,7 +36,8 @@ public:
     enum class Added { Queued, Merged, Refused };
     // Adds a read or write at the tail. A slider's write takes the place of that slider's write
     // for the same camera waiting at the tail (Merged), so a drag on a slow camera settles at
-    // once; nothing else moves. Refused when kMaxRequests wait already.
+    // once, and carries the newer write's batch; nothing else moves. Refused when kMaxRequests
+    // wait already.
     Added Push(PendingWork work);
     // Adds a camera open at the tail; back-to-back opens of the same camera are one.
     void PushOpen(const std::string& camera);

@@ -1,15 +1,19 @@
 // What makes the window pleasant to use: exact numbers typed beside the sliders.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/model/control_tables.h"
 #include "panel/model/readback.h"
+#include "res/string_table.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -203,6 +207,54 @@ TEST_F(ComfortTest, MnemonicsAndCtrlQ) {
     QTest::keyClick(dlg.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+// Saving and applying a profile say so in the status line once done; an apply says how many
+// settings the camera took, and in red when some or all of them did not reach it.
+TEST_F(ComfortTest, ProfilesConfirmWhatHappened) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("evening.kamvio");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("contrast = 40\ngamma = 3\nflip = on\n");
+    file.close();
+    StartShown();
+    ASSERT_TRUE(dlg->SaveProfile(dir.filePath("saved.kamvio")));
+    EXPECT_EQ(dlg->StatusText(), "Profile saved: saved.kamvio");
+    EXPECT_FALSE(dlg->SaveProfile(dir.filePath("no/such/folder.kamvio")));
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED}) << "a failure keeps its box";
+    EXPECT_EQ(dlg->StatusText(), "Profile saved: saved.kamvio") << "and confirms nothing";
+
+    ASSERT_TRUE(dlg->ApplyProfile(path));
+    Settle();
+    EXPECT_EQ(Writes().size(), 3u);
+    EXPECT_EQ(dlg->StatusText(), "Profile applied: 3 settings");
+    EXPECT_FALSE(dlg->Status().IsWarning());
+
+    // A camera that refuses every report: nothing reached it.
+    SimFaults refusing;
+    refusing.outputRefused = true;
+    bus->SetFaults(1, refusing);
+    ASSERT_TRUE(dlg->ApplyProfile(path));
+    Settle();
+    EXPECT_EQ(dlg->StatusText(), "Profile not applied: no setting reached the camera");
+    EXPECT_TRUE(dlg->Status().IsWarning());
+
+    // One that refuses the second: the rest went through.
+    bus->SetFaults(1, {});
+    SimFaults slow;
+    slow.blockTransfers = true;
+    bus->SetFaults(1, slow);
+    bus->ClearTrace();
+    ASSERT_TRUE(dlg->ApplyProfile(path));
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    bus->ReleaseBlocked();
+    ASSERT_TRUE(WaitUntil([&] { return Writes().size() == 1; }));
+    bus->SetFaults(1, refusing);
+    bus->ReleaseBlocked();
+    Settle();
+    EXPECT_EQ(dlg->StatusText(), "Profile applied in part: 2 settings did not reach the camera");
+    EXPECT_TRUE(dlg->Status().IsWarning());
 }
 
 }  // namespace

@@ -641,6 +641,22 @@ Standardeingabe gelesen, wenn FILE - ist</translation>
         <source>The kept settings cannot be used: %1.</source>
         <translation>Die gemerkten Einstellungen sind unbrauchbar: %1.</translation>
     </message>
+    <message>
+        <source>Profile saved: %1</source>
+        <translation>Profil gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Profile applied: %1 settings</source>
+        <translation>Profil angewendet: %1 Einstellungen</translation>
+    </message>
+    <message>
+        <source>Profile applied in part: %1 settings did not reach the camera</source>
+        <translation>Profil teilweise angewendet: %1 Einstellungen haben die Kamera nicht erreicht</translation>
+    </message>
+    <message>
+        <source>Profile not applied: no setting reached the camera</source>
+        <translation>Profil nicht angewendet: keine Einstellung hat die Kamera erreicht</translation>
+    </message>
 </context>
 <context>
     <name>Model</name>
