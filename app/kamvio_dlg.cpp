@@ -170,8 +170,30 @@ void CKamvioDlg::OnInitDialog() {
     connect(this, &CKamvioDlg::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
     SetTabOrder();
+    ExplainControls();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();
+}
+
+void CKamvioDlg::ExplainControls() {
+    const std::pair<QWidget*, QString> help[] = {
+        {m_comboCamera, tr("The camera to control.")},
+        {m_ui->btnSaveProfile, tr("Saves the camera's current settings to a profile file.")},
+        {m_ui->btnApplyProfile, tr("Writes the settings of a profile file to the camera.")},
+        {m_ui->btnProfiles, tr("Presets: the profiles in your profile folder, applied with one "
+                               "click; save, rename and delete them here.")},
+        {m_ui->btnReadCamera, tr("Shows the camera's current settings in the panel.")},
+        {m_ui->btnExit, tr("Ends the program (Ctrl+Q).")},
+        {m_ui->btnNameCamera, tr("Gives the selected camera a name of your own, shown in the "
+                                 "list and by kamvio-ctl list.")},
+        {m_checkRestore, tr("Writes these settings to the camera again whenever it is plugged "
+                            "in.")},
+    };
+    for (const auto& [widget, text] : help) {
+        widget->setToolTip(text);
+        widget->setAccessibleDescription(text);
+        widget->setProperty("help", text);
+    }
 }
 
 void CKamvioDlg::KeepButtonsTheirSize() {
@@ -560,7 +582,11 @@ void CKamvioDlg::UpdateRestoreBox() {
     const KeptFileState state = m_kept.State(identity, why);
     m_checkRestore->setEnabled(!identity.empty());
     m_checkRestore->setChecked(state == KeptFileState::Kept);
-    m_checkRestore->setToolTip(QString::fromStdString(ShownDeviceText(identity)));
+    // What it does, and which camera it is for.
+    const QString help = m_checkRestore->property("help").toString();
+    const QString shown = QString::fromStdString(ShownDeviceText(identity));
+    m_checkRestore->setToolTip(shown.isEmpty() || help.isEmpty() ? help + shown
+                                                                 : help + "\n" + shown);
     // Something that is no kept file in its place: the box stays clear, and says why once.
     if (state == KeptFileState::Unusable && why != m_keptProblemShown) {
         AppendLog("The kept settings cannot be used: " + QString::fromStdString(why) + ".\n");

@@ -124,6 +124,7 @@ private:
 
     void OnInitDialog();
     void SetTabOrder();
+    void ExplainControls();
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();

@@ -11,6 +11,7 @@
 
 #include "link/messages.h"
 #include "link/reports.h"
+#include "panel/control_help.h"
 #include "panel/message_box.h"
 #include "panel/model/camera_state.h"
 #include "panel/model/readback.h"
@@ -64,6 +65,14 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_staticDevAddr = m_ui->m_staticDevAddr;
     OnInitDialog();
     AddSliderValueBoxes();
+    // Every control says what it does, to the mouse and to assistive technology alike.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        const QString help = PanelControlHelp(child->objectName().toStdString());
+        if (help.isEmpty()) continue;
+        child->setToolTip(help);
+        child->setAccessibleDescription(help);
+        child->setProperty("help", help);
+    }
 
     // Every mouse move or press over the panel refreshes the check values first, and a
     // left press on a button-down button writes before the button sees the press.
@@ -272,7 +281,8 @@ void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view v
         QFont font = button->font();
         font.setBold(active);
         button->setFont(font);
-        button->setAccessibleDescription(active ? tr("Active") : QString());
+        const QString help = button->property("help").toString();
+        button->setAccessibleDescription(active ? tr("Active") + ". " + help : help);
         button->setProperty("activeMode", active);
     };
     for (const ControlRow& row : ControlRows()) {

@@ -346,7 +346,7 @@ TEST_F(CameraStateWindowTest, ASerialNumberIsShownEscapedAndKeptByItsOwnBytes) {
     StartShown();
     const QString shown = "serial A\\x1b[2J\\nB\\xff";
     EXPECT_EQ(dlg->CameraList()->itemData(0, Qt::ToolTipRole).toString(), shown);
-    EXPECT_EQ(dlg->RestoreBox()->toolTip(), shown);
+    EXPECT_TRUE(dlg->RestoreBox()->toolTip().endsWith("\n" + shown)) << "after what it does";
     dlg->RestoreBox()->click();
     EXPECT_TRUE(QFile::exists(
         QString::fromStdString(RememberedPath(RememberedFolder(), "serial " + serial))));

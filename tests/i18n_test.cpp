@@ -2,12 +2,17 @@
 // panel, the boxes' texts and the status line, while the activity log stays English.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
@@ -27,6 +32,46 @@ TEST_F(GermanTest, ALocaleWithoutATranslationKeepsEnglish) {
     Start();
     EXPECT_EQ(dlg->findChild<QPushButton*>("btnExit")->text(), "Exit");
     EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
+}
+
+// Every control the user can reach explains itself in a tooltip and to assistive technology,
+// in English and in German: the English window first, then the German one.
+std::map<QString, std::pair<QString, QString>> Explanations(const QWidget& window) {
+    std::map<QString, std::pair<QString, QString>> found;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+            (qobject_cast<QLineEdit*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"));
+        if (!control || w->isHidden() || w->objectName().isEmpty()) continue;
+        found[w->objectName()] = {w->toolTip(), w->accessibleDescription()};
+    }
+    return found;
+}
+
+TEST_F(GermanTest, EveryControlExplainsItselfInBothLanguages) {
+    bus->Plug(kVendor, kProduct);
+    Start();
+    const auto english = Explanations(*dlg);
+    EXPECT_GT(english.size(), 60u);
+    for (const auto& [name, help] : english) {
+        EXPECT_FALSE(help.first.isEmpty()) << name.toStdString();
+        EXPECT_TRUE(help.second.endsWith(help.first) || help.first.startsWith(help.second))
+            << name.toStdString() << ": the description says what the tooltip says";
+    }
+    EXPECT_EQ(english.at("btnAtw").first,
+              "Auto-tracking white balance: follows changes of the light continuously.");
+    dlg.reset();
+
+    ASSERT_TRUE(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
+    Start();
+    const auto german = Explanations(*dlg);
+    EXPECT_EQ(german.size(), english.size());
+    for (const auto& [name, help] : german) {
+        EXPECT_FALSE(help.first.isEmpty()) << name.toStdString();
+        EXPECT_NE(help.first, english.at(name).first) << name.toStdString() << " in German";
+    }
+    EXPECT_EQ(german.at("checkFlip").first, "Spiegelt das Bild vertikal (auf den Kopf gestellt).");
 }
 
 TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {

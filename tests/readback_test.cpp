@@ -199,7 +199,7 @@ TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
     auto active = [&](int id) { return panel->Control(id)->property("activeMode").toBool(); };
     EXPECT_TRUE(active(IDC_BTN_WB_MANUAL)) << "white balance manual";
     EXPECT_FALSE(active(IDC_BTN_AWB));
-    EXPECT_EQ(panel->Control(IDC_BTN_WB_MANUAL)->accessibleDescription(), "Active");
+    EXPECT_TRUE(panel->Control(IDC_BTN_WB_MANUAL)->accessibleDescription().startsWith("Active. "));
     EXPECT_TRUE(panel->Control(IDC_BTN_WB_MANUAL)->font().bold());
     EXPECT_TRUE(active(IDC_BTN_SHUT_PRI)) << "shutter priority";
     EXPECT_TRUE(active(IDC_BTN_SPOT)) << "back light spot";
@@ -221,7 +221,7 @@ TEST_F(PanelReadBackTest, ActiveModesAreMarkedAndSlidersShowTheirNumbers) {
     Settle();
     EXPECT_TRUE(active(IDC_BTN_AWB));
     EXPECT_FALSE(active(IDC_BTN_WB_MANUAL));
-    EXPECT_EQ(panel->Control(IDC_BTN_WB_MANUAL)->accessibleDescription(), "");
+    EXPECT_FALSE(panel->Control(IDC_BTN_WB_MANUAL)->accessibleDescription().contains("Active"));
     EXPECT_EQ(panel->findChild<QSpinBox*>("m_sliderGammaValue")->text(), "7");
     EXPECT_EQ(Writes(),
               (std::vector<std::string>{WriteLine(k, 0x05, 0x01), WriteLine(k, 0x45, 7)}));

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QString>
 
 #include <sys/resource.h>
 
@@ -14,12 +15,18 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/kamvio_dlg.h"
 #include "panel/message_box.h"
 #include "platform/simulated_bus.h"
+
+// Failures show a QString as its text.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kamvio::test {
 

@@ -105,7 +105,7 @@
     </message>
     <message>
         <source>Noise Reduction</source>
-        <translation>Rauschminderung</translation>
+        <translation>Rauschunterdrückung</translation>
     </message>
     <message>
         <source>Gamma</source>
@@ -157,11 +157,11 @@
     </message>
     <message>
         <source>Flip</source>
-        <translation>Kippen</translation>
+        <translation>Vertikal spiegeln</translation>
     </message>
     <message>
         <source>Mirror</source>
-        <translation>Spiegeln</translation>
+        <translation>Horizontal spiegeln</translation>
     </message>
     <message>
         <source>Defog</source>
@@ -219,10 +219,6 @@
         <translation>Kamvio Cam Control</translation>
     </message>
     <message>
-        <source>Show the camera&apos;s current settings in the panel</source>
-        <translation>Die aktuellen Einstellungen der Kamera im Bedienfeld zeigen</translation>
-    </message>
-    <message>
         <source>Exit</source>
         <translation>Beenden</translation>
     </message>
@@ -253,6 +249,193 @@
     <message>
         <source>&amp;Name this camera...</source>
         <translation>Kamera be&amp;nennen...</translation>
+    </message>
+</context>
+<context>
+    <name>ControlHelp</name>
+    <message>
+        <source>Automatic white balance: the camera sets the colours for the light it sees.</source>
+        <translation>Automatischer Weißabgleich: Die Kamera stellt die Farben auf das Licht ein, das sie sieht.</translation>
+    </message>
+    <message>
+        <source>Auto-tracking white balance: follows changes of the light continuously.</source>
+        <translation>Nachführender Weißabgleich: folgt Änderungen des Lichts fortlaufend.</translation>
+    </message>
+    <message>
+        <source>Manual white balance: RED and BLUE below set the colours.</source>
+        <translation>Manueller Weißabgleich: ROT und BLAU darunter stellen die Farben ein.</translation>
+    </message>
+    <message>
+        <source>One-push white balance: measures the white balance once when pressed, then keeps it.</source>
+        <translation>One-Push-Weißabgleich: misst den Weißabgleich einmal beim Drücken und behält ihn dann bei.</translation>
+    </message>
+    <message>
+        <source>Measures the white balance again in PUSH mode. Point the camera at something white first.</source>
+        <translation>Misst den Weißabgleich im PUSH-Modus erneut. Richten Sie die Kamera zuvor auf etwas Weißes.</translation>
+    </message>
+    <message>
+        <source>Red gain of the manual white balance.</source>
+        <translation>Rotverstärkung des manuellen Weißabgleichs.</translation>
+    </message>
+    <message>
+        <source>Blue gain of the manual white balance.</source>
+        <translation>Blauverstärkung des manuellen Weißabgleichs.</translation>
+    </message>
+    <message>
+        <source>Automatic exposure: the camera sets shutter and gain for the light.</source>
+        <translation>Belichtungsautomatik: Die Kamera stellt Verschluss und Verstärkung auf das Licht ein.</translation>
+    </message>
+    <message>
+        <source>Shutter priority: you set the shutter; the camera sets the gain.</source>
+        <translation>Zeitvorwahl: Sie stellen die Verschlusszeit ein, die Kamera die Verstärkung.</translation>
+    </message>
+    <message>
+        <source>Manual exposure: you set the shutter and the gain.</source>
+        <translation>Manuelle Belichtung: Sie stellen Verschlusszeit und Verstärkung ein.</translation>
+    </message>
+    <message>
+        <source>Automatic exposure that balances shutter and gain as usual.</source>
+        <translation>Belichtungsautomatik, die Verschlusszeit und Verstärkung wie üblich abwägt.</translation>
+    </message>
+    <message>
+        <source>Automatic exposure that prefers short shutter times, so that moving subjects blur less, at the cost of more gain and noise.</source>
+        <translation>Belichtungsautomatik, die kurze Verschlusszeiten bevorzugt, damit bewegte Motive weniger verwischen, auf Kosten von mehr Verstärkung und Rauschen.</translation>
+    </message>
+    <message>
+        <source>Exposure compensation: makes the automatic exposure brighter or darker; the middle is neutral.</source>
+        <translation>Belichtungskorrektur: macht die automatische Belichtung heller oder dunkler; die Mitte ist neutral.</translation>
+    </message>
+    <message>
+        <source>Gain of the manual exposure: brightens the picture electronically, with more noise.</source>
+        <translation>Verstärkung der manuellen Belichtung: hellt das Bild elektronisch auf, mit mehr Rauschen.</translation>
+    </message>
+    <message>
+        <source>The highest gain the automatic exposure may use.</source>
+        <translation>Die höchste Verstärkung, die die Belichtungsautomatik verwenden darf.</translation>
+    </message>
+    <message>
+        <source>Shutter of the manual exposure and of shutter priority.</source>
+        <translation>Verschlusszeit der manuellen Belichtung und der Zeitvorwahl.</translation>
+    </message>
+    <message>
+        <source>No back-light compensation.</source>
+        <translation>Keine Gegenlichtkompensation.</translation>
+    </message>
+    <message>
+        <source>Wide dynamic range: keeps bright and dark parts of the scene visible at once.</source>
+        <translation>Großer Dynamikumfang (WDR): hält helle und dunkle Bereiche der Szene zugleich sichtbar.</translation>
+    </message>
+    <message>
+        <source>Back-light compensation: brightens a subject in front of a bright background.</source>
+        <translation>Gegenlichtkompensation (BLC): hellt ein Motiv vor hellem Hintergrund auf.</translation>
+    </message>
+    <message>
+        <source>Spot metering: the exposure is measured on one area of the picture rather than on all of it.</source>
+        <translation>Spotmessung: Die Belichtung wird an einem Bereich des Bildes gemessen statt am ganzen Bild.</translation>
+    </message>
+    <message>
+        <source>Contrast: the difference between the light and the dark parts.</source>
+        <translation>Kontrast: der Unterschied zwischen hellen und dunklen Bereichen.</translation>
+    </message>
+    <message>
+        <source>Saturation: how strong the colours are.</source>
+        <translation>Sättigung: wie kräftig die Farben sind.</translation>
+    </message>
+    <message>
+        <source>Sharpness: how much edges are enhanced.</source>
+        <translation>Schärfe: wie stark Kanten hervorgehoben werden.</translation>
+    </message>
+    <message>
+        <source>Noise reduction: how strongly picture noise is smoothed; more smoothing softens fine detail.</source>
+        <translation>Rauschunterdrückung: wie stark Bildrauschen geglättet wird; stärkeres Glätten macht feine Details weicher.</translation>
+    </message>
+    <message>
+        <source>Gamma: the brightness curve of the mid-tones.</source>
+        <translation>Gamma: die Helligkeitskurve der Mitteltöne.</translation>
+    </message>
+    <message>
+        <source>Black level: how dark the darkest parts of the picture are.</source>
+        <translation>Schwarzwert: wie dunkel die dunkelsten Bereiche des Bildes sind.</translation>
+    </message>
+    <message>
+        <source>Up in the camera&apos;s on-screen menu.</source>
+        <translation>Nach oben im Bildschirmmenü der Kamera.</translation>
+    </message>
+    <message>
+        <source>Down in the camera&apos;s on-screen menu.</source>
+        <translation>Nach unten im Bildschirmmenü der Kamera.</translation>
+    </message>
+    <message>
+        <source>Left in the camera&apos;s on-screen menu: the previous value.</source>
+        <translation>Nach links im Bildschirmmenü der Kamera: der vorige Wert.</translation>
+    </message>
+    <message>
+        <source>Right in the camera&apos;s on-screen menu: the next value.</source>
+        <translation>Nach rechts im Bildschirmmenü der Kamera: der nächste Wert.</translation>
+    </message>
+    <message>
+        <source>Opens the camera&apos;s on-screen menu, or chooses the item shown.</source>
+        <translation>Öffnet das Bildschirmmenü der Kamera oder wählt den angezeigten Eintrag.</translation>
+    </message>
+    <message>
+        <source>Day mode: a colour picture.</source>
+        <translation>Tagmodus: ein Farbbild.</translation>
+    </message>
+    <message>
+        <source>Night mode: a black and white picture, more sensitive in little light.</source>
+        <translation>Nachtmodus: ein Schwarzweißbild, empfindlicher bei wenig Licht.</translation>
+    </message>
+    <message>
+        <source>Switches between colour and black and white by itself as the light changes.</source>
+        <translation>Wechselt je nach Licht selbsttätig zwischen Farbe und Schwarzweiß.</translation>
+    </message>
+    <message>
+        <source>Mirrors the picture vertically (upside down).</source>
+        <translation>Spiegelt das Bild vertikal (auf den Kopf gestellt).</translation>
+    </message>
+    <message>
+        <source>Mirrors the picture horizontally (left and right).</source>
+        <translation>Spiegelt das Bild horizontal (links und rechts vertauscht).</translation>
+    </message>
+    <message>
+        <source>Raises the contrast to see through fog and haze.</source>
+        <translation>Erhöht den Kontrast, um durch Nebel und Dunst zu sehen.</translation>
+    </message>
+    <message>
+        <source>Shows the picture as a negative.</source>
+        <translation>Zeigt das Bild als Negativ.</translation>
+    </message>
+    <message>
+        <source>Returns the camera&apos;s settings to its factory values.</source>
+        <translation>Setzt die Einstellungen der Kamera auf ihre Werkseinstellungen zurück.</translation>
+    </message>
+    <message>
+        <source>Stores the current settings in the camera&apos;s own memory, so that it starts with them.</source>
+        <translation>Speichert die aktuellen Einstellungen im eigenen Speicher der Kamera, sodass sie mit ihnen startet.</translation>
+    </message>
+    <message>
+        <source>Not used by these cameras.</source>
+        <translation>Wird von diesen Kameras nicht verwendet.</translation>
+    </message>
+    <message>
+        <source>The register to read, as a number: 69 or 0x45.</source>
+        <translation>Das zu lesende Register als Zahl: 69 oder 0x45.</translation>
+    </message>
+    <message>
+        <source>How many bytes to read, 1 to 32.</source>
+        <translation>Wie viele Bytes gelesen werden, 1 bis 32.</translation>
+    </message>
+    <message>
+        <source>The bytes last read from the camera.</source>
+        <translation>Die zuletzt aus der Kamera gelesenen Bytes.</translation>
+    </message>
+    <message>
+        <source>Reads the register from the camera.</source>
+        <translation>Liest das Register aus der Kamera.</translation>
+    </message>
+    <message>
+        <source>Writing from here is turned off.</source>
+        <translation>Schreiben ist hier abgeschaltet.</translation>
     </message>
 </context>
 <context>
@@ -828,6 +1011,38 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Camera %1 could not be opened: %2</source>
         <translation>Kamera %1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>The camera to control.</source>
+        <translation>Die zu steuernde Kamera.</translation>
+    </message>
+    <message>
+        <source>Saves the camera&apos;s current settings to a profile file.</source>
+        <translation>Speichert die aktuellen Einstellungen der Kamera in einer Profildatei.</translation>
+    </message>
+    <message>
+        <source>Writes the settings of a profile file to the camera.</source>
+        <translation>Schreibt die Einstellungen einer Profildatei in die Kamera.</translation>
+    </message>
+    <message>
+        <source>Presets: the profiles in your profile folder, applied with one click; save, rename and delete them here.</source>
+        <translation>Voreinstellungen: die Profile in Ihrem Profilordner, mit einem Klick angewendet; hier speichern, umbenennen und löschen.</translation>
+    </message>
+    <message>
+        <source>Shows the camera&apos;s current settings in the panel.</source>
+        <translation>Zeigt die aktuellen Einstellungen der Kamera im Bedienfeld.</translation>
+    </message>
+    <message>
+        <source>Ends the program (Ctrl+Q).</source>
+        <translation>Beendet das Programm (Strg+Q).</translation>
+    </message>
+    <message>
+        <source>Gives the selected camera a name of your own, shown in the list and by kamvio-ctl list.</source>
+        <translation>Gibt der gewählten Kamera einen eigenen Namen, der in der Liste und von kamvio-ctl list gezeigt wird.</translation>
+    </message>
+    <message>
+        <source>Writes these settings to the camera again whenever it is plugged in.</source>
+        <translation>Schreibt diese Einstellungen jedes Mal erneut in die Kamera, wenn sie angeschlossen wird.</translation>
     </message>
 </context>
 </TS>
