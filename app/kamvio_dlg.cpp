@@ -161,6 +161,7 @@ void CKamvioDlg::OnInitDialog() {
     m_checkRestore->setObjectName("checkRestore");
     m_ui->mainLayout->addWidget(m_checkRestore);
     connect(m_checkRestore, &QCheckBox::clicked, this, &CKamvioDlg::OnRestoreBoxClicked);
+    ExplainControls();
     UpdateRestoreBox();
     // Requests and results are posted, never sent: each is handled in its turn.
     connect(m_pCamControl, &CDlgCamControl::XferSetRegister, this, &CKamvioDlg::OnXferSetRegister,
@@ -170,7 +171,6 @@ void CKamvioDlg::OnInitDialog() {
     connect(this, &CKamvioDlg::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
     SetTabOrder();
-    ExplainControls();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();
 }
