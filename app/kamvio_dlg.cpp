@@ -5,10 +5,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QIcon>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -22,6 +27,7 @@
 #include "panel/dlg_cam_control.h"
 #include "panel/model/control_tables.h"
 #include "panel/model/device_text.h"
+#include "panel/model/presets.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "res/config_paths.h"
@@ -162,6 +168,7 @@ void CKamvioDlg::OnInitDialog() {
     m_ui->mainLayout->addWidget(m_checkRestore);
     connect(m_checkRestore, &QCheckBox::clicked, this, &CKamvioDlg::OnRestoreBoxClicked);
     ExplainControls();
+    SetUpPresets();
     UpdateRestoreBox();
     // Requests and results are posted, never sent: each is handled in its turn.
     connect(m_pCamControl, &CDlgCamControl::XferSetRegister, this, &CKamvioDlg::OnXferSetRegister,
@@ -173,6 +180,113 @@ void CKamvioDlg::OnInitDialog() {
     SetTabOrder();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();
+}
+
+void CKamvioDlg::SetUpPresets() {
+    m_askName = [this](const QString& title, const QString& label, const QString& text) {
+        bool ok = false;
+        const QString name =
+            QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
+        return ok ? name : QString();
+    };
+    m_confirm = [this](const QString& question) {
+        return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
+    };
+    m_profilesMenu = new QMenu(m_ui->btnProfiles);
+    m_ui->btnProfiles->setMenu(m_profilesMenu);
+    m_presetWatcher = new QFileSystemWatcher(this);
+    connect(m_presetWatcher, &QFileSystemWatcher::directoryChanged, this,
+            &CKamvioDlg::ReloadPresets);
+    // Another program may have made the folder meanwhile.
+    connect(m_profilesMenu, &QMenu::aboutToShow, this, [this] {
+        if (m_presetWatcher->directories().isEmpty()) ReloadPresets();
+    });
+    ReloadPresets();
+}
+
+void CKamvioDlg::ReloadPresets() {
+    const QString folder = QString::fromStdString(ProfilesFolder());
+    if (!folder.isEmpty() && m_presetWatcher->directories().isEmpty() &&
+        QFileInfo(folder).isDir()) {
+        m_presetWatcher->addPath(folder);
+    }
+    m_presetNames.clear();
+    for (const std::string& name : ListPresets(folder.toStdString())) {
+        m_presetNames << QString::fromStdString(name);
+    }
+    // A name shows as it is: an '&' in it marks no shortcut.
+    auto shown = [](QString name) { return name.replace('&', "&&"); };
+    m_profilesMenu->clear();
+    for (const QString& name : m_presetNames) {
+        connect(m_profilesMenu->addAction(shown(name)), &QAction::triggered, this,
+                [this, name] { ApplyPreset(name); });
+    }
+    if (m_presetNames.isEmpty()) m_profilesMenu->addAction(tr("No presets yet"))->setEnabled(false);
+    m_profilesMenu->addSeparator();
+    connect(m_profilesMenu->addAction(tr("&Save as preset...")), &QAction::triggered, this,
+            &CKamvioDlg::SaveAsPreset);
+    QMenu* rename = m_profilesMenu->addMenu(tr("&Rename preset"));
+    QMenu* remove = m_profilesMenu->addMenu(tr("&Delete preset"));
+    for (const QString& name : m_presetNames) {
+        connect(rename->addAction(shown(name)), &QAction::triggered, this,
+                [this, name] { RenamePreset(name); });
+        connect(remove->addAction(shown(name)), &QAction::triggered, this,
+                [this, name] { DeletePreset(name); });
+    }
+    rename->setEnabled(!m_presetNames.isEmpty());
+    remove->setEnabled(!m_presetNames.isEmpty());
+}
+
+bool CKamvioDlg::ApplyPreset(const QString& name) {
+    return ApplyProfile(QString::fromStdString(PresetPath(ProfilesFolder(), name.toStdString())));
+}
+
+bool CKamvioDlg::SaveAsPreset() {
+    const QString name = m_askName(tr("Save as preset"), tr("Name of the preset:"), {}).trimmed();
+    if (name.isEmpty()) return false;
+    std::string why;
+    const std::string folder = ProfilesFolder(&why);
+    FileError error = folder.empty() ? why : CheckPresetName(name.toStdString());
+    if (error.empty() && !QDir().mkpath(QString::fromStdString(folder))) {
+        error = folder + ": " + tr("the folder cannot be made").toStdString();
+    }
+    if (!error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Warning, QString::fromStdString(error));
+        return false;
+    }
+    const QString path = QString::fromStdString(PresetPath(folder, name.toStdString()));
+    if (QFileInfo::exists(path) &&
+        !m_confirm(tr("A preset named \"%1\" exists already. Replace it?").arg(name))) {
+        return false;
+    }
+    const bool saved = SaveProfile(path, name);
+    ReloadPresets();
+    return saved;
+}
+
+bool CKamvioDlg::RenamePreset(const QString& from) {
+    const QString to =
+        m_askName(tr("Rename preset"), tr("New name of \"%1\":").arg(from), from).trimmed();
+    if (to.isEmpty() || to == from) return false;
+    const FileError error =
+        kamvio::RenamePreset(ProfilesFolder(), from.toStdString(), to.toStdString());
+    ReloadPresets();
+    if (!error.empty()) {
+        ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
+        return false;
+    }
+    return true;
+}
+
+bool CKamvioDlg::DeletePreset(const QString& name) {
+    if (!m_confirm(tr("Delete the preset \"%1\"?").arg(name))) return false;
+    const FileError error = kamvio::DeletePreset(ProfilesFolder(), name.toStdString());
+    ReloadPresets();
+    if (!error.empty()) {
+        ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
+        return false;
+    }
+    return true;
 }
 
 void CKamvioDlg::ExplainControls() {

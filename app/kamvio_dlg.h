@@ -26,6 +26,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QFileSystemWatcher;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -74,6 +76,25 @@ public:
     // How the window asks the user for a profile file (save: a new name; empty when
     // cancelled). A file dialog unless replaced.
     void SetProfileChooser(std::function<QString(bool save)> choose);
+
+    // Presets: the profiles in the profile folder, by name, as the "Profiles" menu lists them.
+    QStringList PresetNames() const { return m_presetNames; }
+    QMenu* ProfilesMenu() const { return m_profilesMenu; }
+    bool ApplyPreset(const QString& name);
+    // Ask for a name (and before replacing or deleting one), then do it.
+    bool SaveAsPreset();
+    bool RenamePreset(const QString& from);
+    bool DeletePreset(const QString& name);
+    // Reads the folder again and rebuilds the menu (the folder is also watched).
+    void ReloadPresets();
+    // How the window asks for a name (empty when cancelled) and for yes or no: dialogs unless
+    // replaced.
+    using NameAsker =
+        std::function<QString(const QString& title, const QString& label, const QString& text)>;
+    void SetNameAsker(NameAsker ask) { m_askName = std::move(ask); }
+    void SetConfirmer(std::function<bool(const QString& question)> confirm) {
+        m_confirm = std::move(confirm);
+    }
 
     // Reads every setting back from the selected camera, through the queue like any other
     // transfer, and shows what it read in the panel without writing anything.
@@ -125,6 +146,7 @@ private:
     void OnInitDialog();
     void SetTabOrder();
     void ExplainControls();
+    void SetUpPresets();
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();
@@ -235,6 +257,11 @@ private:
         bool reported = false;
     };
     ProfileBatch m_batch;
+    QMenu* m_profilesMenu = nullptr;
+    QFileSystemWatcher* m_presetWatcher = nullptr;
+    QStringList m_presetNames;
+    NameAsker m_askName;
+    std::function<bool(const QString& question)> m_confirm;
     int m_collectingBatch = 0;  // the batch the panel's writes now belong to, or 0
     ReadBackCollector m_readBack;
     std::string m_readBackCamera;  // the camera the read-back under way reads

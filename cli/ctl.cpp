@@ -23,6 +23,7 @@
 #include "panel/model/control_tables.h"
 #include "panel/model/device_text.h"
 #include "panel/model/kept_settings.h"
+#include "panel/model/presets.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
 #include "panel/model/readback.h"
@@ -37,6 +38,20 @@
 namespace kamvio {
 
 namespace {
+
+// What `apply ARG` reads: the file ARG names; a name without '/' that is no file here is the
+// preset of that name in the profile folder, when there is one.
+std::string PresetOrFile(const std::string& arg) {
+    struct stat st {};
+    if (arg.find('/') != std::string::npos || ::lstat(arg.c_str(), &st) == 0 || errno != ENOENT ||
+        !CheckPresetName(arg).empty()) {
+        return arg;
+    }
+    const std::string folder = ProfilesFolder();
+    if (folder.empty()) return arg;
+    const std::string preset = PresetPath(folder, arg);
+    return ::stat(preset.c_str(), &st) == 0 ? preset : arg;
+}
 
 // kamvio-ctl's own messages, in the user's language where the program has a translation.
 // What the settings model and the system say comes in English.
@@ -562,7 +577,7 @@ int Session::Run() {
                 error = "standard input: " + profile.error;
             }
         } else {
-            error = LoadProfileFile(words[1], profile);
+            error = LoadProfileFile(PresetOrFile(words[1]), profile);
         }
         if (!error.empty()) return Usage(error);
     } else if (command == "get" || command == "show") {

@@ -28,10 +28,11 @@ constexpr CommandDoc kCommands[] = {
     {"press", "KEY",
      QT_TRANSLATE_NOOP("KamvioCtl",
                        "press a key: up, down, left, right, menu, trig, default or save")},
-    {"apply", "FILE",
+    {"apply", "FILE|PRESET",
      QT_TRANSLATE_NOOP("KamvioCtl",
                        "every setting of a profile saved by the program, read from\n"
-                       "standard input when FILE is -")},
+                       "standard input when FILE is -; a name without '/' that is no file\n"
+                       "here is a preset of the profile folder")},
     {"get", "NAME...",
      QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
     {"show", "",

@@ -64,8 +64,8 @@ KeptSettings UsersKeptSettings() {
     return KeptSettings(std::move(folder), std::move(why));
 }
 
-std::string ProfilesFolder() {
-    const std::string config = ConfigHome();
+std::string ProfilesFolder(std::string* why) {
+    const std::string config = ConfigHome(why);
     return config.empty() ? std::string() : config + "/kamvio/profiles";
 }
 

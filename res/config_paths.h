@@ -17,7 +17,8 @@ std::string ConfigHome(std::string* why = nullptr);
 std::string RememberedFolder(std::string* why = nullptr);
 // The settings kept in the user's folder, or, without one, saying why wherever it matters.
 KeptSettings UsersKeptSettings();
-// Where the profile dialogs start the first time: CONFIG/kamvio/profiles.
-std::string ProfilesFolder();
+// The presets' folder, where the profile dialogs start the first time: CONFIG/kamvio/profiles;
+// empty (with why) as above.
+std::string ProfilesFolder(std::string* why = nullptr);
 
 }  // namespace kamvio

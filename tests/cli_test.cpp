@@ -20,6 +20,7 @@
 #include "panel/dlg_cam_control.h"
 #include "panel/model/device_text.h"
 #include "panel/model/kept_settings.h"
+#include "panel/model/presets.h"
 #include "panel/model/remembered.h"
 #include "panel/model/settings.h"
 #include "res/config_paths.h"
@@ -803,6 +804,42 @@ TEST(CliTest, ApplyReadsStandardInputAndSkipsAByteOrderMark) {
             EXPECT_EQ(errors.find("set-output"), std::string::npos) << "nothing is sent";
         }
     }
+}
+
+// `apply NAME` takes a preset of the profile folder when NAME is no file: a file of that name
+// here comes first, and a path is never taken for a preset.
+TEST(CliTest, ApplyFindsAPresetByName) {
+    const QString folder = QString::fromStdString(ProfilesFolder());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    { std::ofstream(PresetPath(folder.toStdString(), "Evening")) << "contrast = 20\n"; }
+    QTemporaryDir here;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here.path()));
+    struct Row {
+        const char* arg;
+        int status;
+        int contrast;  // the byte written to 0x76, or -1 for none
+    };
+    const Row rows[] = {
+        {"Evening", CTL_OK, 20},
+        {"Morning", CTL_USAGE, -1},
+        {"./Evening", CTL_USAGE, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arg);
+        const CtlRun run = Ctl({"apply", row.arg});
+        EXPECT_EQ(run.status, row.status) << run.err;
+        const std::string written = row.contrast < 0 ? "" : WriteLine(1, 0x76, row.contrast);
+        EXPECT_EQ(run.trace.empty() ? "" : run.trace.front(), written);
+        if (row.status != CTL_OK) {
+            EXPECT_NE(run.err.find(row.arg), std::string::npos) << run.err;
+        }
+    }
+    std::ofstream("Evening") << "contrast = 30\n";
+    const CtlRun local = Ctl({"apply", "Evening"});
+    EXPECT_EQ(local.trace, std::vector<std::string>{WriteLine(1, 0x76, 30)}) << "the file here";
+    QDir::setCurrent(before);
+    QDir(folder).removeRecursively();
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
 // What makes the window pleasant to use: exact numbers typed beside the sliders.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/model/control_tables.h"
+#include "panel/model/presets.h"
 #include "panel/model/readback.h"
+#include "res/config_paths.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
 
@@ -255,6 +260,155 @@ TEST_F(ComfortTest, ProfilesConfirmWhatHappened) {
     Settle();
     EXPECT_EQ(dlg->StatusText(), "Profile applied in part: 2 settings did not reach the camera");
     EXPECT_TRUE(dlg->Status().IsWarning());
+}
+
+// Which names make presets, and what the folder lists: only usable names of regular files.
+TEST(PresetNames, OnlyUsableNamesAreTakenAndListed) {
+    struct Row {
+        std::string name;
+        bool usable;
+    };
+    const Row rows[] = {
+        {"Evening", true},
+        {"Büro & Home (2)", true},
+        {"day-1", true},
+        {"", false},
+        {"   ", false},
+        {".hidden", false},
+        {"a/b", false},
+        {"..", false},
+        {"back\\slash", false},
+        {"line\nbreak", false},
+        {"esc\x1b[31m", false},
+        {"\xff\xfe", false},
+        {std::string(kMaxPresetNameBytes, 'x'), true},
+        {std::string(kMaxPresetNameBytes + 1, 'x'), false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(CheckPresetName(row.name).empty(), row.usable) << row.name;
+    }
+
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    EXPECT_TRUE(ListPresets(folder + "/none").empty()) << "no folder, no presets";
+    for (const char* file :
+         {"b.kamvio", "A.kamvio", "c.txt", ".d.kamvio", ".kamvio", ".kamvio-1234abcd.tmp"}) {
+        QFile f(dir.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir("folder.kamvio");
+    QFile::link(dir.filePath("b.kamvio"), dir.filePath("linked.kamvio"));
+    QFile::link(dir.filePath("nowhere"), dir.filePath("dangling.kamvio"));
+    EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"A", "b", "linked"}));
+
+    EXPECT_EQ(RenamePreset(folder, "A", "b"), "a preset named 'b' exists already");
+    EXPECT_TRUE(QFile::exists(dir.filePath("A.kamvio"))) << "nothing replaced";
+    EXPECT_EQ(RenamePreset(folder, "A", "../up"),
+              "'../up': a preset's name cannot start with '.' or hold '/', '\\' or control "
+              "characters");
+    EXPECT_EQ(RenamePreset(folder, "A", "Z"), "");
+    EXPECT_EQ(DeletePreset(folder, "linked"), "");
+    EXPECT_TRUE(QFile::exists(dir.filePath("b.kamvio"))) << "a link goes, not what it names";
+    EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"b", "Z"}));
+}
+
+// Presets from the "Profiles" menu: saved under a name, listed, applied with one click,
+// renamed and deleted; the menu follows the folder when another program changes it.
+TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
+    QDir(QString::fromStdString(ProfilesFolder())).removeRecursively();
+    StartShown(CKamvioDlg::Options{});
+    std::vector<QString> answers;
+    std::vector<QString> asked;
+    dlg->SetNameAsker([&](const QString&, const QString& label, const QString&) {
+        asked.push_back(label);
+        QString answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    bool confirm = true;
+    dlg->SetConfirmer([&](const QString& question) {
+        asked.push_back(question);
+        return confirm;
+    });
+    auto entries = [&] {
+        QStringList texts;
+        for (QAction* action : dlg->ProfilesMenu()->actions()) {
+            if (!action->isSeparator()) texts << action->text();
+        }
+        return texts.join('|').toStdString();
+    };
+    EXPECT_EQ(entries(), "No presets yet|&Save as preset...|&Rename preset|&Delete preset");
+
+    // Saved from what the camera holds.
+    Panel()->ApplySetting("contrast", "50");
+    Settle();
+    answers = {"  Evening  "};
+    ASSERT_TRUE(dlg->SaveAsPreset());
+    EXPECT_EQ(dlg->StatusText(), "Profile saved: Evening");
+    EXPECT_EQ(dlg->PresetNames(), QStringList{"Evening"});
+    EXPECT_EQ(entries(), "Evening|&Save as preset...|&Rename preset|&Delete preset");
+
+    // Applied with one click from the menu.
+    Panel()->ApplySetting("contrast", "10");
+    Settle();
+    bus->ClearTrace();
+    dlg->ProfilesMenu()->actions().front()->trigger();
+    Settle();
+    EXPECT_EQ(bus->Register(1, 0x76), 50);
+    EXPECT_TRUE(dlg->StatusText().startsWith("Profile applied: "))
+        << dlg->StatusText().toStdString();
+
+    // Saving again under the same name asks first; "no" keeps the old one.
+    answers = {"Evening"};
+    confirm = false;
+    EXPECT_FALSE(dlg->SaveAsPreset());
+    EXPECT_EQ(asked.back(), "A preset named \"Evening\" exists already. Replace it?");
+    confirm = true;
+
+    // A name that cannot be one: a box, nothing saved.
+    answers = {"a/b"};
+    EXPECT_FALSE(dlg->SaveAsPreset());
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
+
+    // Another program adds one: the menu follows.
+    QFile other(QString::fromStdString(PresetPath(ProfilesFolder(), "Day")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("gamma = 2\n");
+    other.close();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->PresetNames().size() == 2; }));
+    EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Evening"}));
+
+    answers = {"Night"};
+    ASSERT_TRUE(dlg->RenamePreset("Evening"));
+    EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Night"}));
+    answers = {"Day"};
+    EXPECT_FALSE(dlg->RenamePreset("Night")) << "no preset is replaced by a rename";
+    EXPECT_EQ(boxes.Ids().back(), IDS_PRESET_NOT_CHANGED);
+
+    confirm = false;
+    EXPECT_FALSE(dlg->DeletePreset("Day"));
+    confirm = true;
+    ASSERT_TRUE(dlg->DeletePreset("Day"));
+    EXPECT_EQ(dlg->PresetNames(), QStringList{"Night"});
+    EXPECT_EQ(asked.back(), "Delete the preset \"Day\"?");
+}
+
+// The menu opens from the keyboard: Tab to it and press Space, or Alt+O.
+TEST_F(ComfortTest, TheProfilesMenuOpensFromTheKeyboard) {
+    StartShown();
+    auto* button = dlg->findChild<QToolButton*>("btnProfiles");
+    bool opened = false;
+    QObject::connect(dlg->ProfilesMenu(), &QMenu::aboutToShow, dlg.get(), [&] {
+        opened = true;
+        QMetaObject::invokeMethod(dlg->ProfilesMenu(), &QMenu::close, Qt::QueuedConnection);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return opened; }));
+    opened = false;
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->ProfilesMenu()->isVisible(); }));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_TRUE(WaitUntil([&] { return opened; }));
 }
 
 }  // namespace

@@ -744,18 +744,20 @@ ihrer Seriennummer, sonst ihrem USB-Anschluss)</translation>
         <translation>„%1“ hat keine Ziffern</translation>
     </message>
     <message>
-        <source>every setting of a profile saved by the program, read from
-standard input when FILE is -</source>
-        <translation>alle Einstellungen eines vom Programm gespeicherten Profils, von der
-Standardeingabe gelesen, wenn FILE - ist</translation>
-    </message>
-    <message>
         <source>%1 is none of the attached cameras: %2</source>
         <translation>%1 ist keine der angeschlossenen Kameras: %2</translation>
     </message>
     <message>
         <source>%1 is not a device node</source>
         <translation>%1 ist kein Geräteknoten</translation>
+    </message>
+    <message>
+        <source>every setting of a profile saved by the program, read from
+standard input when FILE is -; a name without &apos;/&apos; that is no file
+here is a preset of the profile folder</source>
+        <translation>jede Einstellung eines vom Programm gespeicherten Profils, von der
+Standardeingabe gelesen, wenn FILE - ist; ein Name ohne &apos;/&apos;, der hier
+keine Datei ist, ist eine Voreinstellung des Profilordners</translation>
     </message>
 </context>
 <context>
@@ -923,6 +925,22 @@ Standardeingabe gelesen, wenn FILE - ist</translation>
         <source>no configuration folder: neither XDG_CONFIG_HOME nor HOME is an absolute path, and the user has no home folder</source>
         <translation>kein Konfigurationsordner: weder XDG_CONFIG_HOME noch HOME ist ein absoluter Pfad, und der Benutzer hat keinen persönlichen Ordner</translation>
     </message>
+    <message>
+        <source>a preset needs a name</source>
+        <translation>eine Voreinstellung braucht einen Namen</translation>
+    </message>
+    <message>
+        <source>%1: a preset&apos;s name has at most %2 bytes</source>
+        <translation>%1: der Name einer Voreinstellung hat höchstens %2 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: a preset&apos;s name cannot start with &apos;.&apos; or hold &apos;/&apos;, &apos;\&apos; or control characters</source>
+        <translation>%1: der Name einer Voreinstellung darf nicht mit &apos;.&apos; beginnen und weder &apos;/&apos;, &apos;\&apos; noch Steuerzeichen enthalten</translation>
+    </message>
+    <message>
+        <source>a preset named &apos;%1&apos; exists already</source>
+        <translation>eine Voreinstellung namens &apos;%1&apos; gibt es schon</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>
@@ -977,6 +995,14 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Failed to open handle to device.</source>
         <translation>Das Gerät konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The preset was not changed.</source>
+        <translation>Die Voreinstellung wurde nicht geändert.</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s name was not kept.</source>
+        <translation>Der Name der Kamera wurde nicht gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -1043,6 +1069,50 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Writes these settings to the camera again whenever it is plugged in.</source>
         <translation>Schreibt diese Einstellungen jedes Mal erneut in die Kamera, wenn sie angeschlossen wird.</translation>
+    </message>
+    <message>
+        <source>No presets yet</source>
+        <translation>Noch keine Voreinstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Save as preset...</source>
+        <translation>Als Voreinstellung &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>&amp;Rename preset</source>
+        <translation>Voreinstellung &amp;umbenennen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete preset</source>
+        <translation>Voreinstellung &amp;löschen</translation>
+    </message>
+    <message>
+        <source>Save as preset</source>
+        <translation>Als Voreinstellung speichern</translation>
+    </message>
+    <message>
+        <source>Name of the preset:</source>
+        <translation>Name der Voreinstellung:</translation>
+    </message>
+    <message>
+        <source>the folder cannot be made</source>
+        <translation>der Ordner kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>A preset named &quot;%1&quot; exists already. Replace it?</source>
+        <translation>Eine Voreinstellung namens „%1“ gibt es schon. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>Rename preset</source>
+        <translation>Voreinstellung umbenennen</translation>
+    </message>
+    <message>
+        <source>New name of &quot;%1&quot;:</source>
+        <translation>Neuer Name für „%1“:</translation>
+    </message>
+    <message>
+        <source>Delete the preset &quot;%1&quot;?</source>
+        <translation>Die Voreinstellung „%1“ löschen?</translation>
     </message>
 </context>
 </TS>

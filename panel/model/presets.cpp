@@ -1,0 +1,119 @@
+#include "panel/model/presets.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "panel/model/device_text.h"
+#include "panel/model/model_text.h"
+
+namespace kamvio {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string SystemError(const std::string& path, int error) {
+    return path + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+FileError CheckPresetName(std::string_view name) {
+    const std::string quoted = "'" + ShownDeviceText(name) + "'";
+    if (name.find_first_not_of(' ') == std::string_view::npos) {
+        return ModelText(QT_TRANSLATE_NOOP("Model", "a preset needs a name"));
+    }
+    if (name.size() > kMaxPresetNameBytes) {
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a preset's name has at most %2 bytes"),
+                         {quoted, std::to_string(kMaxPresetNameBytes)});
+    }
+    // Control characters, a backslash and bytes that are no UTF-8 are what escaping changes.
+    if (name.front() == '.' || name.find('/') != std::string_view::npos ||
+        ShownDeviceText(name) != name) {
+        return ModelText(QT_TRANSLATE_NOOP("Model",
+                                           "%1: a preset's name cannot start with '.' or hold "
+                                           "'/', '\\' or control characters"),
+                         {quoted});
+    }
+    return {};
+}
+
+std::string PresetPath(const std::string& folder, std::string_view name) {
+    return folder + "/" + std::string(name) + std::string(kPresetSuffix);
+}
+
+std::vector<std::string> ListPresets(const std::string& folder, FileError* why) {
+    std::vector<std::string> names;
+    if (why) why->clear();
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir) {
+        if (why && errno != ENOENT) *why = SystemError(folder, errno);
+        return names;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view file = entry->d_name;
+        if (file.size() <= kPresetSuffix.size() || !file.ends_with(kPresetSuffix)) continue;
+        const std::string_view name = file.substr(0, file.size() - kPresetSuffix.size());
+        struct stat st {};
+        if (!CheckPresetName(name).empty() ||
+            ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        names.emplace_back(name);
+        errno = 0;
+    }
+    if (errno != 0 && why) *why = SystemError(folder, errno);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = Lower(a), lb = Lower(b);
+        return la != lb ? la < lb : a < b;
+    });
+    return names;
+}
+
+FileError RenamePreset(const std::string& folder, std::string_view from, std::string_view to) {
+    if (FileError error = CheckPresetName(from); !error.empty()) return error;
+    if (FileError error = CheckPresetName(to); !error.empty()) return error;
+    const std::string source = PresetPath(folder, from), target = PresetPath(folder, to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno == EEXIST
+                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
+                               {ShownDeviceText(to)})
+                   : SystemError(source, errno);
+    }
+    // A file system without that flag: a second name, then the old one goes.
+    if (::link(source.c_str(), target.c_str()) != 0) {
+        return errno == EEXIST
+                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
+                               {ShownDeviceText(to)})
+                   : SystemError(source, errno);
+    }
+    if (::unlink(source.c_str()) != 0) return SystemError(source, errno);
+    return {};
+}
+
+FileError DeletePreset(const std::string& folder, std::string_view name) {
+    if (FileError error = CheckPresetName(name); !error.empty()) return error;
+    const std::string path = PresetPath(folder, name);
+    if (::unlink(path.c_str()) != 0) return SystemError(path, errno);
+    return {};
+}
+
+}  // namespace kamvio
