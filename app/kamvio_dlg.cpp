@@ -103,6 +103,7 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_kept(UsersKeptSettings()),
+      m_names(UsersCameraNames()),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
       m_bus(std::move(bus)),
       m_boxes(boxes),
@@ -133,6 +134,7 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
         if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
     });
     connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
+    connect(m_ui->btnNameCamera, &QPushButton::clicked, this, &CKamvioDlg::NameSelectedCamera);
     m_keptTimer.setSingleShot(true);
     m_keptTimer.setInterval(kKeptDelay);
     connect(&m_keptTimer, &QTimer::timeout, this, &CKamvioDlg::FlushKept);
@@ -183,11 +185,12 @@ void CKamvioDlg::OnInitDialog() {
 }
 
 void CKamvioDlg::SetUpPresets() {
+    // A null answer is a cancel; an empty one was given.
     m_askName = [this](const QString& title, const QString& label, const QString& text) {
         bool ok = false;
         const QString name =
             QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
-        return ok ? name : QString();
+        return !ok ? QString() : name.isNull() ? QString("") : name;
     };
     m_confirm = [this](const QString& question) {
         return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
@@ -491,12 +494,14 @@ int CKamvioDlg::DiscoverCameras() {
     std::vector<std::string> paths;
     std::vector<int> itemData;
     std::vector<std::string> identities;
+    std::vector<std::string> products;
     for (const HidInterfaceInfo& info : m_bus->Enumerate()) {
         // An interface whose ids cannot be read is passed over; the ones after it still count.
         if (!IsCamera(info)) continue;
         paths.push_back(info.path);
         itemData.push_back(info.productId | kCameraItemFlag);
         identities.push_back(CameraIdentity(info));
+        products.push_back(info.product);
     }
     const int count = static_cast<int>(paths.size());
     if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
@@ -511,6 +516,8 @@ int CKamvioDlg::DiscoverCameras() {
     m_comboCamera->clear();
     m_astrDevicePaths.clear();
     m_astrDeviceIdentities = identities;
+    m_astrDeviceProducts = products;
+    m_names.Load();  // a name given by another window meanwhile shows too
     for (int i = 0; i < count; ++i) {
         m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
         m_comboCamera->addItem(tr("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
@@ -553,6 +560,7 @@ int CKamvioDlg::DiscoverCameras() {
         }
     }
     UpdateRestoreBox();
+    ShowCameraNames();
     return count;
 }
 
@@ -592,6 +600,7 @@ void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
 void CKamvioDlg::OnCameraChosen() {
     FlushKept();
     UpdateRestoreBox();
+    ShowCameraNames();
     ShowSelectedState();
     if (m_comboCamera->currentIndex() < 0) {
         UpdateCameraButton(NoCamera);
@@ -687,6 +696,50 @@ const CameraState* CKamvioDlg::SelectedState() const {
 
 void CKamvioDlg::ShowSelectedState(std::string_view only, bool followModes) {
     if (m_pCamControl) m_pCamControl->ShowState(SelectedState(), only, followModes);
+}
+
+void CKamvioDlg::ShowCameraNames() {
+    for (int i = 0; i < m_comboCamera->count(); ++i) {
+        const std::string name = m_names.NameOf(IdentityOf(m_astrDevicePaths[std::size_t(i)]));
+        QString text = tr("Camera %1").arg(i + 1);
+        if (!name.empty()) text += " \u2013 " + QString::fromStdString(name);
+        m_comboCamera->setItemText(i, text);
+    }
+    m_ui->labelCameraInfo->setText(CameraInfoText());
+    m_ui->btnNameCamera->setEnabled(!SelectedIdentity().empty());
+}
+
+QString CKamvioDlg::CameraInfoText() const {
+    const std::string camera = SelectedPath();
+    if (camera.empty()) return {};
+    const std::string identity = IdentityOf(camera);
+    const auto index = static_cast<std::size_t>(m_comboCamera->currentIndex());
+    QStringList parts;
+    if (const std::string name = m_names.NameOf(identity); !name.empty()) {
+        parts << "\u201c" + QString::fromStdString(name) + "\u201d";
+    }
+    // What the device says of itself is untrusted: shown escaped.
+    if (index < m_astrDeviceProducts.size() && !m_astrDeviceProducts[index].empty()) {
+        parts << QString::fromStdString(ShownDeviceText(m_astrDeviceProducts[index]));
+    }
+    if (!identity.empty()) parts << QString::fromStdString(ShownDeviceText(identity));
+    return parts.join("  \u00b7  ");
+}
+
+bool CKamvioDlg::NameSelectedCamera() {
+    const std::string identity = SelectedIdentity();
+    if (identity.empty()) return false;
+    const QString name = m_askName(tr("Name this camera"),
+                                   tr("A name for %1 (empty for none):")
+                                       .arg(QString::fromStdString(ShownDeviceText(identity))),
+                                   QString::fromStdString(m_names.NameOf(identity)));
+    if (name.isNull()) return false;  // cancelled
+    if (FileError error = m_names.SetName(identity, name.trimmed().toStdString()); !error.empty()) {
+        ShowBox(IDS_CAMERA_NOT_NAMED, BoxIcon::Warning, QString::fromStdString(error));
+        return false;
+    }
+    ShowCameraNames();
+    return true;
 }
 
 void CKamvioDlg::UpdateRestoreBox() {

@@ -19,6 +19,7 @@
 #include "link/request_queue.h"
 #include "link/transfer_worker.h"
 #include "panel/message_box.h"
+#include "panel/model/camera_names.h"
 #include "panel/model/camera_state.h"
 #include "panel/model/kept_settings.h"
 #include "panel/model/readback.h"
@@ -95,6 +96,12 @@ public:
     void SetConfirmer(std::function<bool(const QString& question)> confirm) {
         m_confirm = std::move(confirm);
     }
+
+    // Asks for a name for the selected camera and keeps it by the camera's identity (an empty
+    // answer takes the name away).
+    bool NameSelectedCamera();
+    // What the window says the selected camera is: its name, product and identity.
+    QString CameraInfoText() const;
 
     // Reads every setting back from the selected camera, through the queue like any other
     // transfer, and shows what it read in the panel without writing anything.
@@ -203,6 +210,8 @@ private:
     // Kept settings, per camera identity (serial number or USB port).
     std::string SelectedIdentity() const;
     void UpdateRestoreBox();
+    // The list's entries ("Camera N", then the name given) and the camera's row.
+    void ShowCameraNames();
     void OnRestoreBoxClicked(bool checked);
     void KeepSelected(const std::string& identity);
     // A user's change that reached a kept camera: its file is written within a second.
@@ -231,7 +240,9 @@ private:
     std::vector<std::string> m_astrDeviceIdentities;
     QCheckBox* m_checkRestore = nullptr;
     KeptSettings m_kept;
-    QTimer m_keptTimer;  // at most one write of kept settings a second
+    CameraNames m_names;
+    std::vector<std::string> m_astrDeviceProducts;  // as the devices call themselves
+    QTimer m_keptTimer;                             // at most one write of kept settings a second
     // The camera whose settings are kept once the read-back under way has read them.
     std::string m_keepAfterReadBack;
     std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written

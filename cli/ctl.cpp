@@ -425,6 +425,11 @@ int Session::Restore() {
 
 int Session::List() {
     const auto cameras = Cameras();
+    // The names given in the window; the list goes on without them when they cannot be read.
+    CameraNames names = UsersCameraNames();
+    if (const FileError error = names.Load(); !error.empty()) {
+        m_err << "kamvio-ctl: " << Say(Ctl::tr("camera names: %1").arg(Q(error))) << "\n";
+    }
     if (m_line.json) {
         m_out << "[";
         for (std::size_t i = 0; i < cameras.size(); ++i) {
@@ -432,7 +437,8 @@ int Session::List() {
                   << Hex4(cameras[i].vendorId) << "\", \"product\": \""
                   << Hex4(cameras[i].productId) << "\", " << JsonDeviceText("path", cameras[i].path)
                   << ", " << JsonDeviceText("serial", cameras[i].serial) << ", "
-                  << JsonDeviceText("port", cameras[i].port) << "}";
+                  << JsonDeviceText("port", cameras[i].port) << ", "
+                  << JsonDeviceText("name", names.NameOf(CameraIdentity(cameras[i]))) << "}";
         }
         m_out << "]\n";
         return CTL_OK;
@@ -440,8 +446,10 @@ int Session::List() {
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         m_out << i + 1 << "  " << Hex4(cameras[i].vendorId) << ":" << Hex4(cameras[i].productId)
               << "  " << ShownDeviceText(cameras[i].path);
-        if (const std::string identity = CameraIdentity(cameras[i]); !identity.empty()) {
-            m_out << "  " << ShownDeviceText(identity);
+        const std::string identity = CameraIdentity(cameras[i]);
+        if (!identity.empty()) m_out << "  " << ShownDeviceText(identity);
+        if (const std::string name = names.NameOf(identity); !name.empty()) {
+            m_out << "  \"" << name << "\"";
         }
         m_out << "\n";
     }

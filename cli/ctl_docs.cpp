@@ -14,8 +14,8 @@ namespace {
 constexpr CommandDoc kCommands[] = {
     {"list", "",
      QT_TRANSLATE_NOOP("KamvioCtl",
-                       "the attached cameras: index, vendor:product, device path and\n"
-                       "serial number or USB port")},
+                       "the attached cameras: index, vendor:product, device path,\n"
+                       "serial number or USB port, and the name given in the window")},
     {"read", "REG [-n COUNT]",
      QT_TRANSLATE_NOOP("KamvioCtl", "read COUNT bytes (default 1) from register REG")},
     {"write", "REG BYTE...",

@@ -25,6 +25,8 @@ struct HidInterfaceInfo {
     // its USB serial number where it has one, else the USB port it is plugged into.
     std::string serial;
     std::string port;
+    // What the device calls itself (maker and product, as the system gives them), or empty.
+    std::string product;
     // The device node ("/dev/hidraw3") and its device number, where the system has them.
     std::string node;
     std::uint64_t devnum = 0;

@@ -134,6 +134,9 @@ std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
         if (const char* uniq = hid ? udev_device_get_property_value(hid, "HID_UNIQ") : nullptr) {
             info.serial = uniq;
         }
+        if (const char* name = hid ? udev_device_get_property_value(hid, "HID_NAME") : nullptr) {
+            info.product = name;
+        }
         if (udev_device* usb =
                 udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
             if (const char* serial = udev_device_get_sysattr_value(usb, "serial");

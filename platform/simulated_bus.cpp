@@ -199,6 +199,7 @@ std::vector<HidInterfaceInfo> SimulatedBus::Enumerate() {
             info.productId = device->productId;
         }
         info.serial = device->serial;
+        info.product = "Kamvio simulated camera";
         found.push_back(std::move(info));
     }
     return found;

@@ -64,6 +64,12 @@ KeptSettings UsersKeptSettings() {
     return KeptSettings(std::move(folder), std::move(why));
 }
 
+CameraNames UsersCameraNames() {
+    std::string why;
+    const std::string config = ConfigHome(&why);
+    return CameraNames(config.empty() ? std::string() : config + "/kamvio", std::move(why));
+}
+
 std::string ProfilesFolder(std::string* why) {
     const std::string config = ConfigHome(why);
     return config.empty() ? std::string() : config + "/kamvio/profiles";

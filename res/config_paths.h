@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "panel/model/camera_names.h"
 #include "panel/model/kept_settings.h"
 
 namespace kamvio {
@@ -17,6 +18,9 @@ std::string ConfigHome(std::string* why = nullptr);
 std::string RememberedFolder(std::string* why = nullptr);
 // The settings kept in the user's folder, or, without one, saying why wherever it matters.
 KeptSettings UsersKeptSettings();
+// The names the user gave cameras (CONFIG/kamvio/camera-names), or, without a configuration
+// folder, saying why when one is set.
+CameraNames UsersCameraNames();
 // The presets' folder, where the profile dialogs start the first time: CONFIG/kamvio/profiles;
 // empty (with why) as above.
 std::string ProfilesFolder(std::string* why = nullptr);

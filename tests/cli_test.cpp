@@ -347,11 +347,12 @@ TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
     EXPECT_EQ(Ctl({"list"}, bus).out,
               "1  04b4:01d1  simulated:hid-2  serial KAMSIM0002\n"
               "2  04b4:00d0  simulated:hid-3  serial KAMSIM0003\n");
-    EXPECT_EQ(Ctl({"list", "--json"}, bus).out,
-              "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
-              "\"simulated:hid-2\", \"serial\": \"KAMSIM0002\", \"port\": \"\"}, {\"index\": 2, "
-              "\"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": \"simulated:hid-3\", "
-              "\"serial\": \"KAMSIM0003\", \"port\": \"\"}]\n");
+    EXPECT_EQ(
+        Ctl({"list", "--json"}, bus).out,
+        "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
+        "\"simulated:hid-2\", \"serial\": \"KAMSIM0002\", \"port\": \"\", \"name\": \"\"}, "
+        "{\"index\": 2, \"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": "
+        "\"simulated:hid-3\", \"serial\": \"KAMSIM0003\", \"port\": \"\", \"name\": \"\"}]\n");
     const CtlRun second = Ctl({"--camera=2", "set", "gamma", "3"}, bus);
     EXPECT_EQ(second.trace, std::vector<std::string>{WriteLine(3, 0x45, 3)});
 }

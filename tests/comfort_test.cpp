@@ -10,10 +10,17 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
+
 #include <QToolButton>
+#include <cstdio>
+#include <sstream>
 
 #include "app/status_line.h"
+#include "cli/ctl.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/model/camera_names.h"
 #include "panel/model/control_tables.h"
 #include "panel/model/presets.h"
 #include "panel/model/readback.h"
@@ -312,6 +319,44 @@ TEST(PresetNames, OnlyUsableNamesAreTakenAndListed) {
     EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"b", "Z"}));
 }
 
+// The names file: a bad line costs only itself, a name set keeps the others, and nothing but
+// a regular file is read as the names.
+TEST(CameraNamesFile, BadLinesAreSkippedAndOtherNamesKept) {
+    const auto parsed = CameraNames::Parse(
+        "# comment\n"
+        "serial%20A Front door\n"
+        "serial%20B\n"                // no name
+        "serial B Back\n"             // a space in the identity: "B Back" is no name of it
+        "../x Up\n"                   // no escaped identity
+        "serial%20C bad\x1b[31m\n"    // a control character
+        "serial%20D  two  spaces \n"  // kept as written
+        "serial%20A Gate");           // the last line wins, with or without its newline
+    EXPECT_EQ(parsed,
+              (std::map<std::string, std::string>{
+                  {"serial", "B Back"}, {"serial%20A", "Gate"}, {"serial%20D", " two  spaces "}}));
+
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    CameraNames names(folder);
+    ASSERT_EQ(names.SetName("serial A", "Gate"), "");
+    CameraNames other(folder);
+    ASSERT_EQ(other.SetName("port 1-2", "Desk"), "");
+    ASSERT_EQ(names.SetName("serial B", "Hall"), "") << "reads what the other wrote first";
+    CameraNames fresh(folder);
+    ASSERT_EQ(fresh.Load(), "");
+    EXPECT_EQ(fresh.NameOf("serial A"), "Gate");
+    EXPECT_EQ(fresh.NameOf("port 1-2"), "Desk");
+    EXPECT_EQ(fresh.NameOf("serial B"), "Hall");
+    EXPECT_EQ(fresh.NameOf(""), "");
+
+    QFile::remove(dir.filePath(kCameraNamesFile));
+    QFile::link(dir.filePath("elsewhere"), dir.filePath(kCameraNamesFile));
+    EXPECT_NE(fresh.Load(), "");
+    EXPECT_EQ(fresh.NameOf("serial A"), "") << "nothing of a link";
+    EXPECT_NE(fresh.SetName("serial A", "Gate"), "");
+    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere"))) << "nothing written through it";
+}
+
 // Presets from the "Profiles" menu: saved under a name, listed, applied with one click,
 // renamed and deleted; the menu follows the folder when another program changes it.
 TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
@@ -409,6 +454,63 @@ TEST_F(ComfortTest, TheProfilesMenuOpensFromTheKeyboard) {
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_TRUE(WaitUntil([&] { return opened; }));
+}
+
+// A camera's row says what it is; a name given to it shows after "Camera N" and stays with
+// that camera (by its serial number) across runs and in `kamvio-ctl list`.
+TEST_F(ComfortTest, ACameraNameIsShownAndKeptByIdentity) {
+    const std::string namesFile = ConfigHome() + "/kamvio/" + kCameraNamesFile;
+    std::remove(namesFile.c_str());
+    bus->Plug(kVendor, kProduct);
+    StartShown();
+    EXPECT_EQ(dlg->CameraInfoText(), "Kamvio simulated camera  \u00b7  serial KAMSIM0001");
+    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2");
+    QString answer = "  Front door ";
+    dlg->SetNameAsker([&](const QString&, const QString&, const QString&) { return answer; });
+    dlg->CameraList()->setCurrentIndex(1);
+    emit dlg->CameraList()->activated(1);
+    ASSERT_TRUE(dlg->NameSelectedCamera());
+    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
+    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2 \u2013 Front door");
+    EXPECT_EQ(dlg->CameraInfoText(),
+              "\u201cFront door\u201d  \u00b7  Kamvio simulated camera  \u00b7  serial KAMSIM0002");
+
+    // Refused names keep the old one.
+    for (const QString& bad : {QString("a\\b"), QString("line\nbreak"), QString(65, 'x')}) {
+        answer = bad;
+        EXPECT_FALSE(dlg->NameSelectedCamera()) << bad.toStdString();
+    }
+    EXPECT_EQ(boxes.Ids(), std::vector<int>(3, IDS_CAMERA_NOT_NAMED));
+    answer = QString();  // cancelled
+    EXPECT_FALSE(dlg->NameSelectedCamera());
+    dlg.reset();
+
+    // The next run, with the cameras plugged the other way round: the name follows the serial.
+    auto swapped = std::make_shared<SimulatedBus>();
+    swapped->Plug(kVendor, kProduct, "KAMSIM0002");
+    swapped->Plug(kVendor, kProduct, "KAMSIM0001");
+    bus = swapped;
+    Start();
+    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1 \u2013 Front door");
+    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2");
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCtl(
+                  {"kamvio-ctl", "list"}, [&](bool) { return swapped; }, out, err),
+              CTL_OK)
+        << err.str();
+    EXPECT_NE(out.str().find("serial KAMSIM0002  \"Front door\"\n"), std::string::npos)
+        << out.str();
+    std::ostringstream json;
+    RunCtl(
+        {"kamvio-ctl", "--json", "list"}, [&](bool) { return swapped; }, json, err);
+    EXPECT_NE(json.str().find("\"name\": \"Front door\""), std::string::npos) << json.str();
+
+    // An empty answer takes the name away.
+    dlg->SetNameAsker([](const QString&, const QString&, const QString&) { return QString(""); });
+    ASSERT_TRUE(dlg->NameSelectedCamera());
+    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
+    EXPECT_EQ(dlg->CameraInfoText(), "Kamvio simulated camera  \u00b7  serial KAMSIM0002");
 }
 
 }  // namespace

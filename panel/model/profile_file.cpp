@@ -254,15 +254,18 @@ KeptFileState StateOfKeptFile(const std::string& folder, const std::string& name
     return KeptFileState::Kept;
 }
 
-FileError LoadKeptFile(const std::string& folder, const std::string& name, ParsedProfile& profile) {
-    profile = {};
+FileError ReadKeptFile(const std::string& folder, const std::string& name, std::string& text) {
+    text.clear();
     OpenFile dir;
     if (FileError error = OpenOwnFolder(folder, dir); !error.empty()) return error;
+    return ReadRegular(dir.fd, name.c_str(), folder + "/" + name, false, text);
+}
+
+FileError LoadKeptFile(const std::string& folder, const std::string& name, ParsedProfile& profile) {
+    profile = {};
     const std::string path = folder + "/" + name;
     std::string text;
-    if (FileError error = ReadRegular(dir.fd, name.c_str(), path, false, text); !error.empty()) {
-        return error;
-    }
+    if (FileError error = ReadKeptFile(folder, name, text); !error.empty()) return error;
     profile = ParseProfile(text);
     if (!profile.error.empty()) return path + ": " + profile.error;
     return {};

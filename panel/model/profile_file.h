@@ -41,6 +41,8 @@ FileError WriteProfileFile(const std::string& path, std::string_view text);
 enum class KeptFileState { None, Kept, Unusable };
 KeptFileState StateOfKeptFile(const std::string& folder, const std::string& name, FileError& why);
 FileError LoadKeptFile(const std::string& folder, const std::string& name, ParsedProfile& profile);
+// The text of a kept file, read as LoadKeptFile reads it but not parsed.
+FileError ReadKeptFile(const std::string& folder, const std::string& name, std::string& text);
 // As WriteProfileFile, in `folder`, without following links.
 FileError WriteKeptFile(const std::string& folder, const std::string& name, std::string_view text);
 // Removes the kept file; nothing there is no error. A folder in its place is refused.

@@ -708,12 +708,6 @@ Befehle:
         <translation>%1 nimmt keine Argumente</translation>
     </message>
     <message>
-        <source>the attached cameras: index, vendor:product, device path and
-serial number or USB port</source>
-        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad
-und Seriennummer oder USB-Anschluss</translation>
-    </message>
-    <message>
         <source>read every setting back and keep it for this camera (by its
 serial number, else its USB port)</source>
         <translation>alle Einstellungen zurücklesen und für diese Kamera merken (nach
@@ -758,6 +752,16 @@ here is a preset of the profile folder</source>
         <translation>jede Einstellung eines vom Programm gespeicherten Profils, von der
 Standardeingabe gelesen, wenn FILE - ist; ein Name ohne &apos;/&apos;, der hier
 keine Datei ist, ist eine Voreinstellung des Profilordners</translation>
+    </message>
+    <message>
+        <source>camera names: %1</source>
+        <translation>Kameranamen: %1</translation>
+    </message>
+    <message>
+        <source>the attached cameras: index, vendor:product, device path,
+serial number or USB port, and the name given in the window</source>
+        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad,
+Seriennummer oder USB-Anschluss und der im Fenster vergebene Name</translation>
     </message>
 </context>
 <context>
@@ -941,6 +945,22 @@ keine Datei ist, ist eine Voreinstellung des Profilordners</translation>
         <source>a preset named &apos;%1&apos; exists already</source>
         <translation>eine Voreinstellung namens &apos;%1&apos; gibt es schon</translation>
     </message>
+    <message>
+        <source>a camera&apos;s name cannot be blank</source>
+        <translation>der Name einer Kamera darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>a camera&apos;s name has at most %1 bytes</source>
+        <translation>der Name einer Kamera hat höchstens %1 Bytes</translation>
+    </message>
+    <message>
+        <source>a camera&apos;s name cannot hold &apos;\&apos; or control characters</source>
+        <translation>der Name einer Kamera darf weder &apos;\&apos; noch Steuerzeichen enthalten</translation>
+    </message>
+    <message>
+        <source>the camera has no identity to name it by</source>
+        <translation>die Kamera hat keine Kennung, unter der sie benannt werden kann</translation>
+    </message>
 </context>
 <context>
     <name>StringTable</name>
@@ -1113,6 +1133,14 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Delete the preset &quot;%1&quot;?</source>
         <translation>Die Voreinstellung „%1“ löschen?</translation>
+    </message>
+    <message>
+        <source>Name this camera</source>
+        <translation>Kamera benennen</translation>
+    </message>
+    <message>
+        <source>A name for %1 (empty for none):</source>
+        <translation>Ein Name für %1 (leer für keinen):</translation>
     </message>
 </context>
 </TS>
