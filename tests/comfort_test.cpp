@@ -13,7 +13,6 @@
 
 #include <map>
 
-#include <QToolButton>
 #include <cstdio>
 #include <sstream>
 
@@ -441,7 +440,7 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
 // The menu opens from the keyboard: Tab to it and press Space, or Alt+O.
 TEST_F(ComfortTest, TheProfilesMenuOpensFromTheKeyboard) {
     StartShown();
-    auto* button = dlg->findChild<QToolButton*>("btnProfiles");
+    auto* button = dlg->findChild<QPushButton*>("btnProfiles");
     bool opened = false;
     QObject::connect(dlg->ProfilesMenu(), &QMenu::aboutToShow, dlg.get(), [&] {
         opened = true;

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <map>
 
@@ -49,7 +50,37 @@ std::map<QString, std::pair<QString, QString>> Explanations(const QWidget& windo
     return found;
 }
 
-TEST_F(GermanTest, EveryControlExplainsItselfInBothLanguages) {
+// At the smallest size the window takes, no control is narrower than its text needs and no
+// two overlap.
+void ExpectNothingCutOrOverlapping(QWidget& window, const char* language) {
+    SCOPED_TRACE(language);
+    window.show();
+    window.resize(window.minimumSizeHint());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ProcessEvents();
+    std::vector<std::pair<QWidget*, QRect>> shown;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<QLabel*>(w);
+        const bool leaf =
+            qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+            (label && !label->text().isEmpty()) ||
+            (qobject_cast<QLineEdit*>(w) && !w->parentWidget()->inherits("QAbstractSpinBox"));
+        if (!leaf || !w->isVisible()) continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+        shown.emplace_back(w, QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+    }
+    EXPECT_GT(shown.size(), 80u);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+                << shown[i].first->objectName().toStdString() << " and "
+                << shown[j].first->objectName().toStdString();
+        }
+    }
+}
+
+TEST_F(GermanTest, EveryControlExplainsItselfAndFitsInBothLanguages) {
     bus->Plug(kVendor, kProduct);
     Start();
     const auto english = Explanations(*dlg);
@@ -61,6 +92,7 @@ TEST_F(GermanTest, EveryControlExplainsItselfInBothLanguages) {
     }
     EXPECT_EQ(english.at("btnAtw").first,
               "Auto-tracking white balance: follows changes of the light continuously.");
+    ExpectNothingCutOrOverlapping(*dlg, "English");
     dlg.reset();
 
     ASSERT_TRUE(InstallTranslations(QLocale(QLocale::German, QLocale::Germany)));
@@ -72,6 +104,7 @@ TEST_F(GermanTest, EveryControlExplainsItselfInBothLanguages) {
         EXPECT_NE(help.first, english.at(name).first) << name.toStdString() << " in German";
     }
     EXPECT_EQ(german.at("checkFlip").first, "Spiegelt das Bild vertikal (auf den Kopf gestellt).");
+    ExpectNothingCutOrOverlapping(*dlg, "German");
 }
 
 TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
