@@ -196,6 +196,8 @@ void CKamvioDlg::SetUpPresets() {
         return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
     };
     m_profilesMenu = new QMenu(m_ui->btnProfiles);
+    m_renameMenu = new QMenu(tr("&Rename preset"), m_profilesMenu);
+    m_deleteMenu = new QMenu(tr("&Delete preset"), m_profilesMenu);
     m_ui->btnProfiles->setMenu(m_profilesMenu);
     m_presetWatcher = new QFileSystemWatcher(this);
     connect(m_presetWatcher, &QFileSystemWatcher::directoryChanged, this,
@@ -219,25 +221,26 @@ void CKamvioDlg::ReloadPresets() {
     }
     // A name shows as it is: an '&' in it marks no shortcut.
     auto shown = [](QString name) { return name.replace('&', "&&"); };
+    // Each choice runs once its action is done with: what it runs rebuilds these menus.
+    auto add = [this](QMenu* menu, const QString& text, std::function<void()> run) {
+        connect(menu->addAction(text), &QAction::triggered, this, std::move(run),
+                Qt::QueuedConnection);
+    };
     m_profilesMenu->clear();
+    m_renameMenu->clear();
+    m_deleteMenu->clear();
     for (const QString& name : m_presetNames) {
-        connect(m_profilesMenu->addAction(shown(name)), &QAction::triggered, this,
-                [this, name] { ApplyPreset(name); });
+        add(m_profilesMenu, shown(name), [this, name] { ApplyPreset(name); });
+        add(m_renameMenu, shown(name), [this, name] { RenamePreset(name); });
+        add(m_deleteMenu, shown(name), [this, name] { DeletePreset(name); });
     }
     if (m_presetNames.isEmpty()) m_profilesMenu->addAction(tr("No presets yet"))->setEnabled(false);
     m_profilesMenu->addSeparator();
-    connect(m_profilesMenu->addAction(tr("&Save as preset...")), &QAction::triggered, this,
-            &CKamvioDlg::SaveAsPreset);
-    QMenu* rename = m_profilesMenu->addMenu(tr("&Rename preset"));
-    QMenu* remove = m_profilesMenu->addMenu(tr("&Delete preset"));
-    for (const QString& name : m_presetNames) {
-        connect(rename->addAction(shown(name)), &QAction::triggered, this,
-                [this, name] { RenamePreset(name); });
-        connect(remove->addAction(shown(name)), &QAction::triggered, this,
-                [this, name] { DeletePreset(name); });
-    }
-    rename->setEnabled(!m_presetNames.isEmpty());
-    remove->setEnabled(!m_presetNames.isEmpty());
+    add(m_profilesMenu, tr("&Save as preset..."), [this] { SaveAsPreset(); });
+    m_profilesMenu->addMenu(m_renameMenu);
+    m_profilesMenu->addMenu(m_deleteMenu);
+    m_renameMenu->setEnabled(!m_presetNames.isEmpty());
+    m_deleteMenu->setEnabled(!m_presetNames.isEmpty());
 }
 
 bool CKamvioDlg::ApplyPreset(const QString& name) {

@@ -269,6 +269,8 @@ private:
     };
     ProfileBatch m_batch;
     QMenu* m_profilesMenu = nullptr;
+    QMenu* m_renameMenu = nullptr;
+    QMenu* m_deleteMenu = nullptr;
     QFileSystemWatcher* m_presetWatcher = nullptr;
     QStringList m_presetNames;
     NameAsker m_askName;

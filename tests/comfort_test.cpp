@@ -422,9 +422,22 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
     ASSERT_TRUE(WaitUntil([&] { return dlg->PresetNames().size() == 2; }));
     EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Evening"}));
 
+    // Renamed from its menu entry, which the rename takes away.
     answers = {"Night"};
-    ASSERT_TRUE(dlg->RenamePreset("Evening"));
+    QMenu* rename = nullptr;
+    for (QAction* action : dlg->ProfilesMenu()->actions()) {
+        if (action->text() == "&Rename preset") rename = action->menu();
+    }
+    ASSERT_NE(rename, nullptr);
+    ASSERT_EQ(rename->actions().size(), 2);
+    rename->actions().at(1)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return answers.empty(); }));
     EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Night"}));
+    EXPECT_EQ(entries(), "Day|Night|&Save as preset...|&Rename preset|&Delete preset");
+    // The menus are made again on every change, and nothing of the old ones stays.
+    const auto menus = dlg->ProfilesMenu()->findChildren<QObject*>().size();
+    for (int i = 0; i < 20; ++i) dlg->ReloadPresets();
+    EXPECT_EQ(dlg->ProfilesMenu()->findChildren<QObject*>().size(), menus);
     answers = {"Day"};
     EXPECT_FALSE(dlg->RenamePreset("Night")) << "no preset is replaced by a rename";
     EXPECT_EQ(boxes.Ids().back(), IDS_PRESET_NOT_CHANGED);
