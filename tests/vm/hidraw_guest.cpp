@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <linux/uhid.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/io.h>
+#include <sys/klog.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +319,242 @@ void Run(bool expectSetReport) {
     bus.Close(opened.handle);
 }
 
+// --- A camera on the USB stack: a FunctionFS gadget (usb_camera) on dummy_hcd ---
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The gadget: a USB device with the camera's ids and serial number whose one function is
+// served by the usb_camera program. Plugging starts the program and binds the gadget to the
+// dummy controller; unplugging ends the program.
+class UsbCamera {
+public:
+    static constexpr const char* kGadget = "/sys/kernel/config/usb_gadget/camera";
+    static constexpr const char* kFfs = "/dev/ffs-camera";
+    static constexpr const char* kLog = "/tmp/camera.log";
+
+    bool Make(std::uint16_t product, const std::string& serial) {
+        const std::string g = kGadget;
+        char id[8];
+        std::snprintf(id, sizeof id, "0x%04x", product);
+        return mkdir(g.c_str(), 0755) == 0 && WriteFile(g + "/idVendor", "0x04b4") &&
+               WriteFile(g + "/idProduct", id) &&
+               mkdir((g + "/strings/0x409").c_str(), 0755) == 0 &&
+               WriteFile(g + "/strings/0x409/serialnumber", serial) &&
+               WriteFile(g + "/strings/0x409/manufacturer", "Kamvio") &&
+               WriteFile(g + "/strings/0x409/product", "USB camera") &&
+               mkdir((g + "/configs/c.1").c_str(), 0755) == 0 &&
+               mkdir((g + "/functions/ffs.camera").c_str(), 0755) == 0 &&
+               symlink((g + "/functions/ffs.camera").c_str(),
+                       (g + "/configs/c.1/ffs.camera").c_str()) == 0 &&
+               mkdir(kFfs, 0755) == 0 && mount("camera", kFfs, "functionfs", 0, nullptr) == 0;
+    }
+
+    // Takes the gadget apart again, so that the next one can have other ids.
+    void Remove() {
+        const std::string g = kGadget;
+        umount(kFfs);
+        rmdir(kFfs);
+        unlink((g + "/configs/c.1/ffs.camera").c_str());
+        rmdir((g + "/functions/ffs.camera").c_str());
+        rmdir((g + "/configs/c.1").c_str());
+        rmdir((g + "/strings/0x409").c_str());
+        rmdir(g.c_str());
+    }
+
+    bool Plug() {
+        m_child = fork();
+        if (m_child == 0) {
+            execl("/usb_camera", "usb_camera", kFfs, kLog, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The function is ready once the program wrote its descriptors.
+        if (m_child < 0 ||
+            !WaitFor([] { return access("/dev/ffs-camera/ep1", F_OK) == 0; }, 5000)) {
+            return false;
+        }
+        std::string udc;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/class/udc")) {
+            udc = entry.path().filename();
+        }
+        // The controller may still be letting go of the last gadget: it says "busy" meanwhile.
+        return !udc.empty() &&
+               WaitFor([&] { return WriteFile(std::string(kGadget) + "/UDC", udc); }, 3000);
+    }
+
+    void Unplug() {
+        if (m_child <= 0) return;
+        kill(m_child, SIGTERM);
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        m_child = -1;
+        // The function going unbinds the gadget, a moment later.
+        WaitFor(
+            [] {
+                return ReadFile(std::string(kGadget) + "/UDC").find_first_not_of("\n") ==
+                       std::string::npos;
+            },
+            3000);
+    }
+
+    // The reports the camera received since the last call, one "set-report ..." line each.
+    std::vector<std::string> TakeLog() {
+        std::vector<std::string> lines;
+        const std::string text = ReadFile(kLog);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        truncate(kLog, 0);
+        return lines;
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
+// The line the camera logs for a report of `bytes` followed by zeros up to `size`.
+std::string ReportLine(Bytes bytes, std::size_t size) {
+    bytes.resize(size, 0);
+    std::string line = "set-report";
+    for (std::uint8_t byte : bytes) {
+        char part[4];
+        std::snprintf(part, sizeof part, " %02x", byte);
+        line += part;
+    }
+    return line;
+}
+
+// The kernel's last messages, for a failure that the kernel may explain.
+void PrintKernelLog() {
+    std::vector<char> log(1 << 16);
+    const int size =
+        klogctl(3 /* SYSLOG_ACTION_READ_ALL */, log.data(), static_cast<int>(log.size()));
+    if (size <= 0) return;
+    const std::string text(log.data(), static_cast<std::size_t>(size));
+    std::printf("kernel log:\n%s\n",
+                text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
+}
+
+std::vector<kamvio::HidInterfaceInfo> ListCameras(kamvio::HidrawBus& bus) {
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    for (auto& info : bus.Enumerate()) {
+        if (kamvio::IsCamera(info)) cameras.push_back(info);
+    }
+    return cameras;
+}
+
+void RunUsb(int replugs) {
+    Check(mount("none", "/sys/kernel/config", "configfs", 0, nullptr) == 0, "configfs mounted");
+    kamvio::HidrawBus bus;
+    UsbCamera camera;
+    // Each of the camera's product ids, through enumeration, a write and reads.
+    for (const std::uint16_t product : kamvio::kCameraProductIds) {
+        char name[64];
+        std::snprintf(name, sizeof name, "product %04x: ", product);
+        const std::string at = name;
+        Check(camera.Make(product, "KVUSB0001") && camera.Plug(), at + "gadget plugged");
+        std::vector<kamvio::HidInterfaceInfo> cameras;
+        Check(WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000),
+              at + "the camera is listed through usbhid");
+        if (cameras.size() == 1) {
+            const auto& info = cameras[0];
+            Check(info.vendorId == 0x04B4 && info.productId == product, at + "its ids");
+            Check(info.serial == "KVUSB0001", at + "the USB serial string: '" + info.serial + "'");
+            Check(info.port == "1-1", at + "the USB port from the topology: '" + info.port + "'");
+            Check(info.product == "Kamvio USB camera",
+                  at + "the name usbhid gives it: '" + info.product + "'");
+            const kamvio::HidOpenResult opened = bus.Open(info.path);
+            Check(opened.handle >= 0, at + "opened: " + opened.reason);
+            camera.TakeLog();
+            const kamvio::HidStatus wrote =
+                kamvio::WriteTransfer(bus, opened.handle, 0x06, Bytes{0xB4});
+            Bytes one(1);
+            const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
+            Check(wrote.ok && read.ok && one[0] == 0xB4,
+                  at + "a write read back through SET_REPORT and GET_REPORT: " + wrote.reason +
+                      read.reason);
+            const std::vector<std::string> expected = {
+                ReportLine({0x11, 0x00, 0x06, 0x01, 0xB4}, 36),
+                ReportLine({0x0F, 0x00, 0x06, 0x01}, 4)};
+            const std::vector<std::string> seen = camera.TakeLog();
+            Check(seen == expected, at + "the camera saw exactly the program's bytes: " +
+                                        (seen.empty() ? std::string("none") : seen[0]));
+            bus.Close(opened.handle);
+        }
+        camera.Unplug();
+        Check(WaitFor([&] { return ListCameras(bus).empty(); }, 10000), at + "unplugged");
+        camera.Remove();
+    }
+
+    // Unplug and plug again: each change seen, nothing leaked, and a transfer while the camera
+    // goes fails with its reason without hanging.
+    Check(camera.Make(0x00D0, "KVUSB0002") && camera.Plug(), "gadget for the replugs");
+    const auto descriptors = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    const std::size_t before = descriptors();
+    int seen = 0;
+    for (int i = 0; i < replugs; ++i) {
+        std::vector<kamvio::HidInterfaceInfo> cameras;
+        if (!WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000)) {
+            Check(false, "replug " + std::to_string(i) + ": the camera is not listed");
+            PrintKernelLog();
+            break;
+        }
+        const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
+        camera.Unplug();
+        Bytes one(1);
+        const auto start = std::chrono::steady_clock::now();
+        const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        bus.Close(opened.handle);
+        if (read.ok || read.reason.empty() || spent > std::chrono::seconds(10)) {
+            Check(false,
+                  "replug " + std::to_string(i) + ": a read after the unplug: " + read.reason);
+            break;
+        }
+        if (!WaitFor([&] { return ListCameras(bus).empty(); }, 10000)) {
+            Check(false, "replug " + std::to_string(i) + ": the camera stays listed");
+            break;
+        }
+        if (!camera.Plug()) {
+            Check(false, "replug " + std::to_string(i) + ": the gadget cannot be bound");
+            PrintKernelLog();
+            break;
+        }
+        ++seen;
+    }
+    Check(seen == replugs, std::to_string(seen) + " of " + std::to_string(replugs) +
+                               " unplugs and replugs seen, reads during them failed with a reason");
+    Check(WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000) && descriptors() == before,
+          "no descriptor leaked (" + std::to_string(descriptors()) + " open, " +
+              std::to_string(before) + " before)");
+    camera.Unplug();
+    camera.Remove();
+}
+
 // --- With udev running: hot-plug through the udev monitor, and the access rule ---
 
 // Waits, with Qt's events handled, for `done`.
@@ -509,6 +748,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "udev") {
         RunUdev();
+    } else if (mode == "usb") {
+        RunUsb(argc > 2 ? std::stoi(argv[2]) : 100);
     } else {
         Run(mode == "set-report");
     }

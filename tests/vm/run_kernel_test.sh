@@ -3,7 +3,9 @@
 # turns the guest's verdict into this script's exit status.
 #   run_kernel_test.sh GUEST KERNEL_ROOT output|set-report
 #   run_kernel_test.sh GUEST KERNEL_ROOT udev UDEV_ROOT RULE_FILE...
-# In udev mode Debian's udev daemon runs in the guest with the given rule files.
+#   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM
+# In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
+# the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
@@ -36,6 +38,7 @@ copy_with_libraries() {
 copy_with_libraries "$guest" /guest
 
 start_udev=""
+guest_args=""
 if [ "$mode" = udev ]; then
     udev_root=$4
     shift 4
@@ -51,21 +54,33 @@ if [ "$mode" = udev ]; then
 /bin/udevadm settle"
 fi
 
-wanted="hid/hid.ko hid/hid-generic.ko"
-if [ "$mode" = set-report ]; then
-    wanted="$wanted usb/common/usb-common.ko usb/core/usbcore.ko hid/usbhid/usbhid.ko"
+if [ "$mode" = usb ]; then
+    # The camera program, and the modules of a USB gadget on the dummy host controller.
+    copy_with_libraries "$4" /usb_camera
+    guest_args=${5:-}
+    mkdir -p "$root/sys/kernel/config"
+    wanted="drivers/hid/hid.ko drivers/hid/hid-generic.ko drivers/usb/common/usb-common.ko
+        drivers/usb/core/usbcore.ko drivers/hid/usbhid/usbhid.ko fs/configfs/configfs.ko
+        drivers/usb/gadget/udc/udc-core.ko drivers/usb/gadget/libcomposite.ko
+        drivers/usb/gadget/function/usb_f_fs.ko drivers/usb/gadget/udc/dummy_hcd.ko"
+else
+    wanted="drivers/hid/hid.ko drivers/hid/hid-generic.ko"
+    if [ "$mode" = set-report ]; then
+        wanted="$wanted drivers/usb/common/usb-common.ko drivers/usb/core/usbcore.ko
+            drivers/hid/usbhid/usbhid.ko"
+    fi
+    wanted="$wanted drivers/hid/uhid.ko"
 fi
-wanted="$wanted hid/uhid.ko"
 load=""
 for module in $wanted; do
-    file=$modules/drivers/$module
+    file=$modules/$module
     [ -f "$file" ] || skip "the kernel has no $module"
     cp "$file" "$root/modules/"
     name=$(basename "$module")
     args=""
     # With this quirk hidraw sends output reports as SET_REPORT control transfers,
     # the way a camera without an interrupt-OUT endpoint receives them.
-    [ "$name" = usbhid.ko ] && args="quirks=0x04b4:0x00d0:0x00040000"
+    [ "$name" = usbhid.ko ] && [ "$mode" = set-report ] && args="quirks=0x04b4:0x00d0:0x00040000"
     load="$load
 insmod /modules/$name $args"
 done
@@ -77,7 +92,7 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 $load
 $start_udev
-/guest $mode
+/guest $mode $guest_args
 echo "guest exit status \$?"
 poweroff -f
 INIT
