@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -319,242 +320,6 @@ void Run(bool expectSetReport) {
     bus.Close(opened.handle);
 }
 
-// --- A camera on the USB stack: a FunctionFS gadget (usb_camera) on dummy_hcd ---
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && ok;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
-
-// The gadget: a USB device with the camera's ids and serial number whose one function is
-// served by the usb_camera program. Plugging starts the program and binds the gadget to the
-// dummy controller; unplugging ends the program.
-class UsbCamera {
-public:
-    static constexpr const char* kGadget = "/sys/kernel/config/usb_gadget/camera";
-    static constexpr const char* kFfs = "/dev/ffs-camera";
-    static constexpr const char* kLog = "/tmp/camera.log";
-
-    bool Make(std::uint16_t product, const std::string& serial) {
-        const std::string g = kGadget;
-        char id[8];
-        std::snprintf(id, sizeof id, "0x%04x", product);
-        return mkdir(g.c_str(), 0755) == 0 && WriteFile(g + "/idVendor", "0x04b4") &&
-               WriteFile(g + "/idProduct", id) &&
-               mkdir((g + "/strings/0x409").c_str(), 0755) == 0 &&
-               WriteFile(g + "/strings/0x409/serialnumber", serial) &&
-               WriteFile(g + "/strings/0x409/manufacturer", "Kamvio") &&
-               WriteFile(g + "/strings/0x409/product", "USB camera") &&
-               mkdir((g + "/configs/c.1").c_str(), 0755) == 0 &&
-               mkdir((g + "/functions/ffs.camera").c_str(), 0755) == 0 &&
-               symlink((g + "/functions/ffs.camera").c_str(),
-                       (g + "/configs/c.1/ffs.camera").c_str()) == 0 &&
-               mkdir(kFfs, 0755) == 0 && mount("camera", kFfs, "functionfs", 0, nullptr) == 0;
-    }
-
-    // Takes the gadget apart again, so that the next one can have other ids.
-    void Remove() {
-        const std::string g = kGadget;
-        umount(kFfs);
-        rmdir(kFfs);
-        unlink((g + "/configs/c.1/ffs.camera").c_str());
-        rmdir((g + "/functions/ffs.camera").c_str());
-        rmdir((g + "/configs/c.1").c_str());
-        rmdir((g + "/strings/0x409").c_str());
-        rmdir(g.c_str());
-    }
-
-    bool Plug() {
-        m_child = fork();
-        if (m_child == 0) {
-            execl("/usb_camera", "usb_camera", kFfs, kLog, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The function is ready once the program wrote its descriptors.
-        if (m_child < 0 ||
-            !WaitFor([] { return access("/dev/ffs-camera/ep1", F_OK) == 0; }, 5000)) {
-            return false;
-        }
-        std::string udc;
-        for (const auto& entry : std::filesystem::directory_iterator("/sys/class/udc")) {
-            udc = entry.path().filename();
-        }
-        // The controller may still be letting go of the last gadget: it says "busy" meanwhile.
-        return !udc.empty() &&
-               WaitFor([&] { return WriteFile(std::string(kGadget) + "/UDC", udc); }, 3000);
-    }
-
-    void Unplug() {
-        if (m_child <= 0) return;
-        kill(m_child, SIGTERM);
-        int status = 0;
-        waitpid(m_child, &status, 0);
-        m_child = -1;
-        // The function going unbinds the gadget, a moment later.
-        WaitFor(
-            [] {
-                return ReadFile(std::string(kGadget) + "/UDC").find_first_not_of("\n") ==
-                       std::string::npos;
-            },
-            3000);
-    }
-
-    // The reports the camera received since the last call, one "set-report ..." line each.
-    std::vector<std::string> TakeLog() {
-        std::vector<std::string> lines;
-        const std::string text = ReadFile(kLog);
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            lines.push_back(text.substr(start, end - start));
-        }
-        truncate(kLog, 0);
-        return lines;
-    }
-
-private:
-    pid_t m_child = -1;
-};
-
-// The line the camera logs for a report of `bytes` followed by zeros up to `size`.
-std::string ReportLine(Bytes bytes, std::size_t size) {
-    bytes.resize(size, 0);
-    std::string line = "set-report";
-    for (std::uint8_t byte : bytes) {
-        char part[4];
-        std::snprintf(part, sizeof part, " %02x", byte);
-        line += part;
-    }
-    return line;
-}
-
-// The kernel's last messages, for a failure that the kernel may explain.
-void PrintKernelLog() {
-    std::vector<char> log(1 << 16);
-    const int size =
-        klogctl(3 /* SYSLOG_ACTION_READ_ALL */, log.data(), static_cast<int>(log.size()));
-    if (size <= 0) return;
-    const std::string text(log.data(), static_cast<std::size_t>(size));
-    std::printf("kernel log:\n%s\n",
-                text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
-}
-
-std::vector<kamvio::HidInterfaceInfo> ListCameras(kamvio::HidrawBus& bus) {
-    std::vector<kamvio::HidInterfaceInfo> cameras;
-    for (auto& info : bus.Enumerate()) {
-        if (kamvio::IsCamera(info)) cameras.push_back(info);
-    }
-    return cameras;
-}
-
-void RunUsb(int replugs) {
-    Check(mount("none", "/sys/kernel/config", "configfs", 0, nullptr) == 0, "configfs mounted");
-    kamvio::HidrawBus bus;
-    UsbCamera camera;
-    // Each of the camera's product ids, through enumeration, a write and reads.
-    for (const std::uint16_t product : kamvio::kCameraProductIds) {
-        char name[64];
-        std::snprintf(name, sizeof name, "product %04x: ", product);
-        const std::string at = name;
-        Check(camera.Make(product, "KVUSB0001") && camera.Plug(), at + "gadget plugged");
-        std::vector<kamvio::HidInterfaceInfo> cameras;
-        Check(WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000),
-              at + "the camera is listed through usbhid");
-        if (cameras.size() == 1) {
-            const auto& info = cameras[0];
-            Check(info.vendorId == 0x04B4 && info.productId == product, at + "its ids");
-            Check(info.serial == "KVUSB0001", at + "the USB serial string: '" + info.serial + "'");
-            Check(info.port == "1-1", at + "the USB port from the topology: '" + info.port + "'");
-            Check(info.product == "Kamvio USB camera",
-                  at + "the name usbhid gives it: '" + info.product + "'");
-            const kamvio::HidOpenResult opened = bus.Open(info.path);
-            Check(opened.handle >= 0, at + "opened: " + opened.reason);
-            camera.TakeLog();
-            const kamvio::HidStatus wrote =
-                kamvio::WriteTransfer(bus, opened.handle, 0x06, Bytes{0xB4});
-            Bytes one(1);
-            const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
-            Check(wrote.ok && read.ok && one[0] == 0xB4,
-                  at + "a write read back through SET_REPORT and GET_REPORT: " + wrote.reason +
-                      read.reason);
-            const std::vector<std::string> expected = {
-                ReportLine({0x11, 0x00, 0x06, 0x01, 0xB4}, 36),
-                ReportLine({0x0F, 0x00, 0x06, 0x01}, 4)};
-            const std::vector<std::string> seen = camera.TakeLog();
-            Check(seen == expected, at + "the camera saw exactly the program's bytes: " +
-                                        (seen.empty() ? std::string("none") : seen[0]));
-            bus.Close(opened.handle);
-        }
-        camera.Unplug();
-        Check(WaitFor([&] { return ListCameras(bus).empty(); }, 10000), at + "unplugged");
-        camera.Remove();
-    }
-
-    // Unplug and plug again: each change seen, nothing leaked, and a transfer while the camera
-    // goes fails with its reason without hanging.
-    Check(camera.Make(0x00D0, "KVUSB0002") && camera.Plug(), "gadget for the replugs");
-    const auto descriptors = [] {
-        std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-            (void)entry;
-            ++count;
-        }
-        return count;
-    };
-    const std::size_t before = descriptors();
-    int seen = 0;
-    for (int i = 0; i < replugs; ++i) {
-        std::vector<kamvio::HidInterfaceInfo> cameras;
-        if (!WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000)) {
-            Check(false, "replug " + std::to_string(i) + ": the camera is not listed");
-            PrintKernelLog();
-            break;
-        }
-        const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
-        camera.Unplug();
-        Bytes one(1);
-        const auto start = std::chrono::steady_clock::now();
-        const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
-        const auto spent = std::chrono::steady_clock::now() - start;
-        bus.Close(opened.handle);
-        if (read.ok || read.reason.empty() || spent > std::chrono::seconds(10)) {
-            Check(false,
-                  "replug " + std::to_string(i) + ": a read after the unplug: " + read.reason);
-            break;
-        }
-        if (!WaitFor([&] { return ListCameras(bus).empty(); }, 10000)) {
-            Check(false, "replug " + std::to_string(i) + ": the camera stays listed");
-            break;
-        }
-        if (!camera.Plug()) {
-            Check(false, "replug " + std::to_string(i) + ": the gadget cannot be bound");
-            PrintKernelLog();
-            break;
-        }
-        ++seen;
-    }
-    Check(seen == replugs, std::to_string(seen) + " of " + std::to_string(replugs) +
-                               " unplugs and replugs seen, reads during them failed with a reason");
-    Check(WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000) && descriptors() == before,
-          "no descriptor leaked (" + std::to_string(descriptors()) + " open, " +
-              std::to_string(before) + " before)");
-    camera.Unplug();
-    camera.Remove();
-}
-
 // --- With udev running: hot-plug through the udev monitor, and the access rule ---
 
 // Waits, with Qt's events handled, for `done`.
@@ -736,6 +501,362 @@ void RunUdev() {
                                                 " after)");
 }
 
+// --- A camera on the USB stack: a FunctionFS gadget (usb_camera) on dummy_hcd ---
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && ok;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+// The gadget: a USB device with the camera's ids and serial number whose one function is
+// served by the usb_camera program. Plugging starts the program and binds the gadget to the
+// dummy controller; unplugging ends the program.
+class UsbCamera {
+public:
+    static constexpr const char* kGadget = "/sys/kernel/config/usb_gadget/camera";
+    static constexpr const char* kFfs = "/dev/ffs-camera";
+    static constexpr const char* kLog = "/tmp/camera.log";
+
+    bool Make(std::uint16_t vendor, std::uint16_t product, const std::string& serial) {
+        const std::string g = kGadget;
+        char vid[8], pid[8];
+        std::snprintf(vid, sizeof vid, "0x%04x", vendor);
+        std::snprintf(pid, sizeof pid, "0x%04x", product);
+        return mkdir(g.c_str(), 0755) == 0 && WriteFile(g + "/idVendor", vid) &&
+               WriteFile(g + "/idProduct", pid) &&
+               mkdir((g + "/strings/0x409").c_str(), 0755) == 0 &&
+               WriteFile(g + "/strings/0x409/serialnumber", serial) &&
+               WriteFile(g + "/strings/0x409/manufacturer", "Kamvio") &&
+               WriteFile(g + "/strings/0x409/product", "USB camera") &&
+               mkdir((g + "/configs/c.1").c_str(), 0755) == 0 &&
+               mkdir((g + "/functions/ffs.camera").c_str(), 0755) == 0 &&
+               symlink((g + "/functions/ffs.camera").c_str(),
+                       (g + "/configs/c.1/ffs.camera").c_str()) == 0 &&
+               mkdir(kFfs, 0755) == 0 && mount("camera", kFfs, "functionfs", 0, nullptr) == 0;
+    }
+
+    // Takes the gadget apart again, so that the next one can have other ids.
+    void Remove() {
+        const std::string g = kGadget;
+        umount(kFfs);
+        rmdir(kFfs);
+        unlink((g + "/configs/c.1/ffs.camera").c_str());
+        rmdir((g + "/functions/ffs.camera").c_str());
+        rmdir((g + "/configs/c.1").c_str());
+        rmdir((g + "/strings/0x409").c_str());
+        rmdir(g.c_str());
+    }
+
+    bool Plug() {
+        m_child = fork();
+        if (m_child == 0) {
+            execl("/usb_camera", "usb_camera", kFfs, kLog, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The function is ready once the program wrote its descriptors.
+        if (m_child < 0 ||
+            !WaitFor([] { return access("/dev/ffs-camera/ep1", F_OK) == 0; }, 5000)) {
+            return false;
+        }
+        std::string udc;
+        for (const auto& entry : std::filesystem::directory_iterator("/sys/class/udc")) {
+            udc = entry.path().filename();
+        }
+        // The controller may still be letting go of the last gadget: it says "busy" meanwhile.
+        return !udc.empty() &&
+               WaitFor([&] { return WriteFile(std::string(kGadget) + "/UDC", udc); }, 3000);
+    }
+
+    void Unplug() {
+        if (m_child <= 0) return;
+        kill(m_child, SIGTERM);
+        int status = 0;
+        waitpid(m_child, &status, 0);
+        m_child = -1;
+        // The function going unbinds the gadget, a moment later.
+        WaitFor(
+            [] {
+                return ReadFile(std::string(kGadget) + "/UDC").find_first_not_of("\n") ==
+                       std::string::npos;
+            },
+            3000);
+    }
+
+    // The reports the camera received since the last call, one "set-report ..." line each.
+    std::vector<std::string> TakeLog() {
+        std::vector<std::string> lines;
+        const std::string text = ReadFile(kLog);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            lines.push_back(text.substr(start, end - start));
+        }
+        truncate(kLog, 0);
+        return lines;
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
+// The line the camera logs for a report of `bytes` followed by zeros up to `size`.
+std::string ReportLine(Bytes bytes, std::size_t size) {
+    bytes.resize(size, 0);
+    std::string line = "set-report";
+    for (std::uint8_t byte : bytes) {
+        char part[4];
+        std::snprintf(part, sizeof part, " %02x", byte);
+        line += part;
+    }
+    return line;
+}
+
+// The kernel's last messages, for a failure that the kernel may explain.
+void PrintKernelLog() {
+    std::vector<char> log(1 << 16);
+    const int size =
+        klogctl(3 /* SYSLOG_ACTION_READ_ALL */, log.data(), static_cast<int>(log.size()));
+    if (size <= 0) return;
+    const std::string text(log.data(), static_cast<std::size_t>(size));
+    std::printf("kernel log:\n%s\n",
+                text.substr(text.size() > 3000 ? text.size() - 3000 : 0).c_str());
+}
+
+std::vector<kamvio::HidInterfaceInfo> ListCameras(kamvio::HidrawBus& bus) {
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    for (auto& info : bus.Enumerate()) {
+        if (kamvio::IsCamera(info)) cameras.push_back(info);
+    }
+    return cameras;
+}
+
+// kamvio-ctl as a user runs it; its output and error output.
+struct CtlRun {
+    int status = -1;
+    std::string out, err;
+};
+
+CtlRun RunCtl(const std::string& args) {
+    CtlRun run;
+    const std::string command =
+        "XDG_CONFIG_HOME=/tmp/config /kamvio-ctl " + args + " >/tmp/ctl.out 2>/tmp/ctl.err";
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile("/tmp/ctl.out");
+    run.err = ReadFile("/tmp/ctl.err");
+    return run;
+}
+
+// What the simulated camera's trace shows of the reports it took, as the USB camera logs
+// them: "camera 1 set-output 11 00 ..." is "set-report 11 00 ...".
+std::vector<std::string> SimulatedReports(const std::string& trace) {
+    std::vector<std::string> lines;
+    const std::string prefix = "camera 1 set-output ";
+    std::size_t start = 0;
+    for (std::size_t end; (end = trace.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = trace.substr(start, end - start);
+        if (line.rfind(prefix, 0) == 0) lines.push_back("set-report " + line.substr(prefix.size()));
+    }
+    return lines;
+}
+
+// kamvio-ctl through the USB camera: each command reaches it with exactly the reports the
+// simulated camera takes for the same command (they depend on no register's value), and
+// a camera plugged in again is restored from what was kept for its serial number.
+void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
+    Check(camera.Make(0x04B4, 0x00D0, "KVUSB0003") && camera.Plug(), "ctl: gadget plugged");
+    Check(WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000), "ctl: camera listed");
+    const CtlRun list = RunCtl("list");
+    Check(list.status == 0 && list.out.find("04b4:00d0") != std::string::npos &&
+              list.out.find("  serial KVUSB0003") != std::string::npos,
+          "ctl: list shows the USB serial: " + list.out + list.err);
+    const CtlRun json = RunCtl("--json list");
+    Check(json.status == 0 && json.out.find("\"port\": \"1-1\"") != std::string::npos,
+          "ctl: --json list shows the port: " + json.out + json.err);
+
+    const CtlRun shown = RunCtl("--simulate show");
+    std::FILE* room = std::fopen("/tmp/room.kamvio", "w");
+    if (room) {
+        std::fputs(shown.out.c_str(), room);
+        std::fclose(room);
+    }
+    for (const char* command :
+         {"set red=180 blue=90 flip=on", "set white-balance manual", "set black-level -32",
+          "press menu", "write 0x06 0x96 0x8c", "read 0x06 -n 2", "get red white-balance", "show",
+          "apply /tmp/room.kamvio", "remember"}) {
+        camera.TakeLog();
+        const CtlRun usb = RunCtl(command);
+        const std::vector<std::string> seen = camera.TakeLog();
+        const CtlRun simulated = RunCtl(std::string("--simulate ") + command);
+        const std::vector<std::string> expected = SimulatedReports(simulated.err);
+        Check(usb.status == 0 && simulated.status == 0 && !seen.empty() && seen == expected,
+              std::string("ctl: ") + command + ": " + std::to_string(seen.size()) + " reports, " +
+                  std::to_string(expected.size()) + " on the simulated camera " + usb.err);
+        if (std::string(command) == "read 0x06 -n 2") {
+            Check(usb.out == "0x96 0x8c\n", "ctl: read prints the camera's bytes: " + usb.out);
+        }
+    }
+
+    camera.Unplug();
+    Check(WaitFor([&] { return ListCameras(bus).empty(); }, 10000) && camera.Plug() &&
+              WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000),
+          "ctl: camera plugged in again, every register zero");
+    camera.TakeLog();
+    const CtlRun restored = RunCtl("restore");
+    const std::vector<std::string> writes = camera.TakeLog();
+    Check(restored.status == 0 &&
+              std::find(writes.begin(), writes.end(),
+                        ReportLine({0x11, 0x00, 0x06, 0x01, 0x96}, 36)) != writes.end(),
+          "ctl: restore writes what was kept for KVUSB0003 (red 150, from the write): " +
+              std::to_string(writes.size()) + " reports " + restored.err);
+    const CtlRun red = RunCtl("get red");
+    Check(red.out == "red = 150\n", "ctl: and the camera holds it: " + red.out + red.err);
+    camera.Unplug();
+    camera.Remove();
+}
+
+// The access rule through the USB parents: udev tags a camera's node, and no other.
+void CheckRuleOnUsb(std::uint16_t vendor, std::uint16_t product, bool camera) {
+    char name[32];
+    std::snprintf(name, sizeof name, "rule, %04x:%04x: ", vendor, product);
+    NodeTags tags;
+    WaitFor(
+        [&] {
+            (void)!std::system("/bin/udevadm settle");
+            return (tags = TagsOf(vendor, product)).found;
+        },
+        5000);
+    if (camera) {
+        Check(tags.found && tags.Has("uaccess") && tags.Has("systemd") &&
+                  tags.userWants == "kamvio-restore@" + tags.node + ".service",
+              std::string(name) + "uaccess and the restore unit");
+    } else {
+        Check(tags.found && !tags.Has("uaccess") && tags.userWants.empty(),
+              std::string(name) + "no uaccess and no unit");
+    }
+}
+
+void RunUsb(int replugs, bool withUdev) {
+    Check(mount("none", "/sys/kernel/config", "configfs", 0, nullptr) == 0, "configfs mounted");
+    kamvio::HidrawBus bus;
+    UsbCamera camera;
+    if (access("/kamvio-ctl", X_OK) == 0) RunCtlOnUsbCamera(bus, camera);
+    // Each of the camera's product ids, through enumeration, a write and reads.
+    for (const std::uint16_t product : kamvio::kCameraProductIds) {
+        char name[64];
+        std::snprintf(name, sizeof name, "product %04x: ", product);
+        const std::string at = name;
+        Check(camera.Make(0x04B4, product, "KVUSB0001") && camera.Plug(), at + "gadget plugged");
+        std::vector<kamvio::HidInterfaceInfo> cameras;
+        Check(WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000),
+              at + "the camera is listed through usbhid");
+        if (cameras.size() == 1) {
+            const auto& info = cameras[0];
+            Check(info.vendorId == 0x04B4 && info.productId == product, at + "its ids");
+            Check(info.serial == "KVUSB0001", at + "the USB serial string: '" + info.serial + "'");
+            Check(info.port == "1-1", at + "the USB port from the topology: '" + info.port + "'");
+            Check(info.product == "Kamvio USB camera",
+                  at + "the name usbhid gives it: '" + info.product + "'");
+            const kamvio::HidOpenResult opened = bus.Open(info.path);
+            Check(opened.handle >= 0, at + "opened: " + opened.reason);
+            camera.TakeLog();
+            const kamvio::HidStatus wrote =
+                kamvio::WriteTransfer(bus, opened.handle, 0x06, Bytes{0xB4});
+            Bytes one(1);
+            const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
+            Check(wrote.ok && read.ok && one[0] == 0xB4,
+                  at + "a write read back through SET_REPORT and GET_REPORT: " + wrote.reason +
+                      read.reason);
+            const std::vector<std::string> expected = {
+                ReportLine({0x11, 0x00, 0x06, 0x01, 0xB4}, 36),
+                ReportLine({0x0F, 0x00, 0x06, 0x01}, 4)};
+            const std::vector<std::string> seen = camera.TakeLog();
+            Check(seen == expected, at + "the camera saw exactly the program's bytes: " +
+                                        (seen.empty() ? std::string("none") : seen[0]));
+            bus.Close(opened.handle);
+        }
+        if (withUdev) CheckRuleOnUsb(0x04B4, product, true);
+        camera.Unplug();
+        Check(WaitFor([&] { return ListCameras(bus).empty(); }, 10000), at + "unplugged");
+        camera.Remove();
+    }
+    // The rule gives nothing to a device of another product or vendor on the same path.
+    if (withUdev) {
+        for (const auto& [vendor, product] :
+             {std::pair<std::uint16_t, std::uint16_t>{0x04B4, 0x1234}, {0x046D, 0x00D0}}) {
+            Check(camera.Make(vendor, product, "KVUSB0009") && camera.Plug(),
+                  "other gadget plugged");
+            CheckRuleOnUsb(vendor, product, false);
+            camera.Unplug();
+            camera.Remove();
+        }
+    }
+
+    // Unplug and plug again: each change seen, nothing leaked, and a transfer while the camera
+    // goes fails with its reason without hanging.
+    Check(camera.Make(0x04B4, 0x00D0, "KVUSB0002") && camera.Plug(), "gadget for the replugs");
+    const auto descriptors = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    };
+    const std::size_t before = descriptors();
+    int seen = 0;
+    for (int i = 0; i < replugs; ++i) {
+        std::vector<kamvio::HidInterfaceInfo> cameras;
+        if (!WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000)) {
+            Check(false, "replug " + std::to_string(i) + ": the camera is not listed");
+            PrintKernelLog();
+            break;
+        }
+        const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
+        camera.Unplug();
+        Bytes one(1);
+        const auto start = std::chrono::steady_clock::now();
+        const kamvio::HidStatus read = kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        bus.Close(opened.handle);
+        if (read.ok || read.reason.empty() || spent > std::chrono::seconds(10)) {
+            Check(false,
+                  "replug " + std::to_string(i) + ": a read after the unplug: " + read.reason);
+            break;
+        }
+        if (!WaitFor([&] { return ListCameras(bus).empty(); }, 10000)) {
+            Check(false, "replug " + std::to_string(i) + ": the camera stays listed");
+            break;
+        }
+        if (!camera.Plug()) {
+            Check(false, "replug " + std::to_string(i) + ": the gadget cannot be bound");
+            PrintKernelLog();
+            break;
+        }
+        ++seen;
+    }
+    Check(seen == replugs, std::to_string(seen) + " of " + std::to_string(replugs) +
+                               " unplugs and replugs seen, reads during them failed with a reason");
+    Check(WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000) && descriptors() == before,
+          "no descriptor leaked (" + std::to_string(descriptors()) + " open, " +
+              std::to_string(before) + " before)");
+    camera.Unplug();
+    camera.Remove();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -749,7 +870,7 @@ int main(int argc, char** argv) {
     if (mode == "udev") {
         RunUdev();
     } else if (mode == "usb") {
-        RunUsb(argc > 2 ? std::stoi(argv[2]) : 100);
+        RunUsb(argc > 2 ? std::stoi(argv[2]) : 100, access("/bin/udevadm", X_OK) == 0);
     } else {
         Run(mode == "set-report");
     }

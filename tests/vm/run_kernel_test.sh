@@ -3,12 +3,18 @@
 # turns the guest's verdict into this script's exit status.
 #   run_kernel_test.sh GUEST KERNEL_ROOT output|set-report
 #   run_kernel_test.sh GUEST KERNEL_ROOT udev UDEV_ROOT RULE_FILE...
-#   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM
+#   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL UDEV_ROOT RULE [REPLUGS]
 # In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
-# the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS.
+# the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS, and
+# KAMVIO_CTL is run against it, with udev and the rule.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
+if [ "$mode" = usb ]; then
+    # The camera program, kamvio-ctl and the replug count; the rest as in udev mode.
+    camera_program=$4 ctl=$5 replugs=${8:-}
+    set -- "$1" "$2" "$3" "${6:-}" "${7:-}"
+fi
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v qemu-system-x86_64 >/dev/null || skip "qemu-system-x86_64 is not installed"
@@ -39,7 +45,7 @@ copy_with_libraries "$guest" /guest
 
 start_udev=""
 guest_args=""
-if [ "$mode" = udev ]; then
+if [ "$mode" = udev ] || [ "$mode" = usb ]; then
     udev_root=$4
     shift 4
     [ -x "$udev_root/bin/udevadm" ] ||
@@ -56,8 +62,10 @@ fi
 
 if [ "$mode" = usb ]; then
     # The camera program, and the modules of a USB gadget on the dummy host controller.
-    copy_with_libraries "$4" /usb_camera
-    guest_args=${5:-}
+    copy_with_libraries "$camera_program" /usb_camera
+    copy_with_libraries "$ctl" /kamvio-ctl
+    guest_args=$replugs
+    mkdir -p "$root/tmp/config"
     mkdir -p "$root/sys/kernel/config"
     wanted="drivers/hid/hid.ko drivers/hid/hid-generic.ko drivers/usb/common/usb-common.ko
         drivers/usb/core/usbcore.ko drivers/hid/usbhid/usbhid.ko fs/configfs/configfs.ko
