@@ -33,7 +33,9 @@ std::string SystemError(const std::string& path, int error) {
 }  // namespace
 
 FileError CheckPresetName(std::string_view name) {
-    const std::string quoted = "'" + ShownDeviceText(name) + "'";
+    std::string quoted = "'";
+    quoted += ShownDeviceText(name);
+    quoted += '\'';
     if (name.find_first_not_of(' ') == std::string_view::npos) {
         return ModelText(QT_TRANSLATE_NOOP("Model", "a preset needs a name"));
     }

@@ -1,11 +1,14 @@
 // Fuzzes the profile parser: it must never crash, and whatever it accepts must format and
 // parse back to the same settings, each carrying the bytes its name and value stand for.
+// The camera names file, read from the same bytes, must round-trip too.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
 
+#include "panel/model/camera_names.h"
+#include "panel/model/presets.h"
 #include "panel/model/profile.h"
 
 namespace {
@@ -32,8 +35,22 @@ bool SameEntries(const kamvio::ParsedProfile& a, const kamvio::ParsedProfile& b)
 
 }  // namespace
 
+// Every name read from a names file is one a user could give, and the file written from them
+// reads back the same.
+void CheckCameraNames(std::string_view text) {
+    const auto names = kamvio::CameraNames::Parse(text);
+    for (const auto& [key, name] : names) {
+        Check(kamvio::CheckCameraName(name).empty(), "a names file gave a name that is none");
+        Check(key.find_first_of(" \n") == std::string::npos, "an identity with a space");
+    }
+    Check(kamvio::CameraNames::Parse(kamvio::CameraNames::Format(names)) == names,
+          "a names file reads back other names");
+    (void)kamvio::CheckPresetName(text);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    CheckCameraNames(text);
     const kamvio::ParsedProfile parsed = kamvio::ParseProfile(text);
     if (!parsed.error.empty()) {
         Check(parsed.entries.empty(), "a refused profile kept settings");
