@@ -728,6 +728,23 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
     camera.Remove();
 }
 
+// The HID backends' contract suite, which skips its hidraw half where no camera is attached,
+// runs it in full against the USB camera.
+void RunContractOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
+    Check(camera.Make(0x04B4, 0x00D0, "KVUSB0004") && camera.Plug() &&
+              WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000),
+          "contract: camera plugged");
+    const int status = std::system("/contract --gtest_filter='*/Hidraw' >/tmp/contract.out 2>&1");
+    const std::string out = ReadFile("/tmp/contract.out");
+    std::printf("%s", out.c_str());
+    Check(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+              out.find("[  PASSED  ] 6 tests.") != std::string::npos &&
+              out.find("SKIPPED") == std::string::npos,
+          "contract: the six hidraw contract tests pass, none skipped");
+    camera.Unplug();
+    camera.Remove();
+}
+
 // The access rule through the USB parents: udev tags a camera's node, and no other.
 void CheckRuleOnUsb(std::uint16_t vendor, std::uint16_t product, bool camera) {
     char name[32];
@@ -753,6 +770,7 @@ void RunUsb(int replugs, bool withUdev) {
     Check(mount("none", "/sys/kernel/config", "configfs", 0, nullptr) == 0, "configfs mounted");
     kamvio::HidrawBus bus;
     UsbCamera camera;
+    if (access("/contract", X_OK) == 0) RunContractOnUsbCamera(bus, camera);
     if (access("/kamvio-ctl", X_OK) == 0) RunCtlOnUsbCamera(bus, camera);
     // Each of the camera's product ids, through enumeration, a write and reads.
     for (const std::uint16_t product : kamvio::kCameraProductIds) {

@@ -3,17 +3,19 @@
 # turns the guest's verdict into this script's exit status.
 #   run_kernel_test.sh GUEST KERNEL_ROOT output|set-report
 #   run_kernel_test.sh GUEST KERNEL_ROOT udev UDEV_ROOT RULE_FILE...
-#   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL UDEV_ROOT RULE [REPLUGS]
+#   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL CONTRACT UDEV_ROOT RULE
+#                      [REPLUGS]
 # In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
 # the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS, and
-# KAMVIO_CTL is run against it, with udev and the rule.
+# KAMVIO_CTL and the backends' CONTRACT suite are run against it, with udev and the rule.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
 if [ "$mode" = usb ]; then
-    # The camera program, kamvio-ctl and the replug count; the rest as in udev mode.
-    camera_program=$4 ctl=$5 replugs=${8:-}
-    set -- "$1" "$2" "$3" "${6:-}" "${7:-}"
+    # The camera program, kamvio-ctl, the contract suite and the replug count; the rest as in
+    # udev mode.
+    camera_program=$4 ctl=$5 contract=$6 replugs=${9:-}
+    set -- "$1" "$2" "$3" "${7:-}" "${8:-}"
 fi
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -64,6 +66,7 @@ if [ "$mode" = usb ]; then
     # The camera program, and the modules of a USB gadget on the dummy host controller.
     copy_with_libraries "$camera_program" /usb_camera
     copy_with_libraries "$ctl" /kamvio-ctl
+    copy_with_libraries "$contract" /contract
     guest_args=$replugs
     mkdir -p "$root/tmp/config"
     mkdir -p "$root/sys/kernel/config"
