@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace kamvio {
 
 SettingSpinBox::SettingSpinBox(QWidget* parent) : QSpinBox(parent) {
@@ -33,11 +35,16 @@ void SettingSpinBox::Choose(int value) {
 }
 
 void SettingSpinBox::ShowValue(std::optional<int> value) {
+    // What the user is typing stays until they commit it or leave the box.
+    if (m_typed && hasFocus()) return;
     const QSignalBlocker quiet(this);
     m_typed = false;
-    m_known = value.has_value();
-    if (value) setValue(*value);
-    lineEdit()->setText(m_known ? textFromValue(this->value()) : QString());
+    const bool wasKnown = std::exchange(m_known, value.has_value());
+    if (value && *value != this->value()) {
+        setValue(*value);  // shows the number
+    } else if (wasKnown != m_known) {
+        lineEdit()->setText(m_known ? textFromValue(this->value()) : QString());
+    }
 }
 
 QString SettingSpinBox::textFromValue(int value) const {

@@ -163,6 +163,21 @@ TEST_F(ComfortTest, AnUnknownNumberStaysEmptyUntilTheUserTypesOne) {
     EXPECT_EQ(box->text(), QString::number(box->value()));
 }
 
+// What the camera reports while the user types in a box leaves the typing alone: the typed
+// number is what gets written.
+TEST_F(ComfortTest, AReadBackWhileTypingKeepsTheTypedNumber) {
+    StartShown();
+    Type(IDC_SLIDER_CONTRAST, "4");
+    bus->SetRegister(1, 0x76, 50);  // what the read-back finds is neither the typing nor the box
+    dlg->ReadBackSettings();
+    Settle();
+    EXPECT_EQ(Box(IDC_SLIDER_CONTRAST)->text(), "4");
+    bus->ClearTrace();
+    QTest::keyClick(Box(IDC_SLIDER_CONTRAST), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, 0x76, 4)});
+}
+
 // Screen readers hear the setting's name on its number, and the number goes with its slider
 // when a mode turns the slider off.
 TEST_F(ComfortTest, TheNumberIsNamedAndFollowsItsSlidersState) {

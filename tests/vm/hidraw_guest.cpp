@@ -526,35 +526,41 @@ std::string ReadFile(const std::string& path) {
 // dummy controller; unplugging ends the program.
 class UsbCamera {
 public:
-    static constexpr const char* kGadget = "/sys/kernel/config/usb_gadget/camera";
-    static constexpr const char* kFfs = "/dev/ffs-camera";
-    static constexpr const char* kLog = "/tmp/camera.log";
+    // Camera `index` is plugged into port 1 of dummy host controller `index` ("1-1", "2-1").
+    explicit UsbCamera(int index = 0)
+        : m_gadget("/sys/kernel/config/usb_gadget/camera" + std::to_string(index)),
+          m_ffs("/dev/ffs-camera" + std::to_string(index)),
+          m_log("/tmp/camera" + std::to_string(index) + ".log"),
+          m_udc("dummy_udc." + std::to_string(index)),
+          m_instance("camera" + std::to_string(index)) {}
 
+    // An empty `serial` gives the device no serial number string.
     bool Make(std::uint16_t vendor, std::uint16_t product, const std::string& serial) {
-        const std::string g = kGadget;
+        const std::string& g = m_gadget;
+        const std::string function = g + "/functions/ffs." + m_instance;
         char vid[8], pid[8];
         std::snprintf(vid, sizeof vid, "0x%04x", vendor);
         std::snprintf(pid, sizeof pid, "0x%04x", product);
         return mkdir(g.c_str(), 0755) == 0 && WriteFile(g + "/idVendor", vid) &&
                WriteFile(g + "/idProduct", pid) &&
                mkdir((g + "/strings/0x409").c_str(), 0755) == 0 &&
-               WriteFile(g + "/strings/0x409/serialnumber", serial) &&
+               (serial.empty() || WriteFile(g + "/strings/0x409/serialnumber", serial)) &&
                WriteFile(g + "/strings/0x409/manufacturer", "Kamvio") &&
                WriteFile(g + "/strings/0x409/product", "USB camera") &&
                mkdir((g + "/configs/c.1").c_str(), 0755) == 0 &&
-               mkdir((g + "/functions/ffs.camera").c_str(), 0755) == 0 &&
-               symlink((g + "/functions/ffs.camera").c_str(),
-                       (g + "/configs/c.1/ffs.camera").c_str()) == 0 &&
-               mkdir(kFfs, 0755) == 0 && mount("camera", kFfs, "functionfs", 0, nullptr) == 0;
+               mkdir(function.c_str(), 0755) == 0 &&
+               symlink(function.c_str(), (g + "/configs/c.1/ffs." + m_instance).c_str()) == 0 &&
+               mkdir(m_ffs.c_str(), 0755) == 0 &&
+               mount(m_instance.c_str(), m_ffs.c_str(), "functionfs", 0, nullptr) == 0;
     }
 
     // Takes the gadget apart again, so that the next one can have other ids.
     void Remove() {
-        const std::string g = kGadget;
-        umount(kFfs);
-        rmdir(kFfs);
-        unlink((g + "/configs/c.1/ffs.camera").c_str());
-        rmdir((g + "/functions/ffs.camera").c_str());
+        const std::string& g = m_gadget;
+        umount(m_ffs.c_str());
+        rmdir(m_ffs.c_str());
+        unlink((g + "/configs/c.1/ffs." + m_instance).c_str());
+        rmdir((g + "/functions/ffs." + m_instance).c_str());
         rmdir((g + "/configs/c.1").c_str());
         rmdir((g + "/strings/0x409").c_str());
         rmdir(g.c_str());
@@ -563,21 +569,17 @@ public:
     bool Plug() {
         m_child = fork();
         if (m_child == 0) {
-            execl("/usb_camera", "usb_camera", kFfs, kLog, static_cast<char*>(nullptr));
+            execl("/usb_camera", "usb_camera", m_ffs.c_str(), m_log.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         // The function is ready once the program wrote its descriptors.
-        if (m_child < 0 ||
-            !WaitFor([] { return access("/dev/ffs-camera/ep1", F_OK) == 0; }, 5000)) {
+        const std::string ep1 = m_ffs + "/ep1";
+        if (m_child < 0 || !WaitFor([&] { return access(ep1.c_str(), F_OK) == 0; }, 5000)) {
             return false;
         }
-        std::string udc;
-        for (const auto& entry : std::filesystem::directory_iterator("/sys/class/udc")) {
-            udc = entry.path().filename();
-        }
         // The controller may still be letting go of the last gadget: it says "busy" meanwhile.
-        return !udc.empty() &&
-               WaitFor([&] { return WriteFile(std::string(kGadget) + "/UDC", udc); }, 3000);
+        return WaitFor([&] { return WriteFile(m_gadget + "/UDC", m_udc); }, 3000);
     }
 
     void Unplug() {
@@ -588,9 +590,8 @@ public:
         m_child = -1;
         // The function going unbinds the gadget, a moment later.
         WaitFor(
-            [] {
-                return ReadFile(std::string(kGadget) + "/UDC").find_first_not_of("\n") ==
-                       std::string::npos;
+            [&] {
+                return ReadFile(m_gadget + "/UDC").find_first_not_of("\n") == std::string::npos;
             },
             3000);
     }
@@ -598,17 +599,18 @@ public:
     // The reports the camera received since the last call, one "set-report ..." line each.
     std::vector<std::string> TakeLog() {
         std::vector<std::string> lines;
-        const std::string text = ReadFile(kLog);
+        const std::string text = ReadFile(m_log);
         std::size_t start = 0;
         for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
              start = end + 1) {
             lines.push_back(text.substr(start, end - start));
         }
-        truncate(kLog, 0);
+        truncate(m_log.c_str(), 0);
         return lines;
     }
 
 private:
+    const std::string m_gadget, m_ffs, m_log, m_udc, m_instance;
     pid_t m_child = -1;
 };
 
@@ -715,7 +717,10 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
               WaitFor([&] { return ListCameras(bus).size() == 1; }, 10000),
           "ctl: camera plugged in again, every register zero");
     camera.TakeLog();
-    const CtlRun restored = RunCtl("restore");
+    // As the restore unit runs it: by the node udev named.
+    const std::vector<kamvio::HidInterfaceInfo> plugged = ListCameras(bus);
+    const CtlRun restored =
+        RunCtl("--device " + (plugged.empty() ? "none" : plugged[0].node) + " restore");
     const std::vector<std::string> writes = camera.TakeLog();
     Check(restored.status == 0 &&
               std::find(writes.begin(), writes.end(),
@@ -766,10 +771,76 @@ void CheckRuleOnUsb(std::uint16_t vendor, std::uint16_t product, bool camera) {
     }
 }
 
+// Two cameras without serial numbers, on two ports: each is known by its port, and each
+// takes only what is sent to it.
+void RunTwoPorts(kamvio::HidrawBus& bus) {
+    UsbCamera first(0), second(1);
+    Check(first.Make(0x04B4, 0x00D0, "") && second.Make(0x04B4, 0x00D0, "") && first.Plug() &&
+              second.Plug(),
+          "ports: two cameras without serial numbers plugged");
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    Check(WaitFor([&] { return (cameras = ListCameras(bus)).size() == 2; }, 10000),
+          "ports: both listed");
+    if (cameras.size() == 2) {
+        std::sort(cameras.begin(), cameras.end(),
+                  [](const auto& a, const auto& b) { return a.port < b.port; });
+        Check(cameras[0].serial.empty() && cameras[1].serial.empty() &&
+                  kamvio::CameraIdentity(cameras[0]) == "port 1-1" &&
+                  kamvio::CameraIdentity(cameras[1]) == "port 2-1",
+              "ports: told apart by port: " + kamvio::CameraIdentity(cameras[0]) + ", " +
+                  kamvio::CameraIdentity(cameras[1]));
+        first.TakeLog();
+        second.TakeLog();
+        const kamvio::HidOpenResult opened = bus.Open(cameras[1].path);
+        const kamvio::HidStatus wrote =
+            kamvio::WriteTransfer(bus, opened.handle, 0x45, Bytes{0x07});
+        bus.Close(opened.handle);
+        Check(wrote.ok && first.TakeLog().empty() &&
+                  second.TakeLog() ==
+                      std::vector<std::string>{ReportLine({0x11, 0x00, 0x45, 0x01, 0x07}, 36)},
+              "ports: a write to the second reaches only the second");
+    }
+    first.Unplug();
+    second.Unplug();
+    WaitFor([&] { return ListCameras(bus).empty(); }, 10000);
+    first.Remove();
+    second.Remove();
+}
+
+// How long one transfer takes through usbhid and dummy_hcd: printed for the benchmark notes,
+// never asserted (the guest runs under emulation on a shared machine).
+void MeasureTransfers(kamvio::HidrawBus& bus, UsbCamera& camera) {
+    std::vector<kamvio::HidInterfaceInfo> cameras;
+    if (!camera.Make(0x04B4, 0x00D0, "KVUSB0005") || !camera.Plug() ||
+        !WaitFor([&] { return (cameras = ListCameras(bus)).size() == 1; }, 10000)) {
+        Check(false, "timing: camera plugged");
+        return;
+    }
+    const kamvio::HidOpenResult opened = bus.Open(cameras[0].path);
+    constexpr int kCount = 200;
+    Bytes one{0x01};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCount; ++i) (void)kamvio::WriteTransfer(bus, opened.handle, 0x06, one);
+    const auto written = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCount; ++i) (void)kamvio::ReadTransfer(bus, opened.handle, 0x06, one);
+    const auto read = std::chrono::steady_clock::now();
+    const auto each = [](auto spent) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(spent).count() / kCount);
+    };
+    std::printf("timing: a write %lld us, a read %lld us (usbhid and dummy_hcd, %d each)\n",
+                each(written - start), each(read - written), kCount);
+    bus.Close(opened.handle);
+    camera.Unplug();
+    camera.Remove();
+}
+
 void RunUsb(int replugs, bool withUdev) {
     Check(mount("none", "/sys/kernel/config", "configfs", 0, nullptr) == 0, "configfs mounted");
     kamvio::HidrawBus bus;
     UsbCamera camera;
+    RunTwoPorts(bus);
+    MeasureTransfers(bus, camera);
     if (access("/contract", X_OK) == 0) RunContractOnUsbCamera(bus, camera);
     if (access("/kamvio-ctl", X_OK) == 0) RunCtlOnUsbCamera(bus, camera);
     // Each of the camera's product ids, through enumeration, a write and reads.

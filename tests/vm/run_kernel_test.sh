@@ -92,6 +92,8 @@ for module in $wanted; do
     # With this quirk hidraw sends output reports as SET_REPORT control transfers,
     # the way a camera without an interrupt-OUT endpoint receives them.
     [ "$name" = usbhid.ko ] && [ "$mode" = set-report ] && args="quirks=0x04b4:0x00d0:0x00040000"
+    # Two host controllers, each with a gadget controller: two cameras on two ports.
+    [ "$name" = dummy_hcd.ko ] && args="num=2"
     load="$load
 insmod /modules/$name $args"
 done
