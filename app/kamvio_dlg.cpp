@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "link/reports.h"
+#include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/model/control_tables.h"
 #include "panel/model/device_text.h"
@@ -309,11 +310,7 @@ void CKamvioDlg::ExplainControls() {
         {m_checkRestore, tr("Writes these settings to the camera again whenever it is plugged "
                             "in.")},
     };
-    for (const auto& [widget, text] : help) {
-        widget->setToolTip(text);
-        widget->setAccessibleDescription(text);
-        widget->setProperty("help", text);
-    }
+    for (const auto& [widget, text] : help) SetHelp(widget, text);
 }
 
 void CKamvioDlg::KeepButtonsTheirSize() {
@@ -424,14 +421,12 @@ bool CKamvioDlg::ApplyProfile(const QString& path) {
     // Its writes make one batch: once the camera took (or refused) the last of them, the status
     // line says how it went. The panel posts its writes, so the batch closes after them.
     m_batch = ProfileBatch{m_batch.number + 1};
-    m_collectingBatch = m_batch.number;
     for (const ProfileEntry& entry : profile.entries) {
         m_pCamControl->ApplySetting(entry.name, entry.value);
     }
     QMetaObject::invokeMethod(
         this,
         [this, number = m_batch.number] {
-            if (m_collectingBatch == number) m_collectingBatch = 0;
             if (m_batch.number != number) return;
             m_batch.closed = true;
             ReportBatch();
@@ -703,7 +698,10 @@ void CKamvioDlg::ShowSelectedState(std::string_view only, bool followModes) {
 
 void CKamvioDlg::ShowCameraNames() {
     for (int i = 0; i < m_comboCamera->count(); ++i) {
-        const std::string name = m_names.NameOf(IdentityOf(m_astrDevicePaths[std::size_t(i)]));
+        const auto index = static_cast<std::size_t>(i);
+        const std::string name = index < m_astrDeviceIdentities.size()
+                                     ? m_names.NameOf(m_astrDeviceIdentities[index])
+                                     : std::string();
         QString text = tr("Camera %1").arg(i + 1);
         if (!name.empty()) text += " \u2013 " + QString::fromStdString(name);
         m_comboCamera->setItemText(i, text);
@@ -846,8 +844,11 @@ void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, i
     work.slider = row && row->kind == RowKind::Slider ? control : 0;
     work.readBackAfter = ReadBackAfter(control);
     if (CameraState* state = StateOf(work.camera)) work.seq = state->WriteAsked(regAddr);
-    work.batch = m_collectingBatch;
-    if (work.batch != 0) ++m_batch.asked;
+    // Until its batch closes, the panel's writes belong to the profile being applied.
+    if (m_batch.number != 0 && !m_batch.closed) {
+        work.batch = m_batch.number;
+        ++m_batch.asked;
+    }
     QueueRequest(std::move(work));
 }
 

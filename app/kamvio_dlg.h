@@ -275,7 +275,6 @@ private:
     QStringList m_presetNames;
     NameAsker m_askName;
     std::function<bool(const QString& question)> m_confirm;
-    int m_collectingBatch = 0;  // the batch the panel's writes now belong to, or 0
     ReadBackCollector m_readBack;
     std::string m_readBackCamera;  // the camera the read-back under way reads
     bool m_bDestroyed = false;

@@ -140,4 +140,10 @@ QString PanelControlHelp(std::string_view objectName) {
     return {};
 }
 
+void SetHelp(QWidget* control, const QString& help) {
+    control->setToolTip(help);
+    control->setAccessibleDescription(help);
+    control->setProperty("help", help);
+}
+
 }  // namespace kamvio

@@ -68,10 +68,7 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     // Every control says what it does, to the mouse and to assistive technology alike.
     for (QWidget* child : findChildren<QWidget*>()) {
         const QString help = PanelControlHelp(child->objectName().toStdString());
-        if (help.isEmpty()) continue;
-        child->setToolTip(help);
-        child->setAccessibleDescription(help);
-        child->setProperty("help", help);
+        if (!help.isEmpty()) SetHelp(child, help);
     }
 
     // Every mouse move or press over the panel refreshes the check values first, and a
@@ -302,15 +299,13 @@ void CDlgCamControl::SetSliderQuietly(QSlider* slider, int position) {
 }
 
 void CDlgCamControl::ShowSliderValue(QSlider* slider) {
-    if (SettingSpinBox* box = m_sliderValues[slider]) box->ShowValue(slider->value());
+    if (SettingSpinBox* box = ValueBoxOf(slider)) box->ShowValue(slider->value());
 }
 
 void CDlgCamControl::ClearSetting(std::string_view setting) {
     MarkActiveMode(setting, {});
     if (const ControlRow* row = FindSetting(setting); row && row->kind == RowKind::Slider) {
-        if (SettingSpinBox* box = m_sliderValues[Control<QSlider>(row->controlId)]) {
-            box->ShowValue(std::nullopt);
-        }
+        if (SettingSpinBox* box = ValueBoxOf(Control(row->controlId))) box->ShowValue(std::nullopt);
     }
 }
 

@@ -88,25 +88,21 @@ std::vector<std::string> ListPresets(const std::string& folder, FileError* why) 
 }
 
 FileError RenamePreset(const std::string& folder, std::string_view from, std::string_view to) {
+    const auto failed = [&](const std::string& path) {
+        return errno == EEXIST
+                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
+                               {ShownDeviceText(to)})
+                   : SystemError(path, errno);
+    };
     if (FileError error = CheckPresetName(from); !error.empty()) return error;
     if (FileError error = CheckPresetName(to); !error.empty()) return error;
     const std::string source = PresetPath(folder, from), target = PresetPath(folder, to);
     if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
         return {};
     }
-    if (errno != EINVAL && errno != ENOSYS) {
-        return errno == EEXIST
-                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
-                               {ShownDeviceText(to)})
-                   : SystemError(source, errno);
-    }
+    if (errno != EINVAL && errno != ENOSYS) return failed(source);
     // A file system without that flag: a second name, then the old one goes.
-    if (::link(source.c_str(), target.c_str()) != 0) {
-        return errno == EEXIST
-                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
-                               {ShownDeviceText(to)})
-                   : SystemError(source, errno);
-    }
+    if (::link(source.c_str(), target.c_str()) != 0) return failed(source);
     if (::unlink(source.c_str()) != 0) return SystemError(source, errno);
     return {};
 }

@@ -617,13 +617,9 @@ private:
 // The line the camera logs for a report of `bytes` followed by zeros up to `size`.
 std::string ReportLine(Bytes bytes, std::size_t size) {
     bytes.resize(size, 0);
-    std::string line = "set-report";
-    for (std::uint8_t byte : bytes) {
-        char part[4];
-        std::snprintf(part, sizeof part, " %02x", byte);
-        line += part;
-    }
-    return line;
+    std::string hex = Hex(bytes);  // "11 00 ... "
+    hex.pop_back();
+    return "set-report " + hex;
 }
 
 // The kernel's last messages, for a failure that the kernel may explain.
