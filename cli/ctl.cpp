@@ -40,7 +40,7 @@ namespace kamvio {
 namespace {
 
 // What `apply ARG` reads: the file ARG names; a name without '/' that is no file here is the
-// preset of that name in the profile folder, when there is one.
+// preset of that name in the profile folder. Empty when it is neither.
 std::string PresetOrFile(const std::string& arg) {
     struct stat st {};
     if (arg.find('/') != std::string::npos || ::lstat(arg.c_str(), &st) == 0 || errno != ENOENT ||
@@ -48,9 +48,8 @@ std::string PresetOrFile(const std::string& arg) {
         return arg;
     }
     const std::string folder = ProfilesFolder();
-    if (folder.empty()) return arg;
-    const std::string preset = PresetPath(folder, arg);
-    return ::stat(preset.c_str(), &st) == 0 ? preset : arg;
+    const std::string preset = folder.empty() ? std::string() : PresetPath(folder, arg);
+    return !preset.empty() && ::lstat(preset.c_str(), &st) == 0 ? preset : std::string();
 }
 
 // kamvio-ctl's own messages, in the user's language where the program has a translation.
@@ -572,8 +571,8 @@ int Session::Run() {
     std::uint16_t readAddr = 0;
     int readCount = 1;
     if (command == "apply") {
-        if (words.size() != 2)
-            return Usage(Say(Ctl::tr("apply takes one profile file: apply FILE")));
+        if (words.size() != 2 || words[1].empty())
+            return Usage(Say(Ctl::tr("apply takes one profile file or preset: apply FILE|PRESET")));
         // "-" is standard input, so that `kamvio-ctl show | ... | kamvio-ctl apply -` works.
         FileError error;
         if (words[1] == "-") {
@@ -584,8 +583,11 @@ int Session::Run() {
             } else if (profile = ParseProfile(text); !profile.error.empty()) {
                 error = "standard input: " + profile.error;
             }
+        } else if (const std::string path = PresetOrFile(words[1]); path.empty()) {
+            error = Say(Ctl::tr("%1: no such profile file here, and no preset of that name")
+                            .arg(Q(words[1])));
         } else {
-            error = LoadProfileFile(PresetOrFile(words[1]), profile);
+            error = LoadProfileFile(path, profile);
         }
         if (!error.empty()) return Usage(error);
     } else if (command == "get" || command == "show") {

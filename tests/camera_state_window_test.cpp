@@ -98,13 +98,18 @@ protected:
 };
 
 // Gamma (register 0x45, the 20th setting read) moved one step while the camera is being read
-// back: before its read, while its read is under way, and just after it. The camera gets the
+// back: before its read, while its read is under way (on the slider, or typed into its
+// number), and just after it. The camera gets the
 // new value, and the panel, the state and the kept file all end there too.
 TEST_F(CameraStateWindowTest, ASliderMovedAroundItsReadBackEndsAtTheNewValueEverywhere) {
     const struct {
         const char* name;
         int released;  // transfers of the read-back let through before the step
-    } rows[] = {{"before its read", 0}, {"during its read", 39}, {"after its read", 40}};
+        bool typed;    // the step typed into the number box rather than made on the slider
+    } rows[] = {{"before its read", 0, false},
+                {"during its read", 39, false},
+                {"after its read", 40, false},
+                {"typed during its read", 39, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
@@ -116,7 +121,15 @@ TEST_F(CameraStateWindowTest, ASliderMovedAroundItsReadBackEndsAtTheNewValueEver
         bus->SetFaults(k, {.blockTransfers = true});
         dlg->ReadBackSettings();
         Release(row.released);
-        Step(IDC_SLIDER_GAMMA);
+        if (row.typed) {
+            auto* box = Panel()->findChild<QSpinBox*>("m_sliderGammaValue");
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, "6");
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            Step(IDC_SLIDER_GAMMA);
+        }
         bus->SetFaults(k, {});
         Settle();
         EXPECT_EQ(bus->Register(k, 0x45), 6);

@@ -819,12 +819,15 @@ TEST(CliTest, ApplyFindsAPresetByName) {
     struct Row {
         const char* arg;
         int status;
-        int contrast;  // the byte written to 0x76, or -1 for none
+        int contrast;         // the byte written to 0x76, or -1 for none
+        const char* message;  // part of what is said on a refusal
     };
     const Row rows[] = {
-        {"Evening", CTL_OK, 20},
-        {"Morning", CTL_USAGE, -1},
-        {"./Evening", CTL_USAGE, -1},
+        {"Evening", CTL_OK, 20, ""},
+        {"Morning", CTL_USAGE, -1,
+         "Morning: no such profile file here, and no preset of that name"},
+        {"./Evening", CTL_USAGE, -1, "./Evening: No such file or directory"},
+        {"", CTL_USAGE, -1, "apply takes one profile file or preset"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arg);
@@ -832,9 +835,7 @@ TEST(CliTest, ApplyFindsAPresetByName) {
         EXPECT_EQ(run.status, row.status) << run.err;
         const std::string written = row.contrast < 0 ? "" : WriteLine(1, 0x76, row.contrast);
         EXPECT_EQ(run.trace.empty() ? "" : run.trace.front(), written);
-        if (row.status != CTL_OK) {
-            EXPECT_NE(run.err.find(row.arg), std::string::npos) << run.err;
-        }
+        EXPECT_NE(run.err.find(row.message), std::string::npos) << run.err;
     }
     std::ofstream("Evening") << "contrast = 30\n";
     const CtlRun local = Ctl({"apply", "Evening"});

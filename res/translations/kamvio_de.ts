@@ -513,10 +513,6 @@
         <translation>--json gehört zu list, read, get und show</translation>
     </message>
     <message>
-        <source>apply takes one profile file: apply FILE</source>
-        <translation>apply nimmt eine Profildatei: apply DATEI</translation>
-    </message>
-    <message>
         <source>show takes no arguments</source>
         <translation>show nimmt keine Argumente</translation>
     </message>
@@ -762,6 +758,14 @@ keine Datei ist, ist eine Voreinstellung des Profilordners</translation>
 serial number or USB port, and the name given in the window</source>
         <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad,
 Seriennummer oder USB-Anschluss und der im Fenster vergebene Name</translation>
+    </message>
+    <message>
+        <source>apply takes one profile file or preset: apply FILE|PRESET</source>
+        <translation>apply nimmt eine Profildatei oder Voreinstellung: apply FILE|PRESET</translation>
+    </message>
+    <message>
+        <source>%1: no such profile file here, and no preset of that name</source>
+        <translation>%1: keine solche Profildatei hier und keine Voreinstellung dieses Namens</translation>
     </message>
 </context>
 <context>
