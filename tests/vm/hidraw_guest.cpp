@@ -33,6 +33,7 @@
 
 #include "link/camera_ids.h"
 #include "link/reports.h"
+#include "panel/model/readback.h"
 #include "platform/hidraw_bus.h"
 
 namespace {
@@ -597,7 +598,16 @@ public:
     }
 
     // The reports the camera received since the last call, one "set-report ..." line each.
-    std::vector<std::string> TakeLog() {
+    // The host sees a transfer end before the camera has written its line: `atLeast` lines are
+    // waited for (3 s at most).
+    std::vector<std::string> TakeLog(std::size_t atLeast = 0) {
+        WaitFor(
+            [&] {
+                const std::string text = ReadFile(m_log);
+                return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >=
+                       atLeast;
+            },
+            3000);
         std::vector<std::string> lines;
         const std::string text = ReadFile(m_log);
         std::size_t start = 0;
@@ -697,9 +707,9 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
           "apply /tmp/room.kamvio", "remember"}) {
         camera.TakeLog();
         const CtlRun usb = RunCtl(command);
-        const std::vector<std::string> seen = camera.TakeLog();
         const CtlRun simulated = RunCtl(std::string("--simulate ") + command);
         const std::vector<std::string> expected = SimulatedReports(simulated.err);
+        const std::vector<std::string> seen = camera.TakeLog(expected.size());
         Check(usb.status == 0 && simulated.status == 0 && !seen.empty() && seen == expected,
               std::string("ctl: ") + command + ": " + std::to_string(seen.size()) + " reports, " +
                   std::to_string(expected.size()) + " on the simulated camera " + usb.err);
@@ -717,7 +727,7 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
     const std::vector<kamvio::HidInterfaceInfo> plugged = ListCameras(bus);
     const CtlRun restored =
         RunCtl("--device " + (plugged.empty() ? "none" : plugged[0].node) + " restore");
-    const std::vector<std::string> writes = camera.TakeLog();
+    const std::vector<std::string> writes = camera.TakeLog(kamvio::SettingRegisters().size());
     Check(restored.status == 0 &&
               std::find(writes.begin(), writes.end(),
                         ReportLine({0x11, 0x00, 0x06, 0x01, 0x96}, 36)) != writes.end(),
@@ -791,8 +801,9 @@ void RunTwoPorts(kamvio::HidrawBus& bus) {
         const kamvio::HidStatus wrote =
             kamvio::WriteTransfer(bus, opened.handle, 0x45, Bytes{0x07});
         bus.Close(opened.handle);
+        const std::vector<std::string> secondLog = second.TakeLog(1);
         Check(wrote.ok && first.TakeLog().empty() &&
-                  second.TakeLog() ==
+                  secondLog ==
                       std::vector<std::string>{ReportLine({0x11, 0x00, 0x45, 0x01, 0x07}, 36)},
               "ports: a write to the second reaches only the second");
     }
@@ -868,7 +879,7 @@ void RunUsb(int replugs, bool withUdev) {
             const std::vector<std::string> expected = {
                 ReportLine({0x11, 0x00, 0x06, 0x01, 0xB4}, 36),
                 ReportLine({0x0F, 0x00, 0x06, 0x01}, 4)};
-            const std::vector<std::string> seen = camera.TakeLog();
+            const std::vector<std::string> seen = camera.TakeLog(expected.size());
             Check(seen == expected, at + "the camera saw exactly the program's bytes: " +
                                         (seen.empty() ? std::string("none") : seen[0]));
             bus.Close(opened.handle);
