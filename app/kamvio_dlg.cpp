@@ -31,6 +31,8 @@
 #include "panel/model/presets.h"
 #include "panel/model/profile.h"
 #include "panel/model/profile_file.h"
+#include "platform/simulated_bus.h"
+#include "preview/preview_pane.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
 #include "ui_kamvio_dlg.h"
@@ -49,6 +51,7 @@ constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kGeometryKey[] = "window/geometry";
+constexpr char kPreviewKey[] = "preview/shown";
 
 // Where the text after its first `lines` lines starts.
 qsizetype OffsetAfterLines(const QString& text, int lines) {
@@ -163,8 +166,8 @@ void CKamvioDlg::OnInitDialog() {
     RefreshCameras();
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
-    m_ui->panelArea->addWidget(m_pCamControl);
     m_pCamControl->show();
+    SetUpPreview();
     // Below the panel, and after it in the focus chain: created after it.
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
@@ -208,6 +211,43 @@ void CKamvioDlg::SetUpPresets() {
         if (m_presetWatcher->directories().isEmpty()) ReloadPresets();
     });
     ReloadPresets();
+}
+
+void CKamvioDlg::SetUpPreview() {
+    FrameSourceFactory source = m_options.previewSource;
+    if (!source) {
+        auto simulated = std::dynamic_pointer_cast<SimulatedBus>(m_bus);
+        source = simulated ? SimulatedSourceFactory(simulated) : V4l2SourceFactory();
+    }
+    // Beside the panel, which keeps the room it needs; the picture takes the rest.
+    m_preview = new PreviewPane(std::move(source), this);
+    m_preview->hide();
+    m_preview->SetCamera(SelectedPath());
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_pCamControl, 2);
+    row->addWidget(m_preview, 3);
+    m_ui->panelArea->addLayout(row);
+    const bool shown =
+        QSettings(kSettingsOrganization, kSettingsApplication).value(kPreviewKey, false).toBool();
+    m_ui->btnPreview->setChecked(shown);
+    m_preview->setVisible(shown);
+    connect(m_ui->btnPreview, &QPushButton::toggled, this, &CKamvioDlg::ShowPreview);
+}
+
+void CKamvioDlg::ShowPreview(bool shown) {
+    if (shown == m_preview->isVisible()) return;
+    QSettings(kSettingsOrganization, kSettingsApplication).setValue(kPreviewKey, shown);
+    // The window grows by the pane and gives the room back when it goes.
+    const int room = m_preview->sizeHint().width() + m_ui->mainLayout->spacing();
+    m_preview->setVisible(shown);
+    m_ui->mainLayout->activate();  // the window's smallest size without the pane, at once
+    if (!isMaximized() && !isFullScreen()) {
+        resize(std::max(width() + (shown ? room : -room), minimumSizeHint().width()), height());
+    }
+}
+
+QPushButton* CKamvioDlg::PreviewButton() const {
+    return m_ui->btnPreview;
 }
 
 void CKamvioDlg::ReloadPresets() {
@@ -309,6 +349,8 @@ void CKamvioDlg::ExplainControls() {
                                  "list and by kamvio-ctl list.")},
         {m_checkRestore, tr("Writes these settings to the camera again whenever it is plugged "
                             "in.")},
+        {m_ui->btnPreview, tr("Shows the camera's picture beside the controls, to set it by "
+                              "eye.")},
     };
     for (const auto& [widget, text] : help) SetHelp(widget, text);
 }
@@ -350,12 +392,13 @@ void CKamvioDlg::hideEvent(QHideEvent* e) {
 void CKamvioDlg::SetTabOrder() {
     // The window's reading order: the top row, the camera's row, the panel (its left column,
     // its right column, the register console), the restore box; then round to the list.
-    std::vector<QWidget*> order = {m_comboCamera,      m_ui->btnSaveProfile, m_ui->btnApplyProfile,
-                                   m_ui->btnProfiles,  m_ui->btnReadCamera,  m_ui->btnExit,
-                                   m_ui->btnNameCamera};
-    for (QWidget* w = m_pCamControl->nextInFocusChain(); w != m_pCamControl;
-         w = w->nextInFocusChain()) {
-        if (m_pCamControl->isAncestorOf(w)) order.push_back(w);
+    std::vector<QWidget*> order = {m_comboCamera,       m_ui->btnSaveProfile, m_ui->btnApplyProfile,
+                                   m_ui->btnProfiles,   m_ui->btnReadCamera,  m_ui->btnExit,
+                                   m_ui->btnNameCamera, m_ui->btnPreview};
+    for (QWidget* area : {static_cast<QWidget*>(m_pCamControl), static_cast<QWidget*>(m_preview)}) {
+        for (QWidget* w = area->nextInFocusChain(); w != area; w = w->nextInFocusChain()) {
+            if (area->isAncestorOf(w)) order.push_back(w);
+        }
     }
     order.push_back(m_checkRestore);
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
@@ -708,6 +751,7 @@ void CKamvioDlg::ShowCameraNames() {
     }
     m_ui->labelCameraInfo->setText(CameraInfoText());
     m_ui->btnNameCamera->setEnabled(!SelectedIdentity().empty());
+    if (m_preview) m_preview->SetCamera(SelectedPath());
 }
 
 QString CKamvioDlg::CameraInfoText() const {

@@ -24,6 +24,7 @@
 #include "panel/model/kept_settings.h"
 #include "panel/model/readback.h"
 #include "platform/hid_bus.h"
+#include "preview/frame_source.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +40,7 @@ class CKamvioDlg;
 namespace kamvio {
 
 class CDlgCamControl;
+class PreviewPane;
 class StatusLine;
 
 inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
@@ -55,6 +57,9 @@ public:
         // A camera that is chosen (at start, by the user, or plugged into an empty list) has
         // its settings read back into the panel.
         bool readBackOnChoice = true;
+        // Where the preview's pictures come from; empty: the simulated camera's picture on
+        // the simulated bus, else the camera's video node.
+        FrameSourceFactory previewSource = nullptr;
     };
 
     CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
@@ -120,6 +125,9 @@ public:
     QPlainTextEdit* LogView() const { return m_editLog; }
     // "Restore these settings when this camera is plugged in".
     QCheckBox* RestoreBox() const { return m_checkRestore; }
+    // The camera's picture beside the panel, and the button that shows it (remembered).
+    PreviewPane* Preview() const { return m_preview; }
+    QPushButton* PreviewButton() const;
     // What the selected camera holds as far as the program has seen it; null with no camera.
     const CameraState* SelectedState() const;
 
@@ -154,6 +162,8 @@ private:
     void SetTabOrder();
     void ExplainControls();
     void SetUpPresets();
+    void SetUpPreview();
+    void ShowPreview(bool shown);
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();
@@ -210,7 +220,8 @@ private:
     // Kept settings, per camera identity (serial number or USB port).
     std::string SelectedIdentity() const;
     void UpdateRestoreBox();
-    // The list's entries ("Camera N", then the name given) and the camera's row.
+    // The list's entries ("Camera N", then the name given) and the camera's row; the preview
+    // follows the selected camera.
     void ShowCameraNames();
     void OnRestoreBoxClicked(bool checked);
     void KeepSelected(const std::string& identity);
@@ -222,6 +233,7 @@ private:
     bool RestoreRemembered(const std::string& identity);
 
     CDlgCamControl* m_pCamControl = nullptr;
+    PreviewPane* m_preview = nullptr;
     int m_nCameraCount = -1;
     std::unique_ptr<TransferWorker> m_pTransferThread;
     TransferMode m_nTransferMode = XFER_OPEN_ONLY;

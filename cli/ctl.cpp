@@ -437,7 +437,8 @@ int Session::List() {
                   << Hex4(cameras[i].productId) << "\", " << JsonDeviceText("path", cameras[i].path)
                   << ", " << JsonDeviceText("serial", cameras[i].serial) << ", "
                   << JsonDeviceText("port", cameras[i].port) << ", "
-                  << JsonDeviceText("name", names.NameOf(CameraIdentity(cameras[i]))) << "}";
+                  << JsonDeviceText("name", names.NameOf(CameraIdentity(cameras[i]))) << ", "
+                  << JsonDeviceText("video", m_bus->VideoNodeOf(cameras[i].path)) << "}";
         }
         m_out << "]\n";
         return CTL_OK;
@@ -449,6 +450,9 @@ int Session::List() {
         if (!identity.empty()) m_out << "  " << ShownDeviceText(identity);
         if (const std::string name = names.NameOf(identity); !name.empty()) {
             m_out << "  \"" << name << "\"";
+        }
+        if (const std::string video = m_bus->VideoNodeOf(cameras[i].path); !video.empty()) {
+            m_out << "  video " << ShownDeviceText(video);
         }
         m_out << "\n";
     }

@@ -15,7 +15,8 @@ constexpr CommandDoc kCommands[] = {
     {"list", "",
      QT_TRANSLATE_NOOP("KamvioCtl",
                        "the attached cameras: index, vendor:product, device path,\n"
-                       "serial number or USB port, and the name given in the window")},
+                       "serial number or USB port, the name given in the window,\n"
+                       "and the video device that shows the camera's picture")},
     {"read", "REG [-n COUNT]",
      QT_TRANSLATE_NOOP("KamvioCtl", "read COUNT bytes (default 1) from register REG")},
     {"write", "REG BYTE...",

@@ -88,6 +88,10 @@ public:
     virtual HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) = 0;
     virtual void Unlock(HidHandle handle) = 0;
 
+    // The video node that shows the picture of the camera at `path` ("/dev/video0"), or
+    // empty when it has none. May open video nodes for a moment: not for the GUI thread.
+    virtual std::string VideoNodeOf(const std::string& /*path*/) { return {}; }
+
 signals:
     // Something was plugged or unplugged; always delivered on the GUI thread.
     void DevicesChanged();

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/v4l2_capture.h"
+
 namespace kamvio {
 
 namespace {
@@ -150,6 +152,42 @@ std::vector<HidInterfaceInfo> HidrawBus::Enumerate() {
     }
     udev_enumerate_unref(enumerate);
     return found;
+}
+
+std::string VideoCaptureNode(const std::string& hidSyspath) {
+    udev* context = udev_new();
+    if (!context) return {};
+    std::vector<std::string> nodes;
+    udev_device* device = udev_device_new_from_syspath(context, hidSyspath.c_str());
+    // The parent belongs to its child: it is not unreferenced on its own.
+    udev_device* usb =
+        device ? udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")
+               : nullptr;
+    udev_enumerate* enumerate = usb ? udev_enumerate_new(context) : nullptr;
+    if (enumerate) {
+        udev_enumerate_add_match_parent(enumerate, usb);
+        udev_enumerate_add_match_subsystem(enumerate, "video4linux");
+        udev_enumerate_scan_devices(enumerate);
+        udev_list_entry* entry;
+        udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {
+            udev_device* video =
+                udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
+            if (!video) continue;
+            if (const char* node = udev_device_get_devnode(video)) nodes.emplace_back(node);
+            udev_device_unref(video);
+        }
+        udev_enumerate_unref(enumerate);
+    }
+    if (device) udev_device_unref(device);
+    udev_unref(context);
+    // video0 before video1 before video10: a UVC camera's picture node comes first.
+    std::sort(nodes.begin(), nodes.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string& node : nodes) {
+        if (IsVideoCaptureNode(node)) return node;
+    }
+    return {};
 }
 
 HidOpenResult HidrawBus::Open(const std::string& path) {

@@ -22,6 +22,12 @@ struct HidIds {
 // (bus, vendor, product). Returns nothing for any malformed value.
 std::optional<HidIds> ParseHidId(std::string_view value);
 
+// The video node that shows the picture of the USB camera whose HID interface is at
+// `hidSyspath` ("/dev/video0"): the first node of its USB device that captures pictures.
+// Empty when the device has none (no USB parent, no video function, or not readable).
+// Safe on any thread: it makes its own udev context.
+std::string VideoCaptureNode(const std::string& hidSyspath);
+
 class HidrawBus : public HidBus {
     Q_OBJECT
 public:
@@ -36,6 +42,7 @@ public:
     // flock(LOCK_EX) on the opened node: advisory, and honoured by every program of ours.
     HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) override;
     void Unlock(HidHandle handle) override;
+    std::string VideoNodeOf(const std::string& path) override { return VideoCaptureNode(path); }
 
 private:
     void OnMonitorReadable();

@@ -108,6 +108,14 @@ std::string SimulatedBus::PathOf(int k) const {
     return "simulated:hid-" + std::to_string(k);
 }
 
+int SimulatedBus::NumberOf(const std::string& path) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& device : m_interfaces) {
+        if (PathOf(device->k) == path) return device->k;
+    }
+    return 0;
+}
+
 std::shared_ptr<SimulatedBus::Interface> SimulatedBus::InterfaceOf(int k) const {
     if (k < 1 || k > static_cast<int>(m_interfaces.size())) return nullptr;
     return m_interfaces[static_cast<std::size_t>(k - 1)];
@@ -134,6 +142,12 @@ std::uint8_t SimulatedBus::Register(int k, std::uint8_t address) const {
     std::lock_guard lock(m_mutex);
     auto device = InterfaceOf(k);
     return device ? device->registers[address] : 0;
+}
+
+std::array<std::uint8_t, SimulatedBus::kRegisterCount> SimulatedBus::Registers(int k) const {
+    std::lock_guard lock(m_mutex);
+    auto device = InterfaceOf(k);
+    return device ? device->registers : std::array<std::uint8_t, kRegisterCount>{};
 }
 
 void SimulatedBus::SetRegister(int k, std::uint8_t address, std::uint8_t value) {

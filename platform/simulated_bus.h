@@ -48,6 +48,8 @@ public:
     void Unplug(int k);
     bool IsPlugged(int k) const;
     std::string PathOf(int k) const;
+    // The number K of the interface at `path`, or 0 when none was plugged there.
+    int NumberOf(const std::string& path) const;
 
     void SetFaults(int k, const SimFaults& faults);
     // Wakes every transfer held by blockTransfers; later ones block again while it is set.
@@ -56,6 +58,8 @@ public:
     int BlockedCount() const;
 
     std::uint8_t Register(int k, std::uint8_t address) const;
+    // All of camera K's registers at one moment (zeros for a camera never plugged).
+    std::array<std::uint8_t, kRegisterCount> Registers(int k) const;
     void SetRegister(int k, std::uint8_t address, std::uint8_t value);
     // Sets a register in every camera plugged so far: a state to start from, which the
     // camera's "Default" command returns to.

@@ -347,14 +347,36 @@ TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
     EXPECT_EQ(Ctl({"list"}, bus).out,
               "1  04b4:01d1  simulated:hid-2  serial KAMSIM0002\n"
               "2  04b4:00d0  simulated:hid-3  serial KAMSIM0003\n");
-    EXPECT_EQ(
-        Ctl({"list", "--json"}, bus).out,
-        "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
-        "\"simulated:hid-2\", \"serial\": \"KAMSIM0002\", \"port\": \"\", \"name\": \"\"}, "
-        "{\"index\": 2, \"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": "
-        "\"simulated:hid-3\", \"serial\": \"KAMSIM0003\", \"port\": \"\", \"name\": \"\"}]\n");
+    EXPECT_EQ(Ctl({"list", "--json"}, bus).out,
+              "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"01d1\", \"path\": "
+              "\"simulated:hid-2\", \"serial\": \"KAMSIM0002\", \"port\": \"\", \"name\": \"\", "
+              "\"video\": \"\"}, "
+              "{\"index\": 2, \"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": "
+              "\"simulated:hid-3\", \"serial\": \"KAMSIM0003\", \"port\": \"\", \"name\": \"\", "
+              "\"video\": \"\"}]\n");
     const CtlRun second = Ctl({"--camera=2", "set", "gamma", "3"}, bus);
     EXPECT_EQ(second.trace, std::vector<std::string>{WriteLine(3, 0x45, 3)});
+}
+
+// A camera whose USB device has a picture: its video node follows it in the list.
+TEST(CliTest, ListsTheVideoNodeOfACameraThatHasOne) {
+    struct BusWithVideo : SimulatedBus {
+        std::string VideoNodeOf(const std::string& path) override {
+            return path == PathOf(2) ? "/dev/video4" : "";
+        }
+    };
+    auto bus = std::make_shared<BusWithVideo>();
+    bus->Plug(kVendor, kProduct);
+    bus->Plug(kVendor, kProduct);
+    EXPECT_EQ(Ctl({"list"}, bus).out,
+              "1  04b4:00d0  simulated:hid-1  serial KAMSIM0001\n"
+              "2  04b4:00d0  simulated:hid-2  serial KAMSIM0002  video /dev/video4\n");
+    const QJsonArray cameras =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Ctl({"--json", "list"}, bus).out))
+            .array();
+    ASSERT_EQ(cameras.size(), 2);
+    EXPECT_EQ(cameras.at(0).toObject().value("video").toString(), "");
+    EXPECT_EQ(cameras.at(1).toObject().value("video").toString(), "/dev/video4");
 }
 
 TEST(CliTest, HelpNamesEverySettingAndVersionIsTheProgramsOwn) {

@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheReadingOrder) {
     // console, the restore box.
     const QString expected =
         "m_comboCamera btnSaveProfile btnApplyProfile btnProfiles btnReadCamera btnExit "
-        "btnNameCamera "
+        "btnNameCamera btnPreview "
         "btnAwb btnAtw btnWbManual btnPush "
         "btnExpAuto btnShutPri btnExpManual m_btnNormal m_btnDeblur "
         "m_sliderExpComp m_sliderExpCompValue m_sliderGain m_sliderGainValue "

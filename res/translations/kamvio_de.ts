@@ -250,6 +250,10 @@
         <source>&amp;Name this camera...</source>
         <translation>Kamera be&amp;nennen...</translation>
     </message>
+    <message>
+        <source>&amp;Preview</source>
+        <translation>&amp;Vorschau</translation>
+    </message>
 </context>
 <context>
     <name>ControlHelp</name>
@@ -754,18 +758,20 @@ keine Datei ist, ist eine Voreinstellung des Profilordners</translation>
         <translation>Kameranamen: %1</translation>
     </message>
     <message>
-        <source>the attached cameras: index, vendor:product, device path,
-serial number or USB port, and the name given in the window</source>
-        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad,
-Seriennummer oder USB-Anschluss und der im Fenster vergebene Name</translation>
-    </message>
-    <message>
         <source>apply takes one profile file or preset: apply FILE|PRESET</source>
         <translation>apply nimmt eine Profildatei oder Voreinstellung: apply FILE|PRESET</translation>
     </message>
     <message>
         <source>%1: no such profile file here, and no preset of that name</source>
         <translation>%1: keine solche Profildatei hier und keine Voreinstellung dieses Namens</translation>
+    </message>
+    <message>
+        <source>the attached cameras: index, vendor:product, device path,
+serial number or USB port, the name given in the window,
+and the video device that shows the camera&apos;s picture</source>
+        <translation>die angeschlossenen Kameras: Nummer, Hersteller:Produkt, Gerätepfad,
+Seriennummer oder USB-Anschluss, der im Fenster vergebene Name
+und das Videogerät, das das Bild der Kamera zeigt</translation>
     </message>
 </context>
 <context>
@@ -1145,6 +1151,69 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>A name for %1 (empty for none):</source>
         <translation>Ein Name für %1 (leer für keinen):</translation>
+    </message>
+    <message>
+        <source>Shows the camera&apos;s picture beside the controls, to set it by eye.</source>
+        <translation>Zeigt das Bild der Kamera neben den Reglern, um es nach Augenmaß einzustellen.</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::PreviewPane</name>
+    <message>
+        <source>Re&amp;try</source>
+        <translation>&amp;Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Si&amp;ze:</source>
+        <translation>&amp;Größe:</translation>
+    </message>
+    <message>
+        <source>The selected camera&apos;s picture, as it comes.</source>
+        <translation>Das Bild der gewählten Kamera, so wie es kommt.</translation>
+    </message>
+    <message>
+        <source>The picture size to stream; the camera offers these.</source>
+        <translation>Die Bildgröße, in der gestreamt wird; die Kamera bietet diese an.</translation>
+    </message>
+    <message>
+        <source>Tries to show the camera&apos;s picture again.</source>
+        <translation>Versucht erneut, das Bild der Kamera zu zeigen.</translation>
+    </message>
+    <message>
+        <source>Camera picture</source>
+        <translation>Kamerabild</translation>
+    </message>
+    <message>
+        <source>Picture size</source>
+        <translation>Bildgröße</translation>
+    </message>
+    <message>
+        <source>No camera is selected.</source>
+        <translation>Keine Kamera ist gewählt.</translation>
+    </message>
+    <message>
+        <source>Opening the camera&apos;s picture...</source>
+        <translation>Das Bild der Kamera wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>This camera has no video device: there is no picture to show.</source>
+        <translation>Diese Kamera hat kein Videogerät: Es gibt kein Bild zu zeigen.</translation>
+    </message>
+    <message>
+        <source>Another program is showing this camera&apos;s picture. Close it, then retry.</source>
+        <translation>Ein anderes Programm zeigt das Bild dieser Kamera. Schließen Sie es und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The camera went away: there is no picture.</source>
+        <translation>Die Kamera ist nicht mehr da: Es gibt kein Bild.</translation>
+    </message>
+    <message>
+        <source>The picture cannot be shown: %1</source>
+        <translation>Das Bild kann nicht gezeigt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1  ·  %2 %3  ·  %4 frames/s</source>
+        <translation>%1  ·  %2 %3  ·  %4 Bilder/s</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,111 @@
+#include "preview/frame_source.h"
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/hidraw_bus.h"
+#include "platform/simulated_bus.h"
+#include "preview/frame_convert.h"
+#include "preview/simulated_picture.h"
+
+namespace kamvio {
+
+namespace {
+
+class V4l2Source : public FrameSource {
+public:
+    explicit V4l2Source(std::string node) : m_node(std::move(node)) {}
+
+    std::string Name() const override { return m_node; }
+    VideoStatus Open() override { return m_capture.Open(m_node); }
+    std::vector<VideoFormat> Formats() override { return m_capture.Formats(); }
+    VideoStatus Start(const VideoFormat& format) override { return m_capture.Start(format); }
+    VideoFormat Current() const override { return m_capture.Current(); }
+
+    VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture,
+                            QString& why) override {
+        return m_capture.NextFrame(timeout, [&](const VideoFrame& frame) {
+            ConvertedFrame converted = ConvertFrame(frame);
+            picture = std::move(converted.image);
+            why = std::move(converted.error);
+        });
+    }
+
+private:
+    std::string m_node;
+    V4l2Capture m_capture;
+};
+
+class SimulatedSource : public FrameSource {
+public:
+    SimulatedSource(std::shared_ptr<SimulatedBus> bus, int k) : m_bus(std::move(bus)), m_k(k) {}
+
+    std::string Name() const override { return "simulated picture"; }
+    VideoStatus Open() override { return Present(); }
+    std::vector<VideoFormat> Formats() override {
+        return {{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}, {kFourccYuyv, 320, 240}};
+    }
+    VideoStatus Start(const VideoFormat& format) override {
+        m_current = format;
+        m_next = std::chrono::steady_clock::now();
+        return Present();
+    }
+    VideoFormat Current() const override { return m_current; }
+
+    VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture, QString&) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_next > now + timeout) {
+            std::this_thread::sleep_for(timeout);
+            return VideoStatus::Failure("no picture came in time", ETIMEDOUT);
+        }
+        std::this_thread::sleep_until(m_next);
+        // Thirty a second, without catching up on frames missed while the thread was busy.
+        m_next = std::max(m_next + kFrameTime, std::chrono::steady_clock::now());
+        if (VideoStatus present = Present(); !present) return present;
+        picture =
+            SimulatedPicture(m_bus->Registers(m_k), m_current.width, m_current.height, m_frame++);
+        return VideoStatus::Success();
+    }
+
+private:
+    static constexpr std::chrono::microseconds kFrameTime{33333};
+
+    VideoStatus Present() const {
+        if (m_bus->IsPlugged(m_k)) return VideoStatus::Success();
+        return VideoStatus::Failure("the camera is gone", ENODEV);
+    }
+
+    std::shared_ptr<SimulatedBus> m_bus;
+    int m_k;
+    VideoFormat m_current;
+    std::uint32_t m_frame = 0;
+    std::chrono::steady_clock::time_point m_next;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> MakeV4l2Source(const std::string& node) {
+    return std::make_unique<V4l2Source>(node);
+}
+
+std::unique_ptr<FrameSource> MakeSimulatedSource(std::shared_ptr<SimulatedBus> bus, int k) {
+    return std::make_unique<SimulatedSource>(std::move(bus), k);
+}
+
+FrameSourceFactory V4l2SourceFactory() {
+    return [](const std::string& camera) -> std::unique_ptr<FrameSource> {
+        const std::string node = VideoCaptureNode(camera);
+        if (node.empty()) return nullptr;
+        return MakeV4l2Source(node);
+    };
+}
+
+FrameSourceFactory SimulatedSourceFactory(std::shared_ptr<SimulatedBus> bus) {
+    return [bus = std::move(bus)](const std::string& camera) -> std::unique_ptr<FrameSource> {
+        const int k = bus->NumberOf(camera);
+        if (k == 0) return nullptr;
+        return MakeSimulatedSource(bus, k);
+    };
+}
+
+}  // namespace kamvio

@@ -1,0 +1,48 @@
+// Where the preview's pictures come from: a camera's V4L2 node, or the simulated camera's
+// drawn picture. A source lives on the preview's thread and is used by it alone.
+#pragma once
+
+#include <QImage>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/v4l2_capture.h"
+
+namespace kamvio {
+
+class SimulatedBus;
+
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // What it shows, for people: "/dev/video2", "simulated picture".
+    virtual std::string Name() const = 0;
+    virtual VideoStatus Open() = 0;
+    virtual std::vector<VideoFormat> Formats() = 0;
+    virtual VideoStatus Start(const VideoFormat& format) = 0;
+    virtual VideoFormat Current() const = 0;
+    // Waits up to `timeout` for the next picture (ETIMEDOUT when none came). A frame that
+    // does not convert is not a failure of the stream: `picture` stays null and
+    // `why` says why.
+    virtual VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture,
+                                    QString& why) = 0;
+};
+
+// The source for a camera (its path on the HID bus), or null when it has no picture.
+using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const std::string& camera)>;
+
+// A camera's video node through V4L2.
+std::unique_ptr<FrameSource> MakeV4l2Source(const std::string& node);
+// The simulated camera's picture at 30 frames a second, following its registers.
+std::unique_ptr<FrameSource> MakeSimulatedSource(std::shared_ptr<SimulatedBus> bus, int k);
+
+// The factories of the two buses: the video node of the camera's USB device, or the
+// simulated picture of the simulated camera at that path.
+FrameSourceFactory V4l2SourceFactory();
+FrameSourceFactory SimulatedSourceFactory(std::shared_ptr<SimulatedBus> bus);
+
+}  // namespace kamvio

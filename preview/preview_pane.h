@@ -1,0 +1,82 @@
+// The preview pane beside the panel: the selected camera's picture, scaled with its aspect
+// kept, its size and frame rate under it, and a choice of the sizes the camera offers.
+// The pictures come from a PreviewWorker; the pane draws the newest one when told it
+// waits. What stops the picture (another program streaming, an unplug, a failure) is said
+// in the pane, with a button to try again; there is no box.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "preview/preview_worker.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace kamvio {
+
+class PreviewPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewPane(FrameSourceFactory factory, QWidget* parent = nullptr);
+    ~PreviewPane() override;
+
+    // The camera whose picture is shown (its HID path; empty for none).
+    void SetCamera(const std::string& camera);
+
+    PreviewState State() const { return m_state; }
+    // What the pane says instead of a picture (empty while pictures come).
+    QString Message() const;
+    // Under the picture: where it comes from, its size and format, the frame rate.
+    QString Caption() const;
+    QImage Picture() const { return m_picture; }
+    VideoFormat Format() const { return m_report.current; }
+    std::uint64_t PicturesShown() const { return m_shown; }
+    std::uint64_t PicturesDropped() const;
+    QComboBox* SizeList() const { return m_sizes; }
+    QPushButton* RetryButton() const { return m_retry; }
+
+signals:
+    void StateChanged(kamvio::PreviewState state);
+    void PictureShown();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    class PictureView;
+    void Start();
+    void OnReport(const PreviewReport& report);
+    void OnPictureWaiting();
+    void OnSizeChosen(int index);
+    void ShowReport();
+    void UpdateCaption();
+
+    FrameSourceFactory m_factory;
+    std::unique_ptr<PreviewWorker> m_worker;  // made when the pane is first shown
+    std::string m_camera;
+    VideoFormat m_wanted;  // the size the user chose, used where the camera offers it
+    PreviewState m_state = PreviewState::Off;
+    PreviewReport m_report;
+    QImage m_picture;
+    std::uint64_t m_shown = 0;
+    std::deque<qint64> m_shownAt;  // when the pictures of the last second were shown
+    QElapsedTimer m_clock;
+    QTimer m_rateTimer;
+    PictureView* m_view = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_retry = nullptr;
+    QLabel* m_caption = nullptr;
+    QComboBox* m_sizes = nullptr;
+};
+
+}  // namespace kamvio

@@ -1,0 +1,230 @@
+#include "preview/preview_worker.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace kamvio {
+
+namespace {
+
+constexpr std::chrono::milliseconds kFrameWait{50};  // how soon a new wish is seen
+constexpr std::chrono::seconds kEndBound{2};
+// A stream whose pictures all fail to convert for this long is given up, with the reason.
+constexpr int kBadPicturesInARow = 60;
+
+struct Wish {
+    std::uint64_t number = 0;
+    bool shown = false;
+    std::string camera;
+    VideoFormat format;
+};
+
+PreviewState StateOfFailure(const VideoStatus& status) {
+    if (status.error == EBUSY) return PreviewState::Busy;
+    if (status.error == ENODEV || status.error == ENOENT || status.error == EIO ||
+        status.error == ENXIO) {
+        return PreviewState::Gone;
+    }
+    return PreviewState::Failed;
+}
+
+}  // namespace
+
+struct PreviewWorker::Shared {
+    FrameSourceFactory factory;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::condition_variable ended;
+    // Guarded by mutex:
+    ReportSink report;
+    PictureSink picture;
+    Wish wish;
+    bool quit = false;
+    bool finished = false;
+    QSize pictureSize{320, 240};
+    QImage newest;
+    bool noticeQueued = false;
+    std::uint64_t dropped = 0;
+    std::uint64_t made = 0;
+
+    void Report(PreviewReport report) {
+        std::lock_guard lock(mutex);
+        if (this->report) this->report(std::move(report));
+    }
+};
+
+VideoFormat ChooseFormat(const std::vector<VideoFormat>& offered, const VideoFormat& wanted) {
+    if (offered.empty()) return {};
+    if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) return wanted;
+    // Offered largest first: the first at or below 640x480 is the one.
+    for (const VideoFormat& format : offered) {
+        if (static_cast<long>(format.width) * format.height <= 640L * 480) return format;
+    }
+    return offered.back();
+}
+
+PreviewWorker::PreviewWorker(FrameSourceFactory factory, ReportSink report, PictureSink picture)
+    : m_shared(std::make_shared<Shared>()) {
+    m_shared->factory = std::move(factory);
+    m_shared->report = std::move(report);
+    m_shared->picture = std::move(picture);
+    std::thread(Run, m_shared).detach();
+}
+
+PreviewWorker::~PreviewWorker() {
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->report = nullptr;
+    m_shared->picture = nullptr;
+    m_shared->quit = true;
+    m_shared->changed.notify_all();
+    // The thread holds its own share of the state: if it is still in the driver after the
+    // bound, it finishes later without touching anything of ours.
+    m_shared->ended.wait_for(lock, kEndBound, [&] { return m_shared->finished; });
+}
+
+void PreviewWorker::Show(const std::string& camera, const VideoFormat& format) {
+    std::lock_guard lock(m_shared->mutex);
+    Wish& wish = m_shared->wish;
+    wish = {wish.number + 1, true, camera, format};
+    m_shared->changed.notify_all();
+}
+
+void PreviewWorker::Retry() {
+    std::lock_guard lock(m_shared->mutex);
+    ++m_shared->wish.number;
+    m_shared->changed.notify_all();
+}
+
+void PreviewWorker::Hide() {
+    std::lock_guard lock(m_shared->mutex);
+    Wish& wish = m_shared->wish;
+    wish = {wish.number + 1, false, {}, {}};
+    m_shared->changed.notify_all();
+}
+
+void PreviewWorker::SetPictureSize(QSize size) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->pictureSize = size.expandedTo(QSize(1, 1));
+}
+
+QImage PreviewWorker::TakePicture() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->noticeQueued = false;
+    return std::exchange(m_shared->newest, QImage());
+}
+
+std::uint64_t PreviewWorker::PicturesDropped() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->dropped;
+}
+
+std::uint64_t PreviewWorker::PicturesMade() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->made;
+}
+
+void PreviewWorker::Run(std::shared_ptr<Shared> shared) {
+    std::unique_ptr<FrameSource> source;
+    std::uint64_t seen = 0;
+    int badInARow = 0;
+    PreviewReport streaming;
+    for (;;) {
+        Wish wish;
+        QSize pictureSize;
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(lock, [&] {
+                return shared->quit || shared->wish.number != seen || source != nullptr;
+            });
+            if (shared->quit) break;
+            wish = shared->wish;
+            pictureSize = shared->pictureSize;
+        }
+        if (wish.number != seen) {
+            seen = wish.number;
+            source.reset();
+            badInARow = 0;
+            PreviewReport report;
+            report.camera = wish.camera;
+            if (!wish.shown || wish.camera.empty()) {
+                report.state = wish.shown ? PreviewState::NoCamera : PreviewState::Off;
+                shared->Report(std::move(report));
+                continue;
+            }
+            report.state = PreviewState::Starting;
+            shared->Report(report);
+            source = shared->factory(wish.camera);
+            if (!source) {
+                report.state = PreviewState::NoVideo;
+                shared->Report(std::move(report));
+                continue;
+            }
+            report.source = source->Name();
+            VideoStatus status = source->Open();
+            if (status) {
+                report.formats = source->Formats();
+                const VideoFormat format = ChooseFormat(report.formats, wish.format);
+                status = format.width > 0
+                             ? source->Start(format)
+                             : VideoStatus::Failure(
+                                   "the camera offers no picture format that can be shown", EINVAL);
+            }
+            if (!status) {
+                source.reset();
+                report.state = StateOfFailure(status);
+                report.reason = status.reason;
+                report.error = status.error;
+                shared->Report(std::move(report));
+                continue;
+            }
+            report.state = PreviewState::Streaming;
+            report.current = source->Current();
+            streaming = report;
+            shared->Report(std::move(report));
+            continue;
+        }
+
+        QImage picture;
+        QString why;
+        const VideoStatus status = source->NextPicture(kFrameWait, picture, why);
+        if (!status) {
+            if (status.error == ETIMEDOUT) continue;
+            source.reset();
+            PreviewReport report = streaming;
+            report.state = StateOfFailure(status);
+            report.reason = status.reason;
+            report.error = status.error;
+            shared->Report(std::move(report));
+            continue;
+        }
+        if (picture.isNull()) {
+            if (++badInARow < kBadPicturesInARow) continue;
+            source.reset();
+            PreviewReport report = streaming;
+            report.state = PreviewState::Failed;
+            report.reason = why.toStdString();
+            report.error = EBADMSG;
+            shared->Report(std::move(report));
+            continue;
+        }
+        badInARow = 0;
+        if (picture.width() > pictureSize.width() || picture.height() > pictureSize.height()) {
+            picture = picture.scaled(pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        }
+        std::lock_guard lock(shared->mutex);
+        if (!shared->newest.isNull()) ++shared->dropped;
+        ++shared->made;
+        shared->newest = std::move(picture);
+        if (!shared->noticeQueued && shared->picture) {
+            shared->noticeQueued = true;
+            shared->picture();
+        }
+    }
+    source.reset();  // may take a while in the driver: not under the lock
+    std::lock_guard lock(shared->mutex);
+    shared->finished = true;
+    shared->ended.notify_all();
+}
+
+}  // namespace kamvio
