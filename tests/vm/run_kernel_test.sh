@@ -5,9 +5,11 @@
 #   run_kernel_test.sh GUEST KERNEL_ROOT udev UDEV_ROOT RULE_FILE...
 #   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL CONTRACT UDEV_ROOT RULE
 #                      [REPLUGS]
+#   run_kernel_test.sh GUEST KERNEL_ROOT vivid
 # In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
 # the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS, and
-# KAMVIO_CTL and the backends' CONTRACT suite are run against it, with udev and the rule.
+# KAMVIO_CTL and the backends' CONTRACT suite are run against it, with udev and the rule; in
+# vivid mode the kernel's test camera gives one capture node for the preview's reader.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
@@ -74,6 +76,17 @@ if [ "$mode" = usb ]; then
         drivers/usb/core/usbcore.ko drivers/hid/usbhid/usbhid.ko fs/configfs/configfs.ko
         drivers/usb/gadget/udc/udc-core.ko drivers/usb/gadget/libcomposite.ko
         drivers/usb/gadget/function/usb_f_fs.ko drivers/usb/gadget/udc/dummy_hcd.ko"
+elif [ "$mode" = vivid ]; then
+    # vivid and what it needs, each after the modules it depends on.
+    wanted="drivers/media/mc/mc.ko drivers/media/v4l2-core/videodev.ko
+        drivers/media/common/videobuf2/videobuf2-common.ko
+        drivers/media/common/videobuf2/videobuf2-v4l2.ko
+        drivers/media/common/videobuf2/videobuf2-memops.ko
+        drivers/media/common/videobuf2/videobuf2-vmalloc.ko
+        drivers/media/common/videobuf2/videobuf2-dma-contig.ko
+        drivers/media/v4l2-core/v4l2-dv-timings.ko drivers/media/common/v4l2-tpg/v4l2-tpg.ko
+        drivers/media/rc/rc-core.ko drivers/media/cec/core/cec.ko
+        drivers/media/test-drivers/vivid/vivid.ko"
 else
     wanted="drivers/hid/hid.ko drivers/hid/hid-generic.ko"
     if [ "$mode" = set-report ]; then
@@ -94,6 +107,8 @@ for module in $wanted; do
     [ "$name" = usbhid.ko ] && [ "$mode" = set-report ] && args="quirks=0x04b4:0x00d0:0x00040000"
     # Two host controllers, each with a gadget controller: two cameras on two ports.
     [ "$name" = dummy_hcd.ko ] && args="num=2"
+    # One webcam-like capture node with a progressive YUYV picture, nothing else.
+    [ "$name" = vivid.ko ] && args="n_devs=1 node_types=0x1 num_inputs=1 input_types=0"
     load="$load
 insmod /modules/$name $args"
 done
