@@ -5,9 +5,18 @@
 // seconds, only to keep them building and working.
 #include <benchmark/benchmark.h>
 
+// jpeglib.h uses size_t and FILE without including their headers.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -21,6 +30,9 @@
 #include "panel/dlg_cam_control.h"
 #include "panel/model/readback.h"
 #include "platform/simulated_bus.h"
+#include "preview/frame_convert.h"
+#include "preview/preview_pane.h"
+#include "preview/simulated_picture.h"
 
 namespace kamvio {
 namespace {
@@ -111,6 +123,34 @@ struct Rig {
 
 double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// A JPEG of `image` as a camera's MJPEG frame: baseline, quality 85, 4:2:0.
+std::vector<std::uint8_t> EncodeJpegForBench(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(out, out + size);
+    std::free(out);
+    return bytes;
 }
 
 // Writes exactly as a slider notification makes them, end to end, against the same
@@ -220,6 +260,101 @@ void BM_DragResponsiveness(benchmark::State& state) {
     }
 }
 
+// The preview's work per frame: converting a camera's frame (YUYV, or MJPEG decoded),
+// scaling it to a 480x360 pane on the preview's thread, and drawing it there on the GUI
+// thread. Frames are the simulated camera's picture, so the JPEG holds real detail.
+void BM_PreviewFrame(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const bool mjpeg = state.range(2) != 0;
+    SimulatedBus bus;
+    const QImage picture =
+        SimulatedPicture(bus.Registers(bus.Plug(0x04B4, 0x00D0)), width, height, 0);
+    std::vector<std::uint8_t> frame;
+    if (mjpeg) {
+        frame = EncodeJpegForBench(picture);
+    } else {
+        frame.resize(static_cast<std::size_t>(width) * height * 2);
+        for (std::size_t i = 0; i < frame.size(); i += 2) {
+            frame[i] = static_cast<std::uint8_t>(16 + (i / 2) % 220);  // luma
+            frame[i + 1] = 128;                                        // chroma
+        }
+    }
+    const QSize pane(480, 360);
+    QImage target(pane, QImage::Format_RGB32);
+    Clock::duration convert{}, scale{}, draw{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const ConvertedFrame converted =
+            mjpeg ? MjpegToImage(frame.data(), frame.size(), width, height)
+                  : YuyvToImage(frame.data(), frame.size(), width, height, width * 2);
+        const auto convertedAt = Clock::now();
+        const QImage scaled =
+            converted.image.scaled(pane, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const auto scaledAt = Clock::now();
+        {
+            QPainter painter(&target);
+            painter.fillRect(target.rect(), Qt::black);
+            painter.drawImage(QPoint(0, 0), scaled);
+        }
+        const auto drawnAt = Clock::now();
+        convert += convertedAt - start;
+        scale += scaledAt - convertedAt;
+        draw += drawnAt - scaledAt;
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["convert_ms"] = Seconds(convert) / n * 1e3;
+    state.counters["scale_ms"] = Seconds(scale) / n * 1e3;
+    state.counters["gui_draw_ms"] = Seconds(draw) / n * 1e3;
+}
+
+// The 500-notification drag on a 20 ms camera with the preview showing the simulated
+// camera's picture at 30 frames/s (640x480), against the same drag without it in the same
+// run: the longest GUI event, and how soon the last write follows the drag.
+void BM_DragWithPreview(benchmark::State& state) {
+    const int notifications = static_cast<int>(state.range(0));
+    const bool preview = state.range(1) != 0;
+    Rig rig(std::chrono::milliseconds(20));
+    rig.dlg->show();
+    rig.dlg->PreviewButton()->setChecked(preview);
+    auto* slider = static_cast<QAbstractSlider*>(rig.panel->Control(IDC_SLIDER_RED));
+    slider->setEnabled(true);
+    PreviewPane* pane = rig.dlg->Preview();
+    // The preview runs before the drag starts.
+    QElapsedTimer warmUp;
+    warmUp.start();
+    while (preview && pane->PicturesShown() < 5 && warmUp.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    for (auto _ : state) {
+        App()->longest = {};
+        const std::uint64_t shownBefore = pane->PicturesShown();
+        const auto start = Clock::now();
+        for (int i = 0; i < notifications; ++i) {
+            slider->setSliderPosition(i % 256);
+            QCoreApplication::processEvents();
+            // A mouse moves about every 2 ms: the drag lasts about a second.
+            QThread::usleep(2000);
+        }
+        const int finalPosition = slider->sliderPosition();
+        const auto dragEnd = Clock::now();
+        rig.WaitIdle();
+        const auto drained = Clock::now() - dragEnd;
+        state.SetIterationTime(Seconds(drained));
+        state.counters["longest_gui_event_ms"] =
+            std::chrono::duration<double, std::milli>(App()->longest).count();
+        state.counters["drag_end_to_last_write_ms"] = Seconds(drained) * 1e3;
+        state.counters["pictures_shown_per_s"] =
+            static_cast<double>(pane->PicturesShown() - shownBefore) /
+            Seconds(Clock::now() - start);
+        state.counters["pictures_dropped"] = static_cast<double>(pane->PicturesDropped());
+        state.counters["last_write_is_final"] =
+            rig.bus->Register(rig.k, 0x06) == static_cast<std::uint8_t>(finalPosition) ? 1 : 0;
+    }
+    rig.dlg->PreviewButton()->setChecked(false);
+}
+
 // Choosing a camera until the panel shows its state (every setting read back), on a
 // camera taking 1 ms per transfer, next to the same reads made straight on the camera.
 void BM_ReadBack(benchmark::State& state) {
@@ -304,6 +439,9 @@ void BM_StartUp(benchmark::State& state) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     kamvio::TimingApplication app(argc, argv);
+    // What the window remembers (its size, the preview) goes to a folder of the run's own.
+    const QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
     using namespace kamvio;
     const bool smoke = Smoke();
     const int writes = smoke ? 20 : 1000;
@@ -328,6 +466,21 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    for (const auto& [width, height] : {std::pair{640, 480}, std::pair{1280, 720}}) {
+        for (int mjpeg : {0, 1}) {
+            benchmark::RegisterBenchmark(mjpeg ? "PreviewFrame/mjpeg" : "PreviewFrame/yuyv",
+                                         BM_PreviewFrame)
+                ->Args({width, height, mjpeg})
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(smoke ? 0.001 : 1.0);
+        }
+    }
+    benchmark::RegisterBenchmark("DragWithPreview", BM_DragWithPreview)
+        ->Args({smoke ? 10 : 500, 0})
+        ->Args({smoke ? 10 : 500, 1})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(smoke ? 1 : 3);
     benchmark::RegisterBenchmark("ReadBack", BM_ReadBack)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

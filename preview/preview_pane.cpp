@@ -260,10 +260,12 @@ void PreviewPane::UpdateCaption() {
     const qint64 now = m_clock.elapsed();
     while (!m_shownAt.empty() && now - m_shownAt.front() > 1000) m_shownAt.pop_front();
     const VideoFormat& format = m_report.current;
-    m_caption->setText(tr("%1  \u00b7  %2 %3  \u00b7  %4 frames/s")
-                           .arg(QString::fromStdString(m_report.source), SizeText(format),
-                                FormatName(format.fourcc))
-                           .arg(m_shownAt.size()));
+    const QString caption = tr("%1  \u00b7  %2 %3  \u00b7  %4 frames/s")
+                                .arg(QString::fromStdString(m_report.source), SizeText(format),
+                                     FormatName(format.fourcc))
+                                .arg(m_shownAt.size());
+    // A label's new text lays the whole window out again: only when it changed.
+    if (caption != m_caption->text()) m_caption->setText(caption);
 }
 
 }  // namespace kamvio
