@@ -1,9 +1,15 @@
-// Runs inside a booted Linux kernel with the vivid test camera (see run_kernel_test.sh, mode
-// vivid): streams from its capture node through the program's V4L2 reader and the preview's
-// thread, checks the pictures, the refusal while another client streams, and that the reader
-// lets the camera go. Prints "N passed, M failed" and hands its verdict to the virtual
-// machine's debug-exit port.
+// Runs inside a booted Linux kernel (see run_kernel_test.sh) and checks the preview's reader:
+//   preview_guest vivid   the kernel's test camera: pictures of the size asked for, the
+//                         refusal while another client streams, the camera let go at the end
+//   preview_guest uvc     a whole camera on the USB stack (uvc_camera through GadgetFS): the
+//                         video node found from the hidraw node, streamed while the HID
+//                         interface takes a transfer, and the unplug seen by the preview
+// Prints "N passed, M failed" and hands its verdict to the virtual machine's debug-exit port.
+#include <signal.h>
 #include <sys/io.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -14,11 +20,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "link/reports.h"
+#include "platform/hidraw_bus.h"
 #include "platform/v4l2_capture.h"
 #include "preview/frame_convert.h"
 #include "preview/preview_worker.h"
@@ -181,11 +190,174 @@ void RunVivid() {
           "no video node left open (" + std::to_string(OpenVideoDescriptors()) + ")");
 }
 
+// --- A whole camera on the USB stack: uvc_camera through GadgetFS on dummy_hcd -----------
+
+constexpr VideoFormat kSmall{kFourccYuyv, 160, 120};
+
+// The camera program, started and ended (an unplug) by this object.
+class UvcCamera {
+public:
+    bool Plug() {
+        m_child = fork();
+        if (m_child == 0) {
+            execl("/uvc_camera", "uvc_camera", "/dev/gadget", "/tmp/uvc.log", nullptr);
+            _exit(127);
+        }
+        return m_child > 0;
+    }
+    void Unplug() {
+        if (m_child <= 0) return;
+        kill(m_child, SIGTERM);
+        waitpid(m_child, nullptr, 0);
+        m_child = -1;
+    }
+    ~UvcCamera() { Unplug(); }
+
+private:
+    pid_t m_child = -1;
+};
+
+// The camera's HID interface as the program lists it, once uvcvideo has made its video node.
+std::optional<HidInterfaceInfo> WaitForCamera(HidrawBus& bus, std::chrono::seconds bound) {
+    std::optional<HidInterfaceInfo> found;
+    WaitFor(
+        [&] {
+            for (const HidInterfaceInfo& info : bus.Enumerate()) {
+                if (info.vendorId == 0x04B4 && info.productId == 0x00D0 &&
+                    !VideoCaptureNode(info.path).empty()) {
+                    found = info;
+                    return true;
+                }
+            }
+            return false;
+        },
+        bound);
+    return found;
+}
+
+void RunUvc() {
+    mkdir("/dev/gadget", 0755);
+    Check(mount("gadgetfs", "/dev/gadget", "gadgetfs", 0, nullptr) == 0, "gadgetfs mounted");
+    HidrawBus bus;
+    UvcCamera camera;
+    Check(camera.Plug(), "the camera program started");
+    std::optional<HidInterfaceInfo> info = WaitForCamera(bus, std::chrono::seconds(20));
+    if (!info) {
+        // uvcvideo's first probe of a new device has been seen to fail now and then (EPIPE):
+        // plugged in again once, and said so.
+        std::printf("note: no camera with a video node after 20 s; plugged in again\n");
+        camera.Unplug();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        camera.Plug();
+        info = WaitForCamera(bus, std::chrono::seconds(20));
+    }
+    Check(info.has_value(), "the camera is listed with a video node");
+    if (!info) return;
+    const std::string node = VideoCaptureNode(info->path);
+    Check(node.rfind("/dev/video", 0) == 0 && IsVideoCaptureNode(node),
+          "its video node " + node + " captures");
+    Check(bus.VideoNodeOf(info->path) == node, "the bus names the same node");
+    int videoNodes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
+        if (entry.path().filename().string().rfind("video", 0) == 0) ++videoNodes;
+    }
+    Check(videoNodes == 2, "uvcvideo made two nodes (" + std::to_string(videoNodes) +
+                               "): the metadata one is passed over");
+    Check(info->serial == "KVUVC0001", "the HID interface has the device's serial number");
+
+    // Streaming, and meanwhile a transfer on the HID interface of the same device.
+    V4l2Capture reader;
+    VideoStatus status = reader.Open(node);
+    Check(status.ok, "open " + node + ": " + status.reason);
+    const std::vector<VideoFormat> formats = reader.Formats();
+    Check(formats == std::vector<VideoFormat>{kSmall}, "the camera offers YUYV 160x120");
+    status = reader.Start(kSmall);
+    Check(status.ok, "streaming: " + status.reason);
+    int pictures = 0, bars = 0, changing = 0;
+    int lastLeft = -1;
+    for (int i = 0; i < 5 && status.ok; ++i) {
+        status = reader.NextFrame(std::chrono::seconds(5), [&](const VideoFrame& frame) {
+            const ConvertedFrame converted = ConvertFrame(frame);
+            if (converted.image.size() != QSize(160, 120)) return;
+            ++pictures;
+            const int left = qGreen(converted.image.pixel(5, 60));
+            const int right = qGreen(converted.image.pixel(155, 60));
+            if (right > left + 150) ++bars;
+            if (lastLeft >= 0 && left != lastLeft) ++changing;
+            lastLeft = left;
+        });
+        Check(status.ok, "frame " + std::to_string(i) + ": " + status.reason);
+    }
+    Check(pictures == 5, "5 frames converted to 160x120 pictures");
+    Check(bars == pictures, "each shows the camera's grey bars");
+    Check(changing >= 3, "the pictures change from frame to frame");
+
+    const HidOpenResult opened = bus.Open(info->path);
+    Check(opened.handle != kInvalidHidHandle, "the HID interface opens while video streams");
+    const std::uint8_t red = 0xB4;
+    std::uint8_t back = 0;
+    const auto start = Clock::now();
+    const HidStatus wrote = WriteTransfer(bus, opened.handle, 0x06, {&red, 1});
+    const HidStatus read = ReadTransfer(bus, opened.handle, 0x06, {&back, 1});
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    Check(wrote.ok && read.ok && back == red, "a register written and read back meanwhile (" +
+                                                  std::to_string(back) + " " + wrote.reason +
+                                                  read.reason + ")");
+    FILE* log = wrote.ok && read.ok && back == red ? nullptr : std::fopen("/tmp/uvc.log", "r");
+    if (log) {  // what the camera received, to see where it went wrong
+        char line[512];
+        while (std::fgets(line, sizeof line, log)) std::printf("camera log: %s", line);
+        std::fclose(log);
+    }
+    std::printf("timing: a write and a read took %.1f ms while video streamed\n", ms);
+    bus.Close(opened.handle);
+    status = reader.NextFrame(std::chrono::seconds(5), [](const VideoFrame&) {});
+    Check(status.ok, "video goes on after the transfer: " + status.reason);
+    reader.Close();
+
+    // The preview of the selected camera: from its HID path to pictures, then the unplug.
+    std::mutex mutex;
+    PreviewReport last;
+    PreviewWorker worker(
+        V4l2SourceFactory(),
+        [&](PreviewReport report) {
+            std::lock_guard lock(mutex);
+            last = std::move(report);
+        },
+        [] {});
+    worker.Show(info->path);
+    Check(WaitFor([&] { return worker.PicturesMade() >= 3; }, std::chrono::seconds(10)),
+          "the preview shows the camera chosen by its HID path");
+    {
+        std::lock_guard lock(mutex);
+        Check(
+            last.state == PreviewState::Streaming && last.source == node && last.current == kSmall,
+            "from " + last.source + " in YUYV 160x120");
+    }
+    camera.Unplug();
+    Check(WaitFor(
+              [&] {
+                  std::lock_guard lock(mutex);
+                  return last.state == PreviewState::Gone;
+              },
+              std::chrono::seconds(10)),
+          "the unplug shows as a camera that went away");
+    {
+        std::lock_guard lock(mutex);
+        std::printf("note: the preview's last word: %s\n", last.reason.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    RunVivid();
+    const std::string mode = argc > 1 ? argv[1] : "vivid";
+    if (mode == "uvc") {
+        RunUvc();
+    } else {
+        RunVivid();
+    }
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     std::fflush(stdout);
     // isa-debug-exit turns the byte into qemu's exit status (byte * 2 + 1).

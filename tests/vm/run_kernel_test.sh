@@ -6,13 +6,18 @@
 #   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL CONTRACT UDEV_ROOT RULE
 #                      [REPLUGS]
 #   run_kernel_test.sh GUEST KERNEL_ROOT vivid
+#   run_kernel_test.sh GUEST KERNEL_ROOT uvc CAMERA_PROGRAM
 # In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
 # the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS, and
 # KAMVIO_CTL and the backends' CONTRACT suite are run against it, with udev and the rule; in
-# vivid mode the kernel's test camera gives one capture node for the preview's reader.
+# vivid mode the kernel's test camera gives one capture node for the preview's reader; in uvc
+# mode CAMERA_PROGRAM serves a camera with video and HID through GadgetFS on dummy_hcd.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
+if [ "$mode" = uvc ]; then
+    uvc_program=$4
+fi
 if [ "$mode" = usb ]; then
     # The camera program, kamvio-ctl, the contract suite and the replug count; the rest as in
     # udev mode.
@@ -76,6 +81,19 @@ if [ "$mode" = usb ]; then
         drivers/usb/core/usbcore.ko drivers/hid/usbhid/usbhid.ko fs/configfs/configfs.ko
         drivers/usb/gadget/udc/udc-core.ko drivers/usb/gadget/libcomposite.ko
         drivers/usb/gadget/function/usb_f_fs.ko drivers/usb/gadget/udc/dummy_hcd.ko"
+elif [ "$mode" = uvc ]; then
+    copy_with_libraries "$uvc_program" /uvc_camera
+    # The USB host and gadget side, then uvcvideo with what it needs.
+    wanted="drivers/usb/common/usb-common.ko drivers/usb/core/usbcore.ko drivers/hid/hid.ko
+        drivers/hid/hid-generic.ko drivers/hid/usbhid/usbhid.ko
+        drivers/usb/gadget/udc/udc-core.ko drivers/usb/gadget/udc/dummy_hcd.ko
+        drivers/usb/gadget/legacy/gadgetfs.ko
+        drivers/media/mc/mc.ko drivers/media/v4l2-core/videodev.ko
+        drivers/media/common/videobuf2/videobuf2-common.ko
+        drivers/media/common/videobuf2/videobuf2-v4l2.ko
+        drivers/media/common/videobuf2/videobuf2-memops.ko
+        drivers/media/common/videobuf2/videobuf2-vmalloc.ko
+        drivers/media/usb/uvc/uvcvideo.ko"
 elif [ "$mode" = vivid ]; then
     # vivid and what it needs, each after the modules it depends on.
     wanted="drivers/media/mc/mc.ko drivers/media/v4l2-core/videodev.ko
@@ -106,7 +124,7 @@ for module in $wanted; do
     # the way a camera without an interrupt-OUT endpoint receives them.
     [ "$name" = usbhid.ko ] && [ "$mode" = set-report ] && args="quirks=0x04b4:0x00d0:0x00040000"
     # Two host controllers, each with a gadget controller: two cameras on two ports.
-    [ "$name" = dummy_hcd.ko ] && args="num=2"
+    [ "$name" = dummy_hcd.ko ] && [ "$mode" = usb ] && args="num=2"
     # One webcam-like capture node with a progressive YUYV picture, nothing else.
     [ "$name" = vivid.ko ] && args="n_devs=1 node_types=0x1 num_inputs=1 input_types=0"
     load="$load

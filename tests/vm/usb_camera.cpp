@@ -20,28 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/vm/hid_register_camera.h"
+
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace kamvio::vm;
 
 volatile sig_atomic_t g_stop = 0;
-
-// Output reports 0x11 (35 data bytes) and 0x0F (3), input report 0x10 (32), vendor page:
-// the layout the program's reports are built for.
-constexpr std::uint8_t kReportDescriptor[] = {
-    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
-    0x08, 0x85, 0x11, 0x95, 0x23, 0x09, 0x02, 0x91, 0x02, 0x85, 0x0F, 0x95, 0x03,
-    0x09, 0x03, 0x91, 0x02, 0x85, 0x10, 0x95, 0x20, 0x09, 0x04, 0x81, 0x02, 0xC0,
-};
-
-void Le16(Bytes& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void Le32(Bytes& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 // One speed's descriptors: the HID interface, its HID descriptor and an interrupt-IN
 // endpoint. With no OUT endpoint, the host sends output reports as SET_REPORT requests.
@@ -87,66 +72,6 @@ bool WriteAll(int fd, const Bytes& bytes) {
     return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
-class Camera {
-public:
-    explicit Camera(FILE* log) : m_log(log) {}
-
-    // One control request of the host on endpoint 0.
-    void Setup(int ep0, const usb_ctrlrequest& request) {
-        const unsigned length = request.wLength;
-        const bool in = request.bRequestType & USB_DIR_IN;
-        const unsigned type = request.bRequestType & USB_TYPE_MASK;
-        if (in && type == USB_TYPE_STANDARD && request.bRequest == USB_REQ_GET_DESCRIPTOR &&
-            (request.wValue >> 8) == 0x22) {
-            Reply(ep0, Bytes(std::begin(kReportDescriptor), std::end(kReportDescriptor)), length);
-        } else if (in && type == USB_TYPE_CLASS && request.bRequest == 0x01) {  // GET_REPORT
-            Bytes reply(33, 0);
-            reply[0] = 0x10;
-            for (std::size_t i = 0; i < m_readCount; ++i) {
-                reply[1 + i] = m_registers[static_cast<std::uint8_t>(m_readAddress + i)];
-            }
-            Reply(ep0, reply, length);
-        } else if (!in && type == USB_TYPE_CLASS) {  // SET_REPORT, SET_IDLE and the like
-            Bytes data(length);
-            const ssize_t got = read(ep0, data.data(), data.size());
-            if (request.bRequest == 0x09 && got > 0) {
-                data.resize(static_cast<std::size_t>(got));
-                Take(data);
-            }
-        } else if (in) {
-            (void)!read(ep0, nullptr, 0);  // anything else is stalled
-        } else {
-            (void)!write(ep0, nullptr, 0);
-        }
-    }
-
-private:
-    static void Reply(int ep0, Bytes bytes, unsigned length) {
-        bytes.resize(std::min<std::size_t>(bytes.size(), length));
-        (void)!write(ep0, bytes.data(), bytes.size());
-    }
-
-    void Take(const Bytes& data) {
-        std::fputs("set-report", m_log);
-        for (std::uint8_t byte : data) std::fprintf(m_log, " %02x", byte);
-        std::fputc('\n', m_log);
-        std::fflush(m_log);
-        if (data.size() >= 4 && data[0] == 0x11) {
-            for (std::size_t i = 0; i < data[3] && 4 + i < data.size(); ++i) {
-                m_registers[static_cast<std::uint8_t>(data[2] + i)] = data[4 + i];
-            }
-        } else if (data.size() >= 4 && data[0] == 0x0F) {
-            m_readAddress = data[2];
-            m_readCount = std::min<std::size_t>(data[3], 32);
-        }
-    }
-
-    FILE* m_log;
-    std::uint8_t m_registers[256] = {};
-    std::uint8_t m_readAddress = 0;
-    std::size_t m_readCount = 0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usb_camera: %s\n", std::strerror(errno));
         return 1;
     }
-    Camera camera(log);
+    HidRegisterCamera camera(log);
     while (!g_stop) {
         usb_functionfs_event events[4];
         const ssize_t got = read(ep0, events, sizeof events);
