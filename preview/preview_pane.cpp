@@ -208,7 +208,7 @@ void PreviewPane::OnPictureWaiting() {
 }
 
 QString PreviewPane::Message() const {
-    return m_message->isVisible() || !isVisible() ? m_message->text() : QString();
+    return m_message->isHidden() ? QString() : m_message->text();
 }
 
 QString PreviewPane::Caption() const {
