@@ -56,7 +56,7 @@ bench: deps
 
 # Each fuzz target runs for FUZZ_SECONDS on its seed corpus (copied, so seeds stay small).
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_text_rules fuzz_reports fuzz_profile fuzz_ctl
+FUZZ_TARGETS := fuzz_text_rules fuzz_reports fuzz_profile fuzz_ctl fuzz_frame
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=fuzzer \
 		-DCMAKE_CXX_COMPILER=clang++ >/dev/null

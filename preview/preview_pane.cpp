@@ -137,18 +137,10 @@ void PreviewPane::Start() {
 void PreviewPane::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (!m_worker) {
-        // The sinks run on the preview's thread: they only post to this pane.
+        // The notice comes from the preview's thread: a queued call by name, carrying
+        // nothing; what it announces is taken under the worker's mutex.
         m_worker = std::make_unique<PreviewWorker>(
-            m_factory,
-            [this](PreviewReport report) {
-                QMetaObject::invokeMethod(
-                    this, [this, report = std::move(report)] { OnReport(report); },
-                    Qt::QueuedConnection);
-            },
-            [this] {
-                QMetaObject::invokeMethod(this, &PreviewPane::OnPictureWaiting,
-                                          Qt::QueuedConnection);
-            });
+            m_factory, [this] { QMetaObject::invokeMethod(this, "OnNews", Qt::QueuedConnection); });
     }
     m_worker->SetPictureSize(m_view->size());
     Start();
@@ -194,10 +186,15 @@ void PreviewPane::OnSizeChosen(int index) {
     if (m_wanted != m_report.current) Start();
 }
 
-void PreviewPane::OnPictureWaiting() {
-    if (!m_worker || !isVisible()) return;
-    QImage picture = m_worker->TakePicture();
-    if (picture.isNull() || m_state != PreviewState::Streaming) return;
+void PreviewPane::OnNews() {
+    if (!m_worker) return;
+    PreviewNews news = m_worker->TakeNews();
+    for (const PreviewReport& report : news.reports) OnReport(report);
+    if (!news.picture.isNull()) OnPicture(std::move(news.picture));
+}
+
+void PreviewPane::OnPicture(QImage picture) {
+    if (!isVisible() || m_state != PreviewState::Streaming) return;
     m_picture = std::move(picture);
     m_view->SetPicture(&m_picture);
     ++m_shown;

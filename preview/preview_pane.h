@@ -55,8 +55,10 @@ protected:
 private:
     class PictureView;
     void Start();
+    // The worker's notice: its reports, then its newest picture.
+    Q_INVOKABLE void OnNews();
     void OnReport(const PreviewReport& report);
-    void OnPictureWaiting();
+    void OnPicture(QImage picture);
     void OnSizeChosen(int index);
     void ShowReport();
     void UpdateCaption();

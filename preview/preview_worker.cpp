@@ -37,20 +37,26 @@ struct PreviewWorker::Shared {
     std::condition_variable changed;
     std::condition_variable ended;
     // Guarded by mutex:
-    ReportSink report;
-    PictureSink picture;
+    Notice notice;
     Wish wish;
     bool quit = false;
     bool finished = false;
     QSize pictureSize{320, 240};
-    QImage newest;
+    PreviewNews news;
     bool noticeQueued = false;
     std::uint64_t dropped = 0;
     std::uint64_t made = 0;
 
+    // Tells the window once that news waits. Called with the mutex held.
+    void Notify() {
+        if (noticeQueued || !notice) return;
+        noticeQueued = true;
+        notice();
+    }
     void Report(PreviewReport report) {
         std::lock_guard lock(mutex);
-        if (this->report) this->report(std::move(report));
+        news.reports.push_back(std::move(report));
+        Notify();
     }
 };
 
@@ -64,18 +70,16 @@ VideoFormat ChooseFormat(const std::vector<VideoFormat>& offered, const VideoFor
     return offered.back();
 }
 
-PreviewWorker::PreviewWorker(FrameSourceFactory factory, ReportSink report, PictureSink picture)
+PreviewWorker::PreviewWorker(FrameSourceFactory factory, Notice notice)
     : m_shared(std::make_shared<Shared>()) {
     m_shared->factory = std::move(factory);
-    m_shared->report = std::move(report);
-    m_shared->picture = std::move(picture);
+    m_shared->notice = std::move(notice);
     std::thread(Run, m_shared).detach();
 }
 
 PreviewWorker::~PreviewWorker() {
     std::unique_lock lock(m_shared->mutex);
-    m_shared->report = nullptr;
-    m_shared->picture = nullptr;
+    m_shared->notice = nullptr;
     m_shared->quit = true;
     m_shared->changed.notify_all();
     // The thread holds its own share of the state: if it is still in the driver after the
@@ -87,12 +91,14 @@ void PreviewWorker::Show(const std::string& camera, const VideoFormat& format) {
     std::lock_guard lock(m_shared->mutex);
     Wish& wish = m_shared->wish;
     wish = {wish.number + 1, true, camera, format};
+    m_shared->news.picture = QImage();  // of the camera shown before
     m_shared->changed.notify_all();
 }
 
 void PreviewWorker::Retry() {
     std::lock_guard lock(m_shared->mutex);
     ++m_shared->wish.number;
+    m_shared->news.picture = QImage();
     m_shared->changed.notify_all();
 }
 
@@ -100,6 +106,7 @@ void PreviewWorker::Hide() {
     std::lock_guard lock(m_shared->mutex);
     Wish& wish = m_shared->wish;
     wish = {wish.number + 1, false, {}, {}};
+    m_shared->news.picture = QImage();
     m_shared->changed.notify_all();
 }
 
@@ -108,10 +115,10 @@ void PreviewWorker::SetPictureSize(QSize size) {
     m_shared->pictureSize = size.expandedTo(QSize(1, 1));
 }
 
-QImage PreviewWorker::TakePicture() {
+PreviewNews PreviewWorker::TakeNews() {
     std::lock_guard lock(m_shared->mutex);
     m_shared->noticeQueued = false;
-    return std::exchange(m_shared->newest, QImage());
+    return std::exchange(m_shared->news, PreviewNews());
 }
 
 std::uint64_t PreviewWorker::PicturesDropped() const {
@@ -213,13 +220,12 @@ void PreviewWorker::Run(std::shared_ptr<Shared> shared) {
             picture = picture.scaled(pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         }
         std::lock_guard lock(shared->mutex);
-        if (!shared->newest.isNull()) ++shared->dropped;
+        // Made for a wish that has changed since: not the picture the window asks for now.
+        if (shared->wish.number != seen) continue;
+        if (!shared->news.picture.isNull()) ++shared->dropped;
         ++shared->made;
-        shared->newest = std::move(picture);
-        if (!shared->noticeQueued && shared->picture) {
-            shared->noticeQueued = true;
-            shared->picture();
-        }
+        shared->news.picture = std::move(picture);
+        shared->Notify();
     }
     source.reset();  // may take a while in the driver: not under the lock
     std::lock_guard lock(shared->mutex);

@@ -1,8 +1,9 @@
 // The preview's own thread: it opens the chosen camera's picture source, streams from it,
 // converts and scales each picture, and keeps only the newest one for the window. The
-// window asks by calling Show, Retry and Hide (which return at once) and takes pictures
-// when told that one waits; pictures that come faster than the window takes them are
-// dropped, so the window never has more than one notice queued.
+// window asks by calling Show, Retry and Hide (which return at once). What the thread has
+// for it (changes of state, the newest picture) waits under a mutex until the window takes
+// it; the window is told by a notice that carries nothing, at most one queued at a time, so
+// pictures that come faster than the window takes them are dropped, never queued.
 #pragma once
 
 #include <QImage>
@@ -41,15 +42,20 @@ struct PreviewReport {
     int error = 0;
 };
 
+// What waits for the window: the changes of state in their order, and the newest picture
+// (null when none came since the last take).
+struct PreviewNews {
+    std::vector<PreviewReport> reports;
+    QImage picture;
+};
+
 class PreviewWorker {
 public:
-    // Both are called on the preview's thread: `report` for each change of state, `picture`
-    // when a picture waits and none waited before. Neither is called once the worker is
-    // destroyed.
-    using ReportSink = std::function<void(PreviewReport)>;
-    using PictureSink = std::function<void()>;
+    // Called on the preview's thread when news waits and no notice is outstanding since the
+    // last TakeNews; never once the worker is destroyed.
+    using Notice = std::function<void()>;
 
-    PreviewWorker(FrameSourceFactory factory, ReportSink report, PictureSink picture);
+    PreviewWorker(FrameSourceFactory factory, Notice notice);
     // Ends the thread; a source that hangs in the driver is left to end on its own after
     // a short wait, so that closing the window never waits for a camera.
     ~PreviewWorker();
@@ -63,8 +69,8 @@ public:
     void Hide();
     // Pictures are scaled to fit this size, keeping their aspect.
     void SetPictureSize(QSize size);
-    // The newest picture, once; null when none came since the last time.
-    QImage TakePicture();
+    // Everything that waits, once; the next news is noticed again.
+    PreviewNews TakeNews();
     std::uint64_t PicturesDropped() const;
     std::uint64_t PicturesMade() const;
 

@@ -395,18 +395,22 @@ TEST(PreviewWorkerTest, PicturesTheWindowDoesNotTakeAreDroppedWithOneNoticeQueue
     std::atomic<int> notices{0};
     PreviewWorker worker(
         [camera](const std::string&) { return std::make_unique<FakeSource>(camera); },
-        [](PreviewReport) {}, [&] { ++notices; });
+        [&] { ++notices; });
     worker.Show("camera");
     ASSERT_TRUE(WaitUntil([&] { return camera->made >= 100; }));
-    EXPECT_EQ(notices, 1) << "one notice, however many pictures came";
+    EXPECT_EQ(notices, 1) << "one notice, however many reports and pictures came";
     const int madeBefore = camera->made;
-    const QImage newest = worker.TakePicture();
-    ASSERT_FALSE(newest.isNull());
-    EXPECT_GE(NumberOf(newest), madeBefore - 1) << "the newest picture wins";
+    const PreviewNews news = worker.TakeNews();
+    std::vector<PreviewState> states;
+    for (const PreviewReport& report : news.reports) states.push_back(report.state);
+    EXPECT_EQ(states, (std::vector<PreviewState>{PreviewState::Starting, PreviewState::Streaming}));
+    ASSERT_FALSE(news.picture.isNull());
+    EXPECT_GE(NumberOf(news.picture), madeBefore - 1) << "the newest picture wins";
     EXPECT_GE(worker.PicturesDropped(), static_cast<std::uint64_t>(madeBefore - 2));
-    EXPECT_TRUE(worker.TakePicture().isNull() || NumberOf(newest) < madeBefore)
+    const QImage again = worker.TakeNews().picture;
+    EXPECT_TRUE(again.isNull() || NumberOf(again) > NumberOf(news.picture))
         << "a picture is taken once";
-    ASSERT_TRUE(WaitUntil([&] { return notices == 2; })) << "taken: the next picture is told";
+    ASSERT_TRUE(WaitUntil([&] { return notices >= 2; })) << "taken: the next picture is told";
     worker.Hide();
     ASSERT_TRUE(WaitUntil([&] { return camera->alive == 0; })) << "hidden: the camera is let go";
 }

@@ -70,6 +70,29 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound) {
 
 constexpr VideoFormat kVga{kFourccYuyv, 640, 480};
 
+// The preview's thread as the pane uses it: what it has for the window is taken here.
+struct Preview {
+    explicit Preview(FrameSourceFactory factory) : worker(std::move(factory), [] {}) {}
+    // Takes what waits: the latest report and the newest picture.
+    void Poll() {
+        PreviewNews news = worker.TakeNews();
+        if (!news.reports.empty()) last = news.reports.back();
+        if (!news.picture.isNull()) picture = std::move(news.picture);
+    }
+    bool WaitForState(PreviewState state, std::chrono::seconds bound = std::chrono::seconds(5)) {
+        return WaitFor(
+            [&] {
+                Poll();
+                return last.state == state;
+            },
+            bound);
+    }
+
+    PreviewWorker worker;
+    PreviewReport last;
+    QImage picture;
+};
+
 void RunVivid() {
     std::vector<std::string> capture;
     for (const auto& entry : std::filesystem::directory_iterator("/dev")) {
@@ -102,22 +125,9 @@ void RunVivid() {
             const VideoStatus refused = second.ok ? other.Start(kVga) : second;
             Check(!refused.ok && refused.error == EBUSY,
                   "a second reader is refused with EBUSY: " + refused.reason);
-            std::mutex mutex;
-            std::vector<PreviewState> states;
-            PreviewWorker worker([&](const std::string&) { return MakeV4l2Source(node); },
-                                 [&](PreviewReport report) {
-                                     std::lock_guard lock(mutex);
-                                     states.push_back(report.state);
-                                 },
-                                 [] {});
-            worker.Show("camera");
-            Check(WaitFor(
-                      [&] {
-                          std::lock_guard lock(mutex);
-                          return !states.empty() && states.back() == PreviewState::Busy;
-                      },
-                      std::chrono::seconds(5)),
-                  "the preview says the camera is busy");
+            Preview preview([&](const std::string&) { return MakeV4l2Source(node); });
+            preview.worker.Show("camera");
+            Check(preview.WaitForState(PreviewState::Busy), "the preview says the camera is busy");
         }
 
         int pictures = 0;
@@ -155,29 +165,21 @@ void RunVivid() {
 
     // The preview's thread streams the node, then lets it go when it ends.
     {
-        std::mutex mutex;
-        PreviewReport last;
-        auto worker = std::make_unique<PreviewWorker>(
-            [&](const std::string&) { return MakeV4l2Source(node); },
-            [&](PreviewReport report) {
-                std::lock_guard lock(mutex);
-                last = std::move(report);
-            },
-            [] {});
-        worker->SetPictureSize(QSize(320, 240));
-        worker->Show("camera");
-        Check(WaitFor([&] { return worker->PicturesMade() >= 10; }, std::chrono::seconds(10)),
-              "the preview's thread made 10 pictures");
-        {
-            std::lock_guard lock(mutex);
-            Check(last.state == PreviewState::Streaming && last.current == kVga &&
-                      last.source == node,
-                  "it streams YUYV 640x480 from " + last.source);
-        }
-        const QImage picture = worker->TakePicture();
-        Check(picture.size() == QSize(320, 240), "its pictures are scaled to the pane's size");
+        auto preview =
+            std::make_unique<Preview>([&](const std::string&) { return MakeV4l2Source(node); });
+        preview->worker.SetPictureSize(QSize(320, 240));
+        preview->worker.Show("camera");
+        Check(
+            WaitFor([&] { return preview->worker.PicturesMade() >= 10; }, std::chrono::seconds(10)),
+            "the preview's thread made 10 pictures");
+        preview->Poll();
+        Check(preview->last.state == PreviewState::Streaming && preview->last.current == kVga &&
+                  preview->last.source == node,
+              "it streams YUYV 640x480 from " + preview->last.source);
+        Check(preview->picture.size() == QSize(320, 240),
+              "its pictures are scaled to the pane's size");
         const auto ending = Clock::now();
-        worker.reset();
+        preview.reset();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - ending).count();
         Check(ms < 1000, "the thread ended in " + std::to_string(static_cast<int>(ms)) + " ms");
     }
@@ -316,36 +318,18 @@ void RunUvc() {
     reader.Close();
 
     // The preview of the selected camera: from its HID path to pictures, then the unplug.
-    std::mutex mutex;
-    PreviewReport last;
-    PreviewWorker worker(
-        V4l2SourceFactory(),
-        [&](PreviewReport report) {
-            std::lock_guard lock(mutex);
-            last = std::move(report);
-        },
-        [] {});
-    worker.Show(info->path);
-    Check(WaitFor([&] { return worker.PicturesMade() >= 3; }, std::chrono::seconds(10)),
+    Preview preview(V4l2SourceFactory());
+    preview.worker.Show(info->path);
+    Check(WaitFor([&] { return preview.worker.PicturesMade() >= 3; }, std::chrono::seconds(10)),
           "the preview shows the camera chosen by its HID path");
-    {
-        std::lock_guard lock(mutex);
-        Check(
-            last.state == PreviewState::Streaming && last.source == node && last.current == kSmall,
-            "from " + last.source + " in YUYV 160x120");
-    }
+    preview.Poll();
+    const PreviewReport& last = preview.last;
+    Check(last.state == PreviewState::Streaming && last.source == node && last.current == kSmall,
+          "from " + last.source + " in YUYV 160x120");
     camera.Unplug();
-    Check(WaitFor(
-              [&] {
-                  std::lock_guard lock(mutex);
-                  return last.state == PreviewState::Gone;
-              },
-              std::chrono::seconds(10)),
+    Check(preview.WaitForState(PreviewState::Gone, std::chrono::seconds(10)),
           "the unplug shows as a camera that went away");
-    {
-        std::lock_guard lock(mutex);
-        std::printf("note: the preview's last word: %s\n", last.reason.c_str());
-    }
+    std::printf("note: the preview's last word: %s\n", last.reason.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+// Fuzzes the conversion of a camera's frames, which come from a device and are not trusted:
+// it must never crash or read past the frame, and a picture it makes has the stream's size.
+// The input: the picture's width and height (one byte each), the format (the low bit of a
+// third byte: 0 YUYV, 1 MJPEG), then the frame's bytes.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "preview/frame_convert.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "%s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const int width = data[0];
+    const int height = data[1];
+    const bool mjpeg = data[2] & 1;
+    // A copy of exactly the frame's size, so that a read past it is caught.
+    const std::vector<std::uint8_t> frame(data + 3, data + size);
+    kamvio::VideoFrame video;
+    video.format = {mjpeg ? kamvio::kFourccMjpeg : kamvio::kFourccYuyv, width, height};
+    video.bytesPerLine = width * 2 + (data[2] >> 1);
+    video.data = frame.data();
+    video.size = frame.size();
+    const kamvio::ConvertedFrame converted = kamvio::ConvertFrame(video);
+    if (converted.image.isNull()) {
+        Check(!converted.error.isEmpty(), "a frame without a picture must say why");
+        return 0;
+    }
+    Check(converted.image.width() == width && converted.image.height() == height,
+          "a picture has the stream's size");
+    Check(converted.image.format() == QImage::Format_RGB32, "a picture is 32-bit RGB");
+    return 0;
+}
