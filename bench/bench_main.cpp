@@ -5,12 +5,6 @@
 // seconds, only to keep them building and working.
 #include <benchmark/benchmark.h>
 
-// jpeglib.h uses size_t and FILE without including their headers.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -23,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "app/kamvio_dlg.h"
@@ -33,6 +28,7 @@
 #include "preview/frame_convert.h"
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"
+#include "tests/jpeg_frames.h"
 
 namespace kamvio {
 namespace {
@@ -125,34 +121,6 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// A JPEG of `image` as a camera's MJPEG frame: baseline, quality 85, 4:2:0.
-std::vector<std::uint8_t> EncodeJpegForBench(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(rgb.width());
-    info.image_height = static_cast<JDIMENSION>(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 85, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
 // Writes exactly as a slider notification makes them, end to end, against the same
 // reports sent straight to the camera.
 void RunWritePath(benchmark::State& state, std::chrono::microseconds delay) {
@@ -218,6 +186,31 @@ void BM_LongSession(benchmark::State& state) {
     }
 }
 
+// A slider drag: one thumb-tracking notification per mouse move, events handled in between
+// (and `betweenMoves` after each), then the time until every write has reached the camera.
+struct DragResult {
+    Clock::duration drained{};
+    std::size_t mostPending = 0;
+    int lastWriteIsFinal = 0;
+};
+
+DragResult Drag(Rig& rig, QAbstractSlider* slider, int notifications,
+                const std::function<void()>& betweenMoves) {
+    DragResult result;
+    for (int i = 0; i < notifications; ++i) {
+        slider->setSliderPosition(i % 256);
+        QCoreApplication::processEvents();
+        result.mostPending = std::max(result.mostPending, rig.dlg->PendingCount());
+        betweenMoves();
+    }
+    const int finalPosition = slider->sliderPosition();
+    const auto dragEnd = Clock::now();
+    rig.WaitIdle();
+    result.drained = Clock::now() - dragEnd;
+    result.lastWriteIsFinal = rig.bus->Register(rig.k, 0x06) == finalPosition ? 1 : 0;
+    return result;
+}
+
 // A slider drag: the GUI thread must stay responsive, the last write must be the final
 // position and come soon after the drag ends; on a camera that keeps up (paced), every
 // notification is written.
@@ -235,28 +228,18 @@ void BM_DragResponsiveness(benchmark::State& state) {
         written = 0;
         App()->longest = {};
         const long rssBefore = ResidentKilobytes();
-        std::size_t mostPending = 0;
-        for (int i = 0; i < notifications; ++i) {
-            // One thumb-tracking notification per mouse move, events handled in between.
-            slider->setSliderPosition(i % 256);
-            QCoreApplication::processEvents();
-            mostPending = std::max(mostPending, rig.dlg->PendingCount());
+        const DragResult drag = Drag(rig, slider, notifications, [&] {
             if (paced) rig.WaitIdle();
-        }
-        const int finalPosition = slider->sliderPosition();
-        const auto dragEnd = Clock::now();
-        rig.WaitIdle();
-        const auto drained = Clock::now() - dragEnd;
-        state.SetIterationTime(Seconds(drained));
+        });
+        state.SetIterationTime(Seconds(drag.drained));
         state.counters["longest_gui_event_ms"] =
             std::chrono::duration<double, std::milli>(App()->longest).count();
-        state.counters["most_pending"] = static_cast<double>(mostPending);
+        state.counters["most_pending"] = static_cast<double>(drag.mostPending);
         state.counters["rss_growth_kb"] = static_cast<double>(ResidentKilobytes() - rssBefore);
-        state.counters["drag_end_to_last_write_ms"] = Seconds(drained) * 1e3;
+        state.counters["drag_end_to_last_write_ms"] = Seconds(drag.drained) * 1e3;
         state.counters["writes_sent"] = written.load();
         state.counters["notifications"] = notifications;
-        state.counters["last_write_is_final"] =
-            rig.bus->Register(rig.k, 0x06) == static_cast<std::uint8_t>(finalPosition) ? 1 : 0;
+        state.counters["last_write_is_final"] = drag.lastWriteIsFinal;
     }
 }
 
@@ -272,7 +255,7 @@ void BM_PreviewFrame(benchmark::State& state) {
         SimulatedPicture(bus.Registers(bus.Plug(0x04B4, 0x00D0)), width, height, 0);
     std::vector<std::uint8_t> frame;
     if (mjpeg) {
-        frame = EncodeJpegForBench(picture);
+        frame = test::EncodeJpeg(picture, 85);
     } else {
         frame.resize(static_cast<std::size_t>(width) * height * 2);
         for (std::size_t i = 0; i < frame.size(); i += 2) {
@@ -331,26 +314,17 @@ void BM_DragWithPreview(benchmark::State& state) {
         App()->longest = {};
         const std::uint64_t shownBefore = pane->PicturesShown();
         const auto start = Clock::now();
-        for (int i = 0; i < notifications; ++i) {
-            slider->setSliderPosition(i % 256);
-            QCoreApplication::processEvents();
-            // A mouse moves about every 2 ms: the drag lasts about a second.
-            QThread::usleep(2000);
-        }
-        const int finalPosition = slider->sliderPosition();
-        const auto dragEnd = Clock::now();
-        rig.WaitIdle();
-        const auto drained = Clock::now() - dragEnd;
-        state.SetIterationTime(Seconds(drained));
+        // A mouse moves about every 2 ms: the drag lasts about a second.
+        const DragResult drag = Drag(rig, slider, notifications, [] { QThread::usleep(2000); });
+        state.SetIterationTime(Seconds(drag.drained));
         state.counters["longest_gui_event_ms"] =
             std::chrono::duration<double, std::milli>(App()->longest).count();
-        state.counters["drag_end_to_last_write_ms"] = Seconds(drained) * 1e3;
+        state.counters["drag_end_to_last_write_ms"] = Seconds(drag.drained) * 1e3;
         state.counters["pictures_shown_per_s"] =
             static_cast<double>(pane->PicturesShown() - shownBefore) /
             Seconds(Clock::now() - start);
         state.counters["pictures_dropped"] = static_cast<double>(pane->PicturesDropped());
-        state.counters["last_write_is_final"] =
-            rig.bus->Register(rig.k, 0x06) == static_cast<std::uint8_t>(finalPosition) ? 1 : 0;
+        state.counters["last_write_is_final"] = drag.lastWriteIsFinal;
     }
     rig.dlg->PreviewButton()->setChecked(false);
 }

@@ -1,12 +1,6 @@
 // The camera's picture: frames converted from YUYV and MJPEG, the simulated camera's
 // picture following its registers, the preview's thread keeping only the newest picture,
 // the pane's states, and the window's Preview button.
-// jpeglib.h uses size_t and FILE without including their headers.
-#include <cstddef>
-#include <cstdio>
-
-#include <jpeglib.h>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -27,6 +21,7 @@
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"
 #include "test_support.h"
+#include "tests/jpeg_frames.h"
 
 namespace kamvio::test {
 namespace {
@@ -107,35 +102,6 @@ TEST(FrameConvertTest, YuyvFramesThatDoNotHoldTheirPictureAreRefused) {
 
 // --- MJPEG ------------------------------------------------------------------------------
 
-// A JPEG of `image` as a camera makes one: baseline, standard Huffman tables, 4:2:0.
-std::vector<std::uint8_t> EncodeJpeg(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &out, &size);
-    info.image_width = static_cast<JDIMENSION>(rgb.width());
-    info.image_height = static_cast<JDIMENSION>(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<std::uint8_t> bytes(out, out + size);
-    std::free(out);
-    return bytes;
-}
-
 // The same JPEG without its Huffman tables (DHT segments), as many UVC cameras send MJPEG.
 std::vector<std::uint8_t> WithoutHuffmanTables(const std::vector<std::uint8_t>& jpeg) {
     std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
@@ -164,7 +130,7 @@ QImage Quarters() {
 }
 
 TEST(FrameConvertTest, MjpegFramesDecodeWithAndWithoutHuffmanTables) {
-    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Quarters());
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Quarters(), 95);
     const std::vector<std::uint8_t> bare = WithoutHuffmanTables(jpeg);
     ASSERT_LT(bare.size(), jpeg.size()) << "the tables were taken out";
     for (const auto* frame : {&jpeg, &bare}) {
@@ -180,7 +146,7 @@ TEST(FrameConvertTest, MjpegFramesDecodeWithAndWithoutHuffmanTables) {
 }
 
 TEST(FrameConvertTest, BrokenOrOversizedJpegsGiveNoPictureAndAReason) {
-    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Quarters());
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Quarters(), 95);
     // The start-of-frame segment's height and width, to claim another size.
     std::vector<std::uint8_t> huge = jpeg;
     for (std::size_t at = 2; at + 9 < huge.size(); ++at) {
