@@ -1,5 +1,7 @@
 #include "preview/frame_source.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <thread>
 
@@ -40,7 +42,9 @@ class SimulatedSource : public FrameSource {
 public:
     SimulatedSource(std::shared_ptr<SimulatedBus> bus, int k) : m_bus(std::move(bus)), m_k(k) {}
 
-    std::string Name() const override { return "simulated picture"; }
+    std::string Name() const override {
+        return QCoreApplication::translate("PreviewPane", "simulated picture").toStdString();
+    }
     VideoStatus Open() override { return Present(); }
     std::vector<VideoFormat> Formats() override {
         return {{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}, {kFourccYuyv, 320, 240}};

@@ -19,7 +19,7 @@ class SimulatedBus;
 class FrameSource {
 public:
     virtual ~FrameSource() = default;
-    // What it shows, for people: "/dev/video2", "simulated picture".
+    // What it shows, for people: "/dev/video2", or "simulated picture" in their language.
     virtual std::string Name() const = 0;
     virtual VideoStatus Open() = 0;
     virtual std::vector<VideoFormat> Formats() = 0;

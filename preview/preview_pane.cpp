@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace kamvio {
 
 namespace {
@@ -83,14 +86,15 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     retryRow->addWidget(m_retry);
     retryRow->addStretch(1);
     auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(m_caption, 1);
     sizeRow->addWidget(sizeLabel);
     sizeRow->addWidget(m_sizes);
+    sizeRow->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_message);
     layout->addLayout(retryRow);
+    layout->addWidget(m_caption);
     layout->addLayout(sizeRow);
 
     m_view->setToolTip(tr("The selected camera's picture, as it comes."));
@@ -167,6 +171,7 @@ void PreviewPane::OnReport(const PreviewReport& report) {
     if (report.camera != m_camera || !isVisible() || report.state == PreviewState::Off) return;
     m_report = report;
     m_state = report.state;
+    if (m_state == PreviewState::Streaming) m_streamingSince = m_clock.elapsed();
     if (m_state != PreviewState::Streaming) {
         m_picture = QImage();
         m_view->SetPicture(nullptr);
@@ -199,6 +204,7 @@ void PreviewPane::OnPicture(QImage picture) {
     m_view->SetPicture(&m_picture);
     ++m_shown;
     m_shownAt.push_back(m_clock.elapsed());
+    if (m_shownAt.size() == 1) UpdateCaption();  // the rate from the first picture on
     // The size the next pictures are made for follows the pane.
     m_worker->SetPictureSize(m_view->size());
     emit PictureShown();
@@ -256,11 +262,13 @@ void PreviewPane::UpdateCaption() {
     }
     const qint64 now = m_clock.elapsed();
     while (!m_shownAt.empty() && now - m_shownAt.front() > 1000) m_shownAt.pop_front();
+    // Pictures of the last second; in the stream's first second, per the time it has run.
+    const double seconds = std::clamp((now - m_streamingSince) / 1000.0, 0.25, 1.0);
     const VideoFormat& format = m_report.current;
     const QString caption = tr("%1  \u00b7  %2 %3  \u00b7  %4 frames/s")
                                 .arg(QString::fromStdString(m_report.source), SizeText(format),
                                      FormatName(format.fourcc))
-                                .arg(m_shownAt.size());
+                                .arg(std::lround(static_cast<double>(m_shownAt.size()) / seconds));
     // A label's new text lays the whole window out again: only when it changed.
     if (caption != m_caption->text()) m_caption->setText(caption);
 }

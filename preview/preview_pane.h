@@ -73,6 +73,7 @@ private:
     std::uint64_t m_shown = 0;
     std::deque<qint64> m_shownAt;  // when the pictures of the last second were shown
     QElapsedTimer m_clock;
+    qint64 m_streamingSince = 0;  // on m_clock
     QTimer m_rateTimer;
     PictureView* m_view = nullptr;
     QLabel* m_message = nullptr;

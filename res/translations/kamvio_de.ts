@@ -973,6 +973,13 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     </message>
 </context>
 <context>
+    <name>PreviewPane</name>
+    <message>
+        <source>simulated picture</source>
+        <translation>simuliertes Bild</translation>
+    </message>
+</context>
+<context>
     <name>StringTable</name>
     <message>
         <source>Enter a byte count of at least 1.</source>
