@@ -97,7 +97,8 @@ TEST(FrameConvertTest, YuyvFramesThatDoNotHoldTheirPictureAreRefused) {
         EXPECT_FALSE(converted.error.isEmpty()) << c.name;
     }
     // The last line needs no padding after it.
-    EXPECT_FALSE(YuyvToImage(bytes.data(), 130 * 47 + 128, 64, 48, 130).image.isNull());
+    const std::vector<std::uint8_t> padded(130 * 47 + 128, 0x80);
+    EXPECT_FALSE(YuyvToImage(padded.data(), padded.size(), 64, 48, 130).image.isNull());
 }
 
 // --- MJPEG ------------------------------------------------------------------------------
