@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,17 +124,23 @@ Bytes DeviceDescriptors(std::uint16_t product) {
     return out;
 }
 
+// What GadgetFS takes on an endpoint's file: a tag, then the endpoint's descriptor at full
+// and at high speed.
 Bytes EndpointDescriptors(std::uint8_t address, std::uint8_t type, unsigned full, unsigned high,
                           std::uint8_t fullInterval, std::uint8_t highInterval) {
-    Bytes out;
-    Le32(out, 1);
-    Add(out, {7, USB_DT_ENDPOINT, address, type});
-    Le16(out, full);
-    out.push_back(fullInterval);
-    Add(out, {7, USB_DT_ENDPOINT, address, type});
-    Le16(out, high);
-    out.push_back(highInterval);
-    return out;
+    std::array<std::uint8_t, 4 + 2 * 7> out{1};  // the tag: 1, in host order
+    const std::pair<unsigned, std::uint8_t> speeds[] = {{full, fullInterval}, {high, highInterval}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        std::uint8_t* at = out.data() + 4 + 7 * i;
+        at[0] = 7;
+        at[1] = USB_DT_ENDPOINT;
+        at[2] = address;
+        at[3] = type;
+        at[4] = static_cast<std::uint8_t>(speeds[i].first & 0xFF);
+        at[5] = static_cast<std::uint8_t>(speeds[i].first >> 8);
+        at[6] = speeds[i].second;
+    }
+    return Bytes(out.begin(), out.end());
 }
 
 Bytes StringDescriptor(unsigned index) {
