@@ -135,6 +135,10 @@ ConvertedFrame MjpegToImage(const std::uint8_t* data, std::size_t size, int widt
 }
 
 ConvertedFrame ConvertFrame(const VideoFrame& frame) {
+    // A stream always has a size; a picture of another one is not this stream's.
+    if (frame.format.width <= 0 || frame.format.height <= 0) {
+        return {{}, QStringLiteral("the picture's size is out of bounds")};
+    }
     switch (frame.format.fourcc) {
         case kFourccYuyv:
             return YuyvToImage(frame.data, frame.size, frame.format.width, frame.format.height,

@@ -28,7 +28,7 @@ ConvertedFrame YuyvToImage(const std::uint8_t* data, std::size_t size, int width
 // A picture whose size differs from `width` x `height` (when they are not 0) is refused.
 ConvertedFrame MjpegToImage(const std::uint8_t* data, std::size_t size, int width = 0,
                             int height = 0);
-// Either, by the frame's format.
+// Either, by the frame's format; the picture always has the format's size.
 ConvertedFrame ConvertFrame(const VideoFrame& frame);
 
 }  // namespace kamvio

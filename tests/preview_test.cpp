@@ -178,6 +178,9 @@ TEST(FrameConvertTest, BrokenOrOversizedJpegsGiveNoPictureAndAReason) {
         EXPECT_TRUE(converted.error.contains(c.says))
             << c.name << ": " << converted.error.toStdString();
     }
+    // A stream without a size takes no picture of any size (the fuzzer's find).
+    VideoFrame noHeight{{kFourccMjpeg, 64, 0}, 0, jpeg.data(), jpeg.size(), 0};
+    EXPECT_TRUE(ConvertFrame(noHeight).image.isNull());
     // Every cut of a frame (a frame broken off in the camera) gives a whole picture or none.
     for (std::size_t cut = 0; cut < jpeg.size(); cut += 7) {
         const ConvertedFrame converted = MjpegToImage(jpeg.data(), cut, 64, 48);
