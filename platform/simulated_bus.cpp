@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "link/report_layout.h"
+#include "panel/model/settings.h"
 
 namespace kamvio {
 
@@ -13,11 +14,12 @@ namespace {
 
 constexpr std::size_t kShortReplySize = 20;  // what a short reply fault hands back
 
-// Start values: the panel's start positions where a slider sits on a register.
-constexpr std::pair<std::uint8_t, std::uint8_t> kStartRegisters[] = {
-    {0x06, 150}, {0x07, 140}, {0x31, 10}, {0x23, 0}, {0x04, 8}, {0x0F, 7},    {0x76, 32},
-    {0x12, 10},  {0x2B, 8},   {0x08, 1},  {0x45, 5}, {0x25, 1}, {0x3C, 0x02}, {0x05, 0x01},
-};
+// What a new camera holds: the panel's start state (the control table's start positions and
+// start modes), worked out once.
+const std::vector<RegisterWrite>& StartRegisters() {
+    static const std::vector<RegisterWrite> writes = StartState();
+    return writes;
+}
 
 // The camera's "Default" command: register 0x9E, byte 0x00, returns it to its start state.
 constexpr std::uint8_t kInitRegister = 0x9E;
@@ -78,7 +80,9 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
             serial = fixed;
         }
         device->serial = std::move(serial);
-        for (const auto& [address, value] : kStartRegisters) device->registers[address] = value;
+        for (const RegisterWrite& write : StartRegisters()) {
+            device->registers[write.regAddr & 0xFF] = write.bytes.at(0);
+        }
         device->startRegisters = device->registers;
         m_interfaces.push_back(device);
         k = device->k;

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "link/reports.h"
+#include "panel/model/control_tables.h"
+#include "panel/model/settings.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "tests/test_support.h"
@@ -69,6 +71,35 @@ TEST_F(SimulatedBusTest, AReadReturnsItsBytesFromOffsetOneAndZerosAfter) {
 TEST_F(SimulatedBusTest, StartsWithThePanelsStartPositions) {
     EXPECT_EQ(bus.Register(k, 0x06), 150);
     EXPECT_EQ(bus.Register(k, 0x25), 1);
+}
+
+// The simulated camera's start state is the control table's: each slider's start position,
+// and the start modes, whose enabled states are the panel's at start.
+TEST_F(SimulatedBusTest, StartStateIsTheControlTables) {
+    for (const SliderRow& row : kSliderRows) {
+        const SettingResult write = LookUpSetting(row.setting, std::to_string(row.start));
+        ASSERT_TRUE(write.write) << row.setting;
+        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.write->regAddr)),
+                  static_cast<std::uint8_t>(row.start))
+            << row.setting;
+    }
+    std::vector<EnableChange> startEnabled;
+    for (int mode : kStartModes) {
+        const ControlRow* row = FindControl(mode);
+        ASSERT_NE(row, nullptr);
+        const SettingResult write = LookUpSetting(row->setting, row->value);
+        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.write->regAddr)),
+                  write.write->bytes.at(0))
+            << row->setting;
+        const auto& modeRow = row->As<ButtonDownRow>();
+        startEnabled.insert(startEnabled.end(), modeRow.changes.begin(),
+                            modeRow.changes.begin() + static_cast<long>(modeRow.changeCount));
+    }
+    ASSERT_EQ(startEnabled.size(), std::size(kStartEnabled));
+    for (std::size_t i = 0; i < startEnabled.size(); ++i) {
+        EXPECT_EQ(startEnabled[i].controlId, kStartEnabled[i].controlId) << i;
+        EXPECT_EQ(startEnabled[i].enabled, kStartEnabled[i].enabled) << i;
+    }
 }
 
 TEST_F(SimulatedBusTest, PlugAndUnplugNotifyOnTheGuiThread) {

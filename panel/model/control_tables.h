@@ -191,6 +191,10 @@ inline constexpr int kSliderInitOrder[] = {
     IDC_SLIDER_NOISE_REDUCTION, IDC_SLIDER_GAMMA, IDC_SLIDER_BLACK_LEVEL,
 };
 
+// The modes a camera starts in (and returns to with "Default"): white balance AWB and
+// exposure AUTO. The sliders start at their rows' start positions.
+inline constexpr int kStartModes[] = {IDC_BTN_AWB, IDC_BTN_EXP_AUTO};
+
 // Enabled states at start: those that white balance AWB and exposure AUTO set.
 inline constexpr EnableChange kStartEnabled[] = {
     {IDC_SLIDER_RED, false},     {IDC_SLIDER_BLUE, false},     {IDC_BTN_TRIG, false},

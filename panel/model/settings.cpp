@@ -169,6 +169,20 @@ SettingResult LookUpAction(std::string_view key) {
                   Suggestion(key, ActionNames()));
 }
 
+std::vector<RegisterWrite> StartState() {
+    std::vector<RegisterWrite> writes;
+    for (const ControlRow& row : ControlRows()) {
+        const bool startMode = std::find(std::begin(kStartModes), std::end(kStartModes),
+                                         row.controlId) != std::end(kStartModes);
+        if (row.kind == RowKind::Slider) {
+            writes.push_back(Parse(row.regText, std::to_string(row.As<SliderRow>().start)));
+        } else if (startMode) {
+            writes.push_back(Parse(row.regText, row.dataText));
+        }
+    }
+    return writes;
+}
+
 std::vector<std::string> SettingNames() {
     std::vector<std::string> names;
     for (const ControlRow& row : ControlRows()) {

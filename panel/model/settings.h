@@ -28,6 +28,10 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value);
 // `press KEY`: the menu keys, trig, default and save.
 SettingResult LookUpAction(std::string_view key);
 
+// What a camera holds at start, as the panel would write it: every slider at its start
+// position, then the start modes, in the panel's order.
+std::vector<RegisterWrite> StartState();
+
 // The names in the panel's order, with the values each takes, for help texts.
 std::vector<std::string> SettingNames();
 std::string SettingValues(std::string_view name);
