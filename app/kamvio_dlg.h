@@ -44,6 +44,14 @@ class PreviewPane;
 class StatusLine;
 
 inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
+
+// What the hidden Camera button's enabled state follows.
+enum CameraButtonEvent : int {
+    CameraChosen,
+    NoCamera,
+    TransferStarted,
+    TransferEnded,
+};
 inline constexpr std::size_t kMaxPendingRequests = RequestQueue::kMaxRequests;
 
 class CKamvioDlg : public QDialog {

@@ -1,7 +1,7 @@
 // What travels between the panel, the main window and the transfer worker: the kinds of
-// pass, the camera button's events and a transfer's outcome. The requests and results
-// themselves are queued signals (CDlgCamControl::XferSetRegister and XferRequest,
-// TransferWorker::XferComplete, CKamvioDlg::XferResult), posted and never sent.
+// pass and a transfer's outcome. The requests and results themselves are queued signals
+// (CDlgCamControl::XferSetRegister and XferRequest, TransferWorker::XferComplete,
+// CKamvioDlg::XferResult), posted and never sent.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +14,6 @@ enum TransferMode : int {
     XFER_WRITE = 1,
     XFER_OPEN_ONLY = 2,
     XFER_QUIT = 3,
-};
-
-enum CameraButtonEvent : int {
-    CameraChosen,
-    NoCamera,
-    TransferStarted,
-    TransferEnded,
 };
 
 enum TransferOutcome : int {

@@ -10,7 +10,7 @@
 #include <QSlider>
 
 #include "link/messages.h"
-#include "link/reports.h"
+#include "link/report_layout.h"
 #include "panel/control_help.h"
 #include "panel/message_box.h"
 #include "panel/model/camera_state.h"
