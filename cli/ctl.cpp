@@ -29,6 +29,7 @@
 #include "panel/model/readback.h"
 #include "panel/model/remembered.h"
 #include "panel/model/settings.h"
+#include "panel/model/split_text.h"
 #include "panel/model/text_rules.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
@@ -217,10 +218,8 @@ bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntr
         return false;
     } else {
         for (const std::string& arg : args) {
-            std::size_t start = 0;
-            while (start <= arg.size()) {
-                const std::size_t comma = std::min(arg.find(',', start), arg.size());
-                const std::string pair = arg.substr(start, comma - start);
+            for (const std::string_view piece : SplitText(arg, ',')) {
+                const std::string pair(piece);
                 const std::size_t equals = pair.find('=');
                 if (equals == std::string::npos) {
                     error = Say(
@@ -231,7 +230,6 @@ bool ParseSettings(const std::vector<std::string>& args, std::vector<ProfileEntr
                     return false;
                 }
                 pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-                start = comma + 1;
             }
         }
     }

@@ -110,10 +110,10 @@ TEST_F(PanelTest, HasAll71ControlsInReadingOrderWithLabelledSliders) {
         for (QLabel* label : panel->findChildren<QLabel*>()) {
             if (label->buddy() == panel->Control(row.controlId)) {
                 labelled = true;
-                EXPECT_EQ(label->text(), row.label);
+                EXPECT_EQ(label->text(), row.caption);
             }
         }
-        EXPECT_TRUE(labelled) << row.label;
+        EXPECT_TRUE(labelled) << row.caption;
     }
 }
 

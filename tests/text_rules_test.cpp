@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "panel/model/split_text.h"
 #include "panel/model/text_rules.h"
 
 namespace kamvio {
@@ -95,6 +98,18 @@ TEST(DataTextRuleTest, EveryTokenGivesOneByte) {
     std::string text;
     for (int i = 0; i < 5000; ++i) text += "x ";
     EXPECT_EQ(ParseDataBytes(text), std::vector<std::uint8_t>(5000, 0));
+}
+
+// Every piece between separators is kept, the empty ones too, so that a trailing separator
+// means the same in every file and argument that is cut this way.
+TEST(SplitTextTest, KeepsEveryPieceBetweenSeparators) {
+    using Pieces = std::vector<std::string_view>;
+    const std::pair<std::string_view, Pieces> cases[] = {
+        {"", {""}},        {"a", {"a"}},      {"a,b", {"a", "b"}},
+        {"a,", {"a", ""}}, {",a", {"", "a"}}, {"a,,b", {"a", "", "b"}},
+        {",", {"", ""}},
+    };
+    for (const auto& [text, pieces] : cases) EXPECT_EQ(SplitText(text, ','), pieces) << text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "panel/model/device_text.h"
 #include "panel/model/model_text.h"
 #include "panel/model/remembered.h"
+#include "panel/model/split_text.h"
 
 namespace kamvio {
 
@@ -101,10 +102,7 @@ FileError CameraNames::SetName(std::string_view identity, std::string_view name)
 
 std::map<std::string, std::string> CameraNames::Parse(std::string_view text) {
     std::map<std::string, std::string> names;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    for (const std::string_view line : SplitText(text, '\n')) {
         if (line.empty() || line.front() == '#') continue;
         const auto space = line.find(' ');
         if (space == std::string_view::npos) continue;

@@ -160,7 +160,7 @@ inline constexpr CheckRow kCheckRows[] = {
 // writes the slider's position as "%d"; the camera takes its low eight bits.
 struct SliderRow {
     int controlId;
-    const char* label;
+    const char* caption;  // the text of the slider's label
     const char* regText;
     int minimum;
     int maximum;

@@ -5,6 +5,7 @@
 #include "kamvio_version.h"
 #include "panel/model/control_tables.h"
 #include "panel/model/model_text.h"
+#include "panel/model/split_text.h"
 
 namespace kamvio {
 
@@ -46,11 +47,8 @@ ParsedProfile ParseProfile(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::vector<std::string> order = SettingNames();
     std::size_t lineNumber = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = Trim(text.substr(start, end - start));
-        start = end + 1;
+    for (const std::string_view piece : SplitText(text, '\n')) {
+        const std::string_view line = Trim(piece);
         ++lineNumber;
         if (line.empty() || line.front() == '#') continue;
         auto fail = [&](const std::string& why) {

@@ -5,6 +5,7 @@
 
 #include "panel/model/control_tables.h"
 #include "panel/model/model_text.h"
+#include "panel/model/split_text.h"
 #include "panel/model/text_rules.h"
 
 namespace kamvio {
@@ -23,17 +24,6 @@ std::string Suggestion(std::string_view word, const std::vector<std::string>& kn
                    : std::string();
 }
 
-std::vector<std::string> Split(const std::string& values) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= values.size()) {
-        const std::size_t bar = std::min(values.find('|', start), values.size());
-        parts.push_back(values.substr(start, bar - start));
-        start = bar + 1;
-    }
-    return parts;
-}
-
 SettingResult Refuse(std::string why) {
     return {std::nullopt, std::move(why)};
 }
@@ -43,7 +33,8 @@ SettingResult NotAValue(std::string_view name, std::string_view value, std::stri
     std::string why = ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is not a value of %2 (%3)"),
                                 {value, name, values});
     if (values.find('|') != std::string_view::npos) {
-        why += Suggestion(value, Split(std::string(values)));
+        const std::vector<std::string_view> pieces = SplitText(values, '|');
+        why += Suggestion(value, std::vector<std::string>(pieces.begin(), pieces.end()));
     }
     return Refuse(std::move(why));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/model/split_text.h"
 #include "panel/model/text_rules.h"
 
 namespace {
@@ -33,15 +34,10 @@ std::vector<std::uint8_t> ReferenceBytes(std::string text) {
         if (c == '\t') c = ' ';
     }
     std::vector<std::uint8_t> bytes;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(' ', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) {
-            bytes.push_back(
-                static_cast<std::uint8_t>(ReferenceNumber(text.substr(start, end - start))));
+    for (const std::string_view word : kamvio::SplitText(text, ' ')) {
+        if (!word.empty()) {
+            bytes.push_back(static_cast<std::uint8_t>(ReferenceNumber(std::string(word))));
         }
-        start = end + 1;
     }
     return bytes;
 }
