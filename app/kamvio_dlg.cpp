@@ -1096,12 +1096,12 @@ void CKamvioDlg::WakeWorker() {
 }
 
 void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
-                                const std::string& reason) {
+                                const std::string& reason, int error) {
     if (m_nTransferMode != XFER_READ && m_nTransferMode != XFER_WRITE) return;
     // The log keeps its fixed lines; why a transfer failed goes to the debug log
     // (QT_LOGGING_RULES="kamvio.transfer.info=true") and to the status line's tooltip.
     if (outcome != XFER_SUCCESS)
-        qCInfo(lcTransfer, "register 0x%02x: %s", regAddr & 0xFF, reason.c_str());
+        qCInfo(lcTransfer, "register 0x%02x: %s (error %d)", regAddr & 0xFF, reason.c_str(), error);
     m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
     if (m_running.readBack != 0) {
         // A read for the camera's state: the register console is not involved.

@@ -181,7 +181,7 @@ private:
     // and a failure is told once for all of it.
     void SchedulePump();
     void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
-                        const std::string& reason);
+                        const std::string& reason, int error);
     void OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
                         const RegisterBytes& bytes);
     void OnWriteEnded(const PendingWork& work, TransferOutcome outcome);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <deque>
 #include <optional>
 #include <utility>
@@ -104,7 +105,7 @@ void TransferWorker::DeliverReports() {
                 break;
             case Report::Complete:
                 emit XferComplete(report->outcome, report->regAddr, std::move(report->bytes),
-                                  std::move(report->reason));
+                                  std::move(report->reason), report->error);
                 break;
             case Report::Ended:
                 emit TransferEnded();
@@ -196,19 +197,20 @@ void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
             const std::size_t count = pass.data.size();
             HidStatus status =
                 count > bytes.size()
-                    ? HidStatus::Failure("read: more than 32 bytes asked for")
+                    ? HidStatus::Failure("read: more than 32 bytes asked for", EINVAL)
                     : ReadTransfer(*shared->bus, pass.device, pass.regAddr, {bytes.data(), count});
             RegisterBytes read;
             if (status) read.assign(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
             shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr,
-                          std::move(read), status.reason});
+                          std::move(read), status.reason, status.error});
         } else if (pass.mode == XFER_WRITE) {
             HidStatus status = WriteTransfer(*shared->bus, pass.device, pass.regAddr, pass.data);
             shared->Post({Report::Complete,
                           status ? XFER_SUCCESS : XFER_FAILED,
                           pass.regAddr,
                           {},
-                          status.reason});
+                          status.reason,
+                          status.error});
         }
         shared->Post({Report::Ended, XFER_FAILED, 0, {}, {}});
     }

@@ -52,9 +52,10 @@ signals:
     void TransferStarted();
     void TransferEnded();
     // After a read or write; `bytes` are what a successful read brought back, else empty;
-    // `reason` says why a transfer failed (the call and the system's words), else empty.
+    // `reason` says why a transfer failed (the call and the system's words), else empty, and
+    // `error` is the system's error number of the failure (0 where there is none).
     void XferComplete(kamvio::TransferOutcome outcome, std::uint16_t regAddr,
-                      kamvio::RegisterBytes bytes, std::string reason);
+                      kamvio::RegisterBytes bytes, std::string reason, int error);
 
 private:
     // What the worker reports, waiting for the thread that made the worker.
@@ -64,6 +65,7 @@ private:
         std::uint16_t regAddr = 0;
         RegisterBytes bytes;
         std::string reason;
+        int error = 0;
     };
     struct Shared;
     // Emits the oldest report waiting.

@@ -223,11 +223,13 @@ void HidrawBus::Close(HidHandle handle) {
 
 HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) {
     // The ioctl's size field has 14 bits.
-    if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCSOUTPUT): bad length");
+    if (len == 0 || len > 0x3FFF)
+        return HidStatus::Failure("ioctl (HIDIOCSOUTPUT): bad length", EINVAL);
     if (ioctl(handle, HIDIOCSOUTPUT(len), buf) < 0) {
         if (errno == ENOTTY) {  // kernels before 5.11 know no such ioctl
-            return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)") +
-                                      " (HIDIOCSOUTPUT needs Linux 5.11 or later)");
+            return HidStatus::Failure(
+                CallFailed("ioctl (HIDIOCSOUTPUT)") + " (HIDIOCSOUTPUT needs Linux 5.11 or later)",
+                ENOTTY);
         }
         return HidStatus::Failure(CallFailed("ioctl (HIDIOCSOUTPUT)"), errno);
     }
@@ -235,12 +237,14 @@ HidStatus HidrawBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
 }
 
 HidStatus HidrawBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
-    if (len == 0 || len > 0x3FFF) return HidStatus::Failure("ioctl (HIDIOCGINPUT): bad length");
+    if (len == 0 || len > 0x3FFF)
+        return HidStatus::Failure("ioctl (HIDIOCGINPUT): bad length", EINVAL);
     const int got = ioctl(handle, HIDIOCGINPUT(len), buf);
     if (got < 0) return HidStatus::Failure(CallFailed("ioctl (HIDIOCGINPUT)"), errno);
     if (static_cast<std::size_t>(got) < len) {
         return HidStatus::Failure("ioctl (HIDIOCGINPUT): short reply, " + std::to_string(got) +
-                                  " of " + std::to_string(len) + " bytes");
+                                      " of " + std::to_string(len) + " bytes",
+                                  EPROTO);
     }
     return HidStatus::Success();
 }

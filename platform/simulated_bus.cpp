@@ -316,9 +316,9 @@ HidStatus SimulatedBus::BeginTransfer(std::unique_lock<std::mutex>& lock, Interf
         device.faults.unplugDuringTransfer = false;
         device.plugged = false;
         NotifyLater();
-        return HidStatus::Failure("transfer: the device was unplugged (No such device)");
+        return HidStatus::Failure("transfer: the device was unplugged (No such device)", ENODEV);
     }
-    if (!device.plugged) return HidStatus::Failure("transfer: No such device");
+    if (!device.plugged) return HidStatus::Failure("transfer: No such device", ENODEV);
     return HidStatus::Success();
 }
 
@@ -326,12 +326,13 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
                                          std::size_t len) {
     std::unique_lock lock(m_mutex);
     const auto found = m_handles.find(handle);
-    if (found == m_handles.end()) return HidStatus::Failure("set-output: Bad file descriptor");
+    if (found == m_handles.end())
+        return HidStatus::Failure("set-output: Bad file descriptor", EBADF);
     const std::shared_ptr<Interface> device = found->second;  // stays alive across the wait
     const InUse inUse(*this, handle);
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
     if (device->faults.outputRefused || RefusedAtRandom(*device)) {
-        return HidStatus::Failure("set-output: Broken pipe");
+        return HidStatus::Failure("set-output: Broken pipe", EPIPE);
     }
 
     if (len == kWriteReportSize && buf[0] == REPORT_ID_REGISTER_WRITE &&
@@ -350,7 +351,7 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
         device->readAddress = buf[kRegisterOffset];
         device->readCount = CountOf(buf);
     } else {
-        return HidStatus::Failure("set-output: Broken pipe (not a report of this camera)");
+        return HidStatus::Failure("set-output: Broken pipe (not a report of this camera)", EPIPE);
     }
     Record(TraceLine(device->k, "set-output", buf, len));
     return HidStatus::Success();
@@ -359,15 +360,16 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
 HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
     std::unique_lock lock(m_mutex);
     const auto found = m_handles.find(handle);
-    if (found == m_handles.end()) return HidStatus::Failure("get-input: Bad file descriptor");
+    if (found == m_handles.end())
+        return HidStatus::Failure("get-input: Bad file descriptor", EBADF);
     const std::shared_ptr<Interface> device = found->second;
     const InUse inUse(*this, handle);
     if (HidStatus begun = BeginTransfer(lock, *device); !begun) return begun;
     if (device->faults.inputRefused || RefusedAtRandom(*device)) {
-        return HidStatus::Failure("get-input: Broken pipe");
+        return HidStatus::Failure("get-input: Broken pipe", EPIPE);
     }
     if (len == 0 || buf[0] != REPORT_ID_READ_REPLY) {
-        return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)");
+        return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)", EPIPE);
     }
 
     // Like hidraw, the reply is cut to the caller's buffer; it never grows past it.
@@ -381,7 +383,8 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     std::copy_n(reply.begin(), replyLen, buf);
     if (replyLen < len) {
         return HidStatus::Failure("get-input: short reply, " + std::to_string(replyLen) + " of " +
-                                  std::to_string(len) + " bytes");
+                                      std::to_string(len) + " bytes",
+                                  EPROTO);
     }
     Record(TraceLine(device->k, "get-input", buf, len));
     return HidStatus::Success();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -107,6 +108,8 @@ TEST_P(HidBusContract, OpeningAPathThatIsNotThereFailsWithAReason) {
     HidOpenResult opened = subject.bus->Open("/sys/devices/no/such/hidraw99");
     EXPECT_EQ(opened.handle, kInvalidHidHandle);
     EXPECT_FALSE(opened.reason.empty());
+    // ENOENT or ENODEV (libudev says the latter): what callers test with DeviceGone.
+    EXPECT_TRUE(DeviceGone(opened.error)) << opened.error << " " << opened.reason;
 }
 
 TEST_P(HidBusContract, ReportsOnAClosedHandleFailWithAReason) {
@@ -117,6 +120,7 @@ TEST_P(HidBusContract, ReportsOnAClosedHandleFailWithAReason) {
     HidStatus sent = subject.bus->SendOutputReport(closed, report.data(), report.size());
     EXPECT_FALSE(sent);
     EXPECT_FALSE(sent.reason.empty());
+    EXPECT_EQ(sent.error, EBADF) << sent.reason;
 }
 
 // Two clients of one camera (the window and kamvio-ctl, say), each reading its own register
@@ -152,6 +156,7 @@ TEST_P(HidBusContract, AHeldCameraMakesOthersWaitThenFailAsBusy) {
     const HidStatus busy = subject.bus->Lock(other.handle, kShort);
     EXPECT_FALSE(busy);
     EXPECT_EQ(busy.reason, kCameraBusy);
+    EXPECT_EQ(busy.error, EWOULDBLOCK);
     // Let go within the bound: the waiting client gets in.
     auto waiting = std::async(std::launch::async, [&] {
         return subject.bus->Lock(other.handle, std::chrono::seconds(5));

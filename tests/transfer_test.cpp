@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "link/transfer_worker.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
@@ -235,6 +237,40 @@ TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
     ProcessEvents();
     EXPECT_EQ(spy.received, (std::vector<std::string>{"started", "ended"}))
         << "an open-only pass reports only the button events";
+}
+
+// A failed transfer reports the system's error number with its reason: callers decide by
+// the number, the words are for people.
+TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
+    struct Case {
+        const char* name;
+        SimFaults faults;
+        TransferMode mode;
+        int error;
+    };
+    const Case cases[] = {
+        {"refused write", {.outputRefused = true}, XFER_WRITE, EPIPE},
+        {"refused read", {.inputRefused = true}, XFER_READ, EPIPE},
+        {"short reply", {.shortInputReply = true}, XFER_READ, EPROTO},
+        {"unplugged during the write", {.unplugDuringTransfer = true}, XFER_WRITE, ENODEV},
+        {"succeeded", {}, XFER_WRITE, 0},
+    };
+    for (const Case& c : cases) {
+        auto bus = std::make_shared<SimulatedBus>();
+        const int k = bus->Plug(kVendor, kProduct);
+        const HidHandle h = bus->Open(bus->PathOf(k)).handle;
+        bus->SetFaults(k, c.faults);
+        TransferWorker worker(bus);
+        std::vector<int> errors;
+        QObject::connect(&worker, &TransferWorker::XferComplete,
+                         [&](TransferOutcome, std::uint16_t, RegisterBytes, std::string,
+                             int error) { errors.push_back(error); });
+        worker.Start({c.mode, h, 0x06, {1}});
+        ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); })) << c.name;
+        EXPECT_EQ(errors, std::vector<int>{c.error}) << c.name;
+        EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
+        bus->Close(h);
+    }
 }
 
 TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
