@@ -24,13 +24,13 @@
 #include <utility>
 
 #include "link/reports.h"
+#include "model/control_tables.h"
+#include "model/device_text.h"
+#include "model/presets.h"
+#include "model/profile.h"
+#include "model/profile_file.h"
 #include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/control_tables.h"
-#include "panel/model/device_text.h"
-#include "panel/model/presets.h"
-#include "panel/model/profile.h"
-#include "panel/model/profile_file.h"
 #include "platform/simulated_bus.h"
 #include "preview/preview_pane.h"
 #include "res/config_paths.h"

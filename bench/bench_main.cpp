@@ -22,8 +22,8 @@
 
 #include "app/kamvio_dlg.h"
 #include "link/reports.h"
+#include "model/readback.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/readback.h"
 #include "platform/simulated_bus.h"
 #include "preview/frame_convert.h"
 #include "preview/preview_pane.h"

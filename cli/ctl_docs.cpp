@@ -5,7 +5,7 @@
 #include <deque>
 
 #include "kamvio_version.h"
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 namespace kamvio {
 

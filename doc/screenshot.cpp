@@ -9,9 +9,9 @@
 
 #include "app/kamvio_dlg.h"
 #include "link/camera_ids.h"
+#include "model/profile.h"
+#include "model/profile_file.h"
 #include "panel/message_box.h"
-#include "panel/model/profile.h"
-#include "panel/model/profile_file.h"
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"
 #include "res/translations.h"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "link/messages.h"
-#include "panel/model/control_tables.h"
+#include "model/control_tables.h"
 
 class QAbstractSlider;
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "link/report_layout.h"
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 namespace kamvio {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 namespace kamvio {
 

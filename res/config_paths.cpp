@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "panel/model/model_text.h"
+#include "model/model_text.h"
 
 namespace kamvio {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "panel/model/camera_names.h"
-#include "panel/model/kept_settings.h"
+#include "model/camera_names.h"
+#include "model/kept_settings.h"
 
 namespace kamvio {
 

@@ -4,7 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "panel/model/model_text.h"
+#include "model/model_text.h"
 
 namespace kamvio {
 

@@ -13,12 +13,12 @@
 #include <sstream>
 
 #include "link/request_queue.h"
-#include "panel/model/camera_state.h"
-#include "panel/model/device_text.h"
-#include "panel/model/kept_settings.h"
-#include "panel/model/profile.h"
-#include "panel/model/readback.h"
-#include "panel/model/remembered.h"
+#include "model/camera_state.h"
+#include "model/device_text.h"
+#include "model/kept_settings.h"
+#include "model/profile.h"
+#include "model/readback.h"
+#include "model/remembered.h"
 
 namespace kamvio {
 namespace {

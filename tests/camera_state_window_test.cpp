@@ -17,9 +17,9 @@
 #include <fstream>
 
 #include "app/status_line.h"
+#include "model/profile.h"
+#include "model/remembered.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/profile.h"
-#include "panel/model/remembered.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"

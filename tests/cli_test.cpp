@@ -17,12 +17,12 @@
 #include <sstream>
 
 #include "cli/ctl.h"
+#include "model/device_text.h"
+#include "model/kept_settings.h"
+#include "model/presets.h"
+#include "model/remembered.h"
+#include "model/settings.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/device_text.h"
-#include "panel/model/kept_settings.h"
-#include "panel/model/presets.h"
-#include "panel/model/remembered.h"
-#include "panel/model/settings.h"
 #include "res/config_paths.h"
 #include "tests/test_support.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/ctl.h"
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 // Readable failures: gtest prints a QString as its text.
 inline void PrintTo(const QString& text, std::ostream* os) {

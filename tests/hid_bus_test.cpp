@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "link/reports.h"
-#include "panel/model/control_tables.h"
-#include "panel/model/settings.h"
+#include "model/control_tables.h"
+#include "model/settings.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 #include "tests/test_support.h"

@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "model/text_rules.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/text_rules.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
 

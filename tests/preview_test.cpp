@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "app/kamvio_dlg.h"
+#include "model/control_tables.h"
+#include "model/settings.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/control_tables.h"
-#include "panel/model/settings.h"
 #include "preview/frame_convert.h"
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"

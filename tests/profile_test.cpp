@@ -25,9 +25,9 @@
 
 #include "app/status_line.h"
 #include "cli/ctl.h"
+#include "model/profile.h"
+#include "model/profile_file.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/profile.h"
-#include "panel/model/profile_file.h"
 #include "res/string_table.h"
 #include "tests/test_support.h"
 

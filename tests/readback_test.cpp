@@ -14,9 +14,9 @@
 #include <string>
 #include <tuple>
 
+#include "model/readback.h"
+#include "model/settings.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/readback.h"
-#include "panel/model/settings.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {

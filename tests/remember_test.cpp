@@ -10,9 +10,9 @@
 #include <fstream>
 
 #include "app/status_line.h"
+#include "model/profile.h"
+#include "model/remembered.h"
 #include "panel/dlg_cam_control.h"
-#include "panel/model/profile.h"
-#include "panel/model/remembered.h"
 #include "res/config_paths.h"
 #include "tests/test_support.h"
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/model/split_text.h"
-#include "panel/model/text_rules.h"
+#include "model/split_text.h"
+#include "model/text_rules.h"
 
 namespace kamvio {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "panel/model/camera_names.h"
-#include "panel/model/presets.h"
-#include "panel/model/profile.h"
+#include "model/camera_names.h"
+#include "model/presets.h"
+#include "model/profile.h"
 
 namespace {
 

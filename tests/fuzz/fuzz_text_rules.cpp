@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "panel/model/split_text.h"
-#include "panel/model/text_rules.h"
+#include "model/split_text.h"
+#include "model/text_rules.h"
 
 namespace {
 

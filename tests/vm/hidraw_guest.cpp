@@ -33,7 +33,7 @@
 
 #include "link/camera_ids.h"
 #include "link/reports.h"
-#include "panel/model/readback.h"
+#include "model/readback.h"
 #include "platform/hidraw_bus.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "panel/model/profile.h"
+#include "model/profile.h"
 
 #include <algorithm>
 
 #include "kamvio_version.h"
-#include "panel/model/control_tables.h"
-#include "panel/model/model_text.h"
-#include "panel/model/split_text.h"
+#include "model/control_tables.h"
+#include "model/model_text.h"
+#include "model/split_text.h"
 
 namespace kamvio {
 

@@ -1,9 +1,9 @@
-#include "panel/model/remembered.h"
+#include "model/remembered.h"
 
 #include <cstdio>
 
-#include "panel/model/device_text.h"
-#include "panel/model/profile.h"
+#include "model/device_text.h"
+#include "model/profile.h"
 
 namespace kamvio {
 

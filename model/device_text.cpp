@@ -1,4 +1,4 @@
-#include "panel/model/device_text.h"
+#include "model/device_text.h"
 
 #include <cstdint>
 

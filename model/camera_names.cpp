@@ -1,11 +1,11 @@
-#include "panel/model/camera_names.h"
+#include "model/camera_names.h"
 
 #include <filesystem>
 
-#include "panel/model/device_text.h"
-#include "panel/model/model_text.h"
-#include "panel/model/remembered.h"
-#include "panel/model/split_text.h"
+#include "model/device_text.h"
+#include "model/model_text.h"
+#include "model/remembered.h"
+#include "model/split_text.h"
 
 namespace kamvio {
 

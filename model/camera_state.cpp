@@ -1,8 +1,8 @@
-#include "panel/model/camera_state.h"
+#include "model/camera_state.h"
 
 #include <algorithm>
 
-#include "panel/model/readback.h"
+#include "model/readback.h"
 
 namespace kamvio {
 

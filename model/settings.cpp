@@ -1,12 +1,12 @@
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "panel/model/control_tables.h"
-#include "panel/model/model_text.h"
-#include "panel/model/split_text.h"
-#include "panel/model/text_rules.h"
+#include "model/control_tables.h"
+#include "model/model_text.h"
+#include "model/split_text.h"
+#include "model/text_rules.h"
 
 namespace kamvio {
 

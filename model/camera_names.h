@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "panel/model/profile_file.h"
+#include "model/profile_file.h"
 
 namespace kamvio {
 

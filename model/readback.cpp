@@ -1,11 +1,11 @@
-#include "panel/model/readback.h"
+#include "model/readback.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
 
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 namespace kamvio {
 

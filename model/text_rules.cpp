@@ -1,4 +1,4 @@
-#include "panel/model/text_rules.h"
+#include "model/text_rules.h"
 
 namespace kamvio {
 

@@ -1,11 +1,11 @@
-#include "panel/model/kept_settings.h"
+#include "model/kept_settings.h"
 
 #include <filesystem>
 #include <utility>
 
-#include "panel/model/model_text.h"
-#include "panel/model/profile.h"
-#include "panel/model/remembered.h"
+#include "model/model_text.h"
+#include "model/profile.h"
+#include "model/remembered.h"
 
 namespace kamvio {
 

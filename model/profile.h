@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/model/settings.h"
+#include "model/settings.h"
 
 namespace kamvio {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/model/profile_file.h"
+#include "model/profile_file.h"
 
 namespace kamvio {
 

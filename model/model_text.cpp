@@ -1,4 +1,4 @@
-#include "panel/model/model_text.h"
+#include "model/model_text.h"
 
 namespace kamvio {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/model/profile_file.h"
+#include "model/profile_file.h"
 
 namespace kamvio {
 

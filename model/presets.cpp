@@ -1,4 +1,4 @@
-#include "panel/model/presets.h"
+#include "model/presets.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 
-#include "panel/model/device_text.h"
-#include "panel/model/model_text.h"
+#include "model/device_text.h"
+#include "model/model_text.h"
 
 namespace kamvio {
 

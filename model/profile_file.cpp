@@ -1,4 +1,4 @@
-#include "panel/model/profile_file.h"
+#include "model/profile_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <cstring>
 #include <utility>
 
-#include "panel/model/model_text.h"
-#include "panel/model/profile.h"
+#include "model/model_text.h"
+#include "model/profile.h"
 
 namespace kamvio {
 
