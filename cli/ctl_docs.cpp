@@ -4,49 +4,13 @@
 
 #include <deque>
 
+#include "cli/ctl_commands.h"
 #include "kamvio_version.h"
 #include "model/settings.h"
 
 namespace kamvio {
 
 namespace {
-
-constexpr CommandDoc kCommands[] = {
-    {"list", "",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "the attached cameras: index, vendor:product, device path,\n"
-                       "serial number or USB port, the name given in the window,\n"
-                       "and the video device that shows the camera's picture")},
-    {"read", "REG [-n COUNT]",
-     QT_TRANSLATE_NOOP("KamvioCtl", "read COUNT bytes (default 1) from register REG")},
-    {"write", "REG BYTE...",
-     QT_TRANSLATE_NOOP("KamvioCtl", "write up to 32 bytes to register REG")},
-    {"set", "NAME VALUE", QT_TRANSLATE_NOOP("KamvioCtl", "change one setting (see below)")},
-    {"set", "NAME=VALUE...",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "change several settings, written in the panel's order; pairs may\n"
-                       "also be joined by commas: set red=180,blue=90")},
-    {"press", "KEY",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "press a key: up, down, left, right, menu, trig, default or save")},
-    {"apply", "FILE|PRESET",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "every setting of a profile saved by the program, read from\n"
-                       "standard input when FILE is -; a name without '/' that is no file\n"
-                       "here is a preset of the profile folder")},
-    {"get", "NAME...",
-     QT_TRANSLATE_NOOP("KamvioCtl", "read settings back from the camera: name = value")},
-    {"show", "",
-     QT_TRANSLATE_NOOP("KamvioCtl", "read every setting back, as a profile (show > FILE)")},
-    {"remember", "",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "read every setting back and keep it for this camera (by its\n"
-                       "serial number, else its USB port)")},
-    {"forget", "", QT_TRANSLATE_NOOP("KamvioCtl", "forget the settings kept for this camera")},
-    {"restore", "",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "write the settings kept for this camera; nothing when none are kept")},
-};
 
 constexpr OptionDoc kOptions[] = {
     {"--camera", "K", QT_TRANSLATE_NOOP("KamvioCtl", "use the K-th attached camera (default 1)")},
@@ -114,7 +78,17 @@ std::string Paragraph(std::string_view text) {
 }  // namespace
 
 std::span<const CommandDoc> CtlCommands() {
-    return kCommands;
+    // The rows of the command table, one per way to call a command.
+    static const std::vector<CommandDoc> docs = [] {
+        std::vector<CommandDoc> rows;
+        for (const CtlCommand& command : CtlCommandTable()) {
+            for (const CtlUsage& usage : command.usages) {
+                if (usage.help) rows.push_back({command.name, usage.arguments, usage.help});
+            }
+        }
+        return rows;
+    }();
+    return docs;
 }
 
 std::span<const OptionDoc> CtlOptions() {
@@ -128,7 +102,7 @@ std::string CtlHelp() {
         return texts.emplace_back(QCoreApplication::translate("KamvioCtl", text).toStdString())
             .c_str();
     };
-    std::vector<CommandDoc> commands(std::begin(kCommands), std::end(kCommands));
+    std::vector<CommandDoc> commands(CtlCommands().begin(), CtlCommands().end());
     for (CommandDoc& c : commands) c.help = translated(c.help);
     std::vector<OptionDoc> options(std::begin(kOptions), std::end(kOptions));
     for (OptionDoc& o : options) o.help = translated(o.help);
@@ -161,7 +135,7 @@ std::string CtlManPage() {
         "Every argument is checked before the first report is sent: a wrong command line "
         "sends nothing.\n"
         ".SH COMMANDS\n";
-    page += ManRows(kCommands);
+    page += ManRows(CtlCommands());
     page +=
         ".SH SETTINGS\nThe names that \\fBset\\fR, \\fBget\\fR and profiles take, with "
         "their values:\n";
@@ -291,9 +265,7 @@ complete -F _kamvio_ctl kamvio-ctl
         values += "        " + name + ") echo \"" + list + "\" ;;\n";
     }
     std::vector<std::string> commands;
-    for (const CommandDoc& c : kCommands) {
-        if (commands.empty() || commands.back() != c.name) commands.emplace_back(c.name);
-    }
+    for (const CtlCommand& c : CtlCommandTable()) commands.emplace_back(c.name);
     std::string script = kScript;
     auto fill = [&script](const std::string& field, const std::string& text) {
         for (auto at = script.find(field); at != std::string::npos; at = script.find(field)) {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "cli/ctl.h"
+#include "cli/ctl_commands.h"
 #include "model/device_text.h"
 #include "model/kept_settings.h"
 #include "model/presets.h"
@@ -138,7 +140,11 @@ TEST(CliTest, WrongCommandLinesSendNothing) {
     const std::string byteRange = "a number from 0 to 255 (0x00 to 0xff)";
     const Refusal refusals[] = {
         {{}, "a command is needed"},
-        {{"frobnicate"}, "unknown command 'frobnicate'"},
+        {{"frobnicate"}, "unknown command 'frobnicate'\n"},
+        {{"lst"}, "unknown command 'lst'; did you mean 'list'?"},
+        {{"gte", "red"}, "unknown command 'gte'; did you mean 'get'?"},
+        {{"remmeber"}, "unknown command 'remmeber'; did you mean 'remember'?"},
+        {{"x"}, "unknown command 'x'\n"},
         {{"set", "red"}, "'red' is no NAME=VALUE pair"},
         {{"set"}, "set takes a name and a value"},
         {{"set", "red", "256"}, "red: '256' is out of range; it takes " + byteRange},
@@ -213,6 +219,40 @@ TEST(CliTest, WrongCommandLinesSendNothing) {
 }
 
 // Every command takes a number in the same forms; each of these sends the same byte.
+// The commands the tool runs are the rows of its table, and each row's flags are what the
+// tool checks: a command the table lacks is unknown, and --json is refused exactly where the
+// row says so, with a message that names the same commands.
+TEST(CliTest, TheCommandTableIsWhatTheToolAccepts) {
+    const std::vector<std::string> commands = {"list",     "read",   "write",  "set",
+                                               "press",    "apply",  "get",    "show",
+                                               "remember", "forget", "restore"};
+    std::vector<std::string> rows;
+    for (const CtlCommand& row : CtlCommandTable()) rows.emplace_back(row.name);
+    EXPECT_EQ(rows, commands);
+
+    const std::string jsonRefusal = Ctl({"--json", "write", "6", "1"}).err;
+    for (const CtlCommand& row : CtlCommandTable()) {
+        SCOPED_TRACE(row.name);
+        // Arguments no command takes: each is refused by the command, not as unknown.
+        const CtlRun wrong = Ctl({row.name, "=", "=", "=", "="});
+        EXPECT_EQ(wrong.status, CTL_USAGE);
+        EXPECT_EQ(wrong.err.find("unknown command"), std::string::npos) << wrong.err;
+        EXPECT_FALSE(wrong.busMade);
+
+        const CtlRun json = Ctl({"--json", row.name});
+        EXPECT_EQ(json.err.find("--json belongs to") == std::string::npos, row.takesJson)
+            << json.err;
+        const bool named = QString::fromStdString(jsonRefusal)
+                               .contains(QRegularExpression(QString("\\b%1\\b").arg(row.name)));
+        EXPECT_EQ(named, row.takesJson) << jsonRefusal;
+
+        const CtlRun count = Ctl({"-n", "2", row.name});
+        EXPECT_EQ(count.err.find("-n belongs to read") == std::string::npos, row.takesCount)
+            << count.err;
+    }
+    EXPECT_EQ(Ctl({"--json", "list"}).status, CTL_OK);
+}
+
 TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {
     struct Form {
         std::vector<std::string> words;

@@ -773,6 +773,10 @@ and the video device that shows the camera&apos;s picture</source>
 Seriennummer oder USB-Anschluss, der im Fenster vergebene Name
 und das Videogerät, das das Bild der Kamera zeigt</translation>
     </message>
+    <message>
+        <source>unknown command &apos;%1&apos;; did you mean &apos;%2&apos;?</source>
+        <translation>unbekannter Befehl „%1“; war „%2“ gemeint?</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>

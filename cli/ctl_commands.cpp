@@ -1,0 +1,498 @@
+#include "cli/ctl_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <ostream>
+
+#include "cli/ctl_text.h"
+#include "cli/number_arg.h"
+#include "link/camera_ids.h"
+#include "link/report_layout.h"
+#include "model/camera_names.h"
+#include "model/control_tables.h"
+#include "model/device_text.h"
+#include "model/kept_settings.h"
+#include "model/presets.h"
+#include "model/profile_file.h"
+#include "model/remembered.h"
+#include "model/split_text.h"
+#include "model/text_rules.h"
+#include "res/config_paths.h"
+
+namespace kamvio {
+
+namespace {
+
+// ---- list: the attached cameras
+
+std::string CheckNoArguments(const CtlLine& line, CtlArgs&) {
+    if (line.words.size() != 1)
+        return Say(KamvioCtl::tr("%1 takes no arguments").arg(Q(line.words[0])));
+    return {};
+}
+
+int RunList(Session& session, const CtlArgs&) {
+    std::ostream& out = session.Out();
+    const auto cameras = session.Cameras();
+    // The names given in the window; the list goes on without them when they cannot be read.
+    CameraNames names = UsersCameraNames();
+    if (const FileError error = names.Load(); !error.empty()) {
+        session.Err() << "kamvio-ctl: " << Say(KamvioCtl::tr("camera names: %1").arg(Q(error)))
+                      << "\n";
+    }
+    if (session.Line().json) {
+        out << "[";
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            out << (i ? ", " : "") << "{\"index\": " << i + 1 << ", \"vendor\": \""
+                << Hex4(cameras[i].vendorId) << "\", \"product\": \"" << Hex4(cameras[i].productId)
+                << "\", " << JsonDeviceText("path", cameras[i].path) << ", "
+                << JsonDeviceText("serial", cameras[i].serial) << ", "
+                << JsonDeviceText("port", cameras[i].port) << ", "
+                << JsonDeviceText("name", names.NameOf(CameraIdentity(cameras[i]))) << ", "
+                << JsonDeviceText("video", session.Bus().VideoNodeOf(cameras[i].path)) << "}";
+        }
+        out << "]\n";
+        return CTL_OK;
+    }
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        out << i + 1 << "  " << Hex4(cameras[i].vendorId) << ":" << Hex4(cameras[i].productId)
+            << "  " << ShownDeviceText(cameras[i].path);
+        const std::string identity = CameraIdentity(cameras[i]);
+        if (!identity.empty()) out << "  " << ShownDeviceText(identity);
+        if (const std::string name = names.NameOf(identity); !name.empty()) {
+            out << "  \"" << name << "\"";
+        }
+        if (const std::string video = session.Bus().VideoNodeOf(cameras[i].path); !video.empty()) {
+            out << "  video " << ShownDeviceText(video);
+        }
+        out << "\n";
+    }
+    return CTL_OK;
+}
+
+// ---- read and write: registers by number
+
+std::string CheckRead(const CtlLine& line, CtlArgs& args) {
+    if (line.words.size() != 2)
+        return Say(KamvioCtl::tr("read takes one register: read REG [-n COUNT]"));
+    const NumberArg reg = ParseNumberArg("register", line.words[1], 0, 0xFF);
+    if (!reg.value) return reg.error;
+    args.regAddr = static_cast<std::uint16_t>(*reg.value);
+    if (line.countGiven) {
+        const NumberArg n = ParseNumberArg("-n", line.countText, 1, MAX_TRANSFER_BYTES);
+        if (!n.value) return n.error;
+        args.count = *n.value;
+    }
+    return {};
+}
+
+int RunRead(Session& session, const CtlArgs& args) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(args.count));
+    HidStatus read = session.Read(args.regAddr, bytes);
+    if (!read) return session.Fail(Say(KamvioCtl::tr("transfer failed: %1").arg(Q(read.reason))));
+    std::ostream& out = session.Out();
+    if (session.Line().json) {
+        out << "{\"camera\": " << session.Line().camera
+            << ", \"register\": " << (args.regAddr & 0xFF) << ", \"bytes\": [";
+        for (std::size_t i = 0; i < bytes.size(); ++i) out << (i ? ", " : "") << +bytes[i];
+        out << "]}\n";
+    } else {
+        // The console's form, without its trailing space: a script splits it cleanly.
+        for (std::size_t i = 0; i < bytes.size(); ++i) out << (i ? " 0x" : "0x") << Hex2(bytes[i]);
+        out << "\n";
+    }
+    return CTL_OK;
+}
+
+std::string CheckWrite(const CtlLine& line, CtlArgs& args) {
+    const auto& words = line.words;
+    if (words.size() < 3)
+        return Say(KamvioCtl::tr("write takes a register and bytes: write REG BYTE..."));
+    if (words.size() - 2 > MAX_TRANSFER_BYTES)
+        return Say(
+            KamvioCtl::tr("at most 32 bytes fit in one write, not %1").arg(words.size() - 2));
+    const NumberArg reg = ParseNumberArg("register", words[1], 0, 0xFF);
+    if (!reg.value) return reg.error;
+    args.write.regAddr = static_cast<std::uint16_t>(*reg.value);
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        const NumberArg byte =
+            ParseNumberArg("data byte " + std::to_string(i - 1), words[i], 0, 0xFF);
+        if (!byte.value) return byte.error;
+        args.write.bytes.push_back(static_cast<std::uint8_t>(*byte.value));
+    }
+    return {};
+}
+
+// write and press: one register write.
+int RunWrite(Session& session, const CtlArgs& args) {
+    HidStatus wrote = session.Write(args.write.regAddr, args.write.bytes);
+    if (!wrote) return session.Fail(Say(KamvioCtl::tr("transfer failed: %1").arg(Q(wrote.reason))));
+    return CTL_OK;
+}
+
+// ---- set, press and apply: settings and keys by name, profiles
+
+// `set NAME VALUE`, or `set NAME=VALUE...` with pairs also joined by commas: every pair
+// checked, then put in the panel's order. A slider's value takes the same number forms as
+// the other commands and reaches the setting in decimal.
+std::string CheckSet(const CtlLine& line, CtlArgs& args) {
+    const std::vector<std::string> words(line.words.begin() + 1, line.words.end());
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (words.size() == 2 && words[0].find('=') == std::string::npos) {
+        pairs.emplace_back(words[0], words[1]);
+    } else if (words.empty()) {
+        return Say(
+            KamvioCtl::tr("set takes a name and a value: set NAME VALUE, or set NAME=VALUE..."));
+    } else {
+        for (const std::string& word : words) {
+            for (const std::string_view piece : SplitText(word, ',')) {
+                const std::string pair(piece);
+                const std::size_t equals = pair.find('=');
+                if (equals == std::string::npos) {
+                    return Say(
+                        words.size() == 1
+                            ? KamvioCtl::tr("'%1' is no NAME=VALUE pair; set takes a name and "
+                                            "a value")
+                                  .arg(Q(pair))
+                            : KamvioCtl::tr("'%1' is no NAME=VALUE pair").arg(Q(pair)));
+                }
+                pairs.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+            }
+        }
+    }
+    std::vector<ProfileEntry>& entries = args.entries;
+    for (auto& [name, value] : pairs) {
+        if (const ControlRow* row = FindSetting(name); row && row->kind == RowKind::Slider) {
+            const SliderRow& slider = row->As<SliderRow>();
+            const NumberArg number = ParseNumberArg(name, value, slider.minimum, slider.maximum);
+            if (!number.value) return number.error;
+            value = std::to_string(*number.value);
+        }
+        SettingResult found = LookUpSetting(name, value);
+        if (!found.write) return found.error;
+        for (const ProfileEntry& entry : entries) {
+            if (entry.name == name) return Say(KamvioCtl::tr("%1 is given twice").arg(Q(name)));
+        }
+        entries.push_back({name, value, *found.write});
+    }
+    const auto names = SettingNames();
+    auto rank = [&names](const ProfileEntry& entry) {
+        return std::find(names.begin(), names.end(), entry.name) - names.begin();
+    };
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&](const ProfileEntry& a, const ProfileEntry& b) { return rank(a) < rank(b); });
+    return {};
+}
+
+std::string CheckPress(const CtlLine& line, CtlArgs& args) {
+    if (line.words.size() != 2) return Say(KamvioCtl::tr("press takes one key: press KEY"));
+    SettingResult found = LookUpAction(line.words[1]);
+    if (!found.write) return found.error;
+    args.write = *found.write;
+    return {};
+}
+
+// What `apply ARG` reads: the file ARG names; a name without '/' that is no file here is the
+// preset of that name in the profile folder. Empty when it is neither.
+std::string PresetOrFile(const std::string& arg) {
+    struct stat st {};
+    if (arg.find('/') != std::string::npos || ::lstat(arg.c_str(), &st) == 0 || errno != ENOENT ||
+        !CheckPresetName(arg).empty()) {
+        return arg;
+    }
+    const std::string folder = ProfilesFolder();
+    const std::string preset = folder.empty() ? std::string() : PresetPath(folder, arg);
+    return !preset.empty() && ::lstat(preset.c_str(), &st) == 0 ? preset : std::string();
+}
+
+std::string CheckApply(const CtlLine& line, CtlArgs& args) {
+    const auto& words = line.words;
+    if (words.size() != 2 || words[1].empty())
+        return Say(KamvioCtl::tr("apply takes one profile file or preset: apply FILE|PRESET"));
+    // "-" is standard input, so that `kamvio-ctl show | ... | kamvio-ctl apply -` works.
+    ParsedProfile profile;
+    FileError error;
+    if (words[1] == "-") {
+        std::string text;
+        error = ReadAllFrom(STDIN_FILENO, kMaxProfileBytes + 1, text, ::read);
+        if (!error.empty()) {
+            error = "standard input: " + error;
+        } else if (profile = ParseProfile(text); !profile.error.empty()) {
+            error = "standard input: " + profile.error;
+        }
+    } else if (const std::string path = PresetOrFile(words[1]); path.empty()) {
+        error = Say(KamvioCtl::tr("%1: no such profile file here, and no preset of that name")
+                        .arg(Q(words[1])));
+    } else {
+        error = LoadProfileFile(path, profile);
+    }
+    args.entries = std::move(profile.entries);
+    return error;
+}
+
+// set and apply: the entries in order.
+int RunApply(Session& session, const CtlArgs& args) {
+    return session.Apply(args.entries);
+}
+
+// ---- get and show: settings read back
+
+std::string CheckGet(const CtlLine& line, CtlArgs& args) {
+    if (line.words.size() < 2) return Say(KamvioCtl::tr("get takes setting names: get NAME..."));
+    const auto known = SettingNames();
+    for (std::size_t i = 1; i < line.words.size(); ++i) {
+        if (std::find(known.begin(), known.end(), line.words[i]) == known.end()) {
+            return LookUpSetting(line.words[i], "").error;
+        }
+        args.names.push_back(line.words[i]);
+    }
+    return {};
+}
+
+std::string CheckShow(const CtlLine& line, CtlArgs& args) {
+    if (line.words.size() != 1) return Say(KamvioCtl::tr("show takes no arguments"));
+    args.names = SettingNames();
+    return {};
+}
+
+// Reads the settings back from their registers and prints them; `profile` adds the
+// profile's first line, so that the output can be applied again.
+int PrintSettings(Session& session, const std::vector<std::string>& names, bool profile) {
+    std::vector<DecodedSetting> settings;
+    if (int status = session.ReadSettings(names, settings); status != CTL_OK) return status;
+    std::ostream& out = session.Out();
+    if (session.Line().json) {
+        out << "[";
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const DecodedSetting& s = settings[i];
+            const SettingChoices choices = ChoicesOf(s.name);
+            out << (i ? ",\n " : "") << "{\"name\": " << JsonString(s.name)
+                << ", \"value\": " << (s.value ? JsonString(*s.value) : "null")
+                << ", \"register\": " << (s.regAddr & 0xFF) << ", \"raw\": " << +s.raw;
+            if (choices.names.empty()) {
+                out << ", \"minimum\": " << choices.minimum << ", \"maximum\": " << choices.maximum;
+            } else {
+                out << ", \"choices\": [";
+                for (std::size_t c = 0; c < choices.names.size(); ++c) {
+                    out << (c ? ", " : "") << JsonString(choices.names[c]);
+                }
+                out << "]";
+            }
+            out << "}";
+        }
+        out << "]\n";
+        return CTL_OK;
+    }
+    if (profile) out << FormatProfile({});
+    for (const DecodedSetting& s : settings) {
+        if (s.value) {
+            out << s.name << " = " << *s.value << "\n";
+        } else {
+            // Never a setting: applied again, the profile leaves this one as it is.
+            out << "# " << s.name << ": unknown byte 0x" << Hex2(s.raw) << " in register 0x"
+                << Hex2(s.regAddr) << "\n";
+        }
+    }
+    return CTL_OK;
+}
+
+int RunGet(Session& session, const CtlArgs& args) {
+    return PrintSettings(session, args.names, false);
+}
+
+int RunShow(Session& session, const CtlArgs& args) {
+    return PrintSettings(session, args.names, true);
+}
+
+// ---- remember, forget, restore: the settings kept for a camera
+
+int RunRemember(Session& session, const CtlArgs&) {
+    const std::string identity = CameraIdentity(session.Camera());
+    if (identity.empty()) {
+        return session.Fail(
+            Say(KamvioCtl::tr("camera %1 has neither a serial number nor a USB port to "
+                              "be known by; its settings cannot be remembered")
+                    .arg(session.Line().camera)));
+    }
+    std::vector<DecodedSetting> settings;
+    if (int status = session.ReadSettings(SettingNames(), settings); status != CTL_OK)
+        return status;
+    std::map<std::string, std::string> values;
+    for (const DecodedSetting& s : settings) {
+        // A byte that is no value of its setting is left out: restoring leaves it alone.
+        if (s.value) values[s.name] = *s.value;
+    }
+    KeptSettings kept = UsersKeptSettings();
+    if (FileError error = kept.Keep(identity, values); !error.empty()) {
+        return session.Fail(Say(KamvioCtl::tr("cannot remember the settings: %1").arg(Q(error))));
+    }
+    return CTL_OK;
+}
+
+int RunForget(Session& session, const CtlArgs&) {
+    KeptSettings kept = UsersKeptSettings();
+    if (FileError error = kept.Forget(CameraIdentity(session.Camera())); !error.empty()) {
+        return session.Fail(Say(KamvioCtl::tr("cannot forget the settings: %1").arg(Q(error))));
+    }
+    return CTL_OK;
+}
+
+int RunRestore(Session& session, const CtlArgs&) {
+    const KeptSettings kept = UsersKeptSettings();
+    const std::string identity = CameraIdentity(session.Camera());
+    FileError error;
+    // Nothing remembered for this camera: nothing to do, and nothing is sent.
+    if (kept.State(identity, error) == KeptFileState::None) return CTL_OK;
+    ParsedProfile profile;
+    if (error.empty()) error = kept.Load(identity, profile);
+    if (!error.empty()) {
+        // A profile that cannot be used, as for apply: nothing is sent.
+        session.Fail(
+            Say(KamvioCtl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
+        return CTL_USAGE;
+    }
+    return profile.entries.empty() ? CTL_OK : session.Apply(profile.entries);
+}
+
+constexpr CtlCommand kCommands[] = {
+    {.name = "list",
+     .usages = {{{"",
+                  QT_TRANSLATE_NOOP("KamvioCtl",
+                                    "the attached cameras: index, vendor:product, device path,\n"
+                                    "serial number or USB port, the name given in the window,\n"
+                                    "and the video device that shows the camera's picture")}}},
+     .camera = CameraUse::None,
+     .takesJson = true,
+     .check = CheckNoArguments,
+     .run = RunList},
+    {.name = "read",
+     .usages = {{{"REG [-n COUNT]",
+                  QT_TRANSLATE_NOOP("KamvioCtl",
+                                    "read COUNT bytes (default 1) from register REG")}}},
+     .camera = CameraUse::Opened,
+     .takesJson = true,
+     .takesCount = true,
+     .check = CheckRead,
+     .run = RunRead},
+    {.name = "write",
+     .usages = {{{"REG BYTE...",
+                  QT_TRANSLATE_NOOP("KamvioCtl", "write up to 32 bytes to register REG")}}},
+     .camera = CameraUse::Opened,
+     .check = CheckWrite,
+     .run = RunWrite},
+    {.name = "set",
+     .usages = {{{"NAME VALUE", QT_TRANSLATE_NOOP("KamvioCtl", "change one setting (see below)")},
+                 {"NAME=VALUE...",
+                  QT_TRANSLATE_NOOP(
+                      "KamvioCtl",
+                      "change several settings, written in the panel's order; pairs may\n"
+                      "also be joined by commas: set red=180,blue=90")}}},
+     .camera = CameraUse::Opened,
+     .check = CheckSet,
+     .run = RunApply},
+    {.name = "press",
+     .usages = {{{"KEY", QT_TRANSLATE_NOOP(
+                             "KamvioCtl",
+                             "press a key: up, down, left, right, menu, trig, default or save")}}},
+     .camera = CameraUse::Opened,
+     .check = CheckPress,
+     .run = RunWrite},
+    {.name = "apply",
+     .usages = {{{"FILE|PRESET",
+                  QT_TRANSLATE_NOOP(
+                      "KamvioCtl",
+                      "every setting of a profile saved by the program, read from\n"
+                      "standard input when FILE is -; a name without '/' that is no file\n"
+                      "here is a preset of the profile folder")}}},
+     .camera = CameraUse::Opened,
+     .check = CheckApply,
+     .run = RunApply},
+    {.name = "get",
+     .usages = {{{"NAME...",
+                  QT_TRANSLATE_NOOP("KamvioCtl",
+                                    "read settings back from the camera: name = value")}}},
+     .camera = CameraUse::Opened,
+     .takesJson = true,
+     .check = CheckGet,
+     .run = RunGet},
+    {.name = "show",
+     .usages = {{{"", QT_TRANSLATE_NOOP("KamvioCtl",
+                                        "read every setting back, as a profile (show > FILE)")}}},
+     .camera = CameraUse::Opened,
+     .takesJson = true,
+     .check = CheckShow,
+     .run = RunShow},
+    {.name = "remember",
+     .usages = {{{"",
+                  QT_TRANSLATE_NOOP("KamvioCtl",
+                                    "read every setting back and keep it for this camera (by its\n"
+                                    "serial number, else its USB port)")}}},
+     .camera = CameraUse::Opened,
+     .check = CheckNoArguments,
+     .run = RunRemember},
+    {.name = "forget",
+     .usages = {{{"", QT_TRANSLATE_NOOP("KamvioCtl", "forget the settings kept for this camera")}}},
+     .camera = CameraUse::Selected,
+     .check = CheckNoArguments,
+     .run = RunForget},
+    {.name = "restore",
+     .usages = {{{"", QT_TRANSLATE_NOOP(
+                          "KamvioCtl",
+                          "write the settings kept for this camera; nothing when none are kept")}}},
+     .camera = CameraUse::Selected,
+     .check = CheckNoArguments,
+     .run = RunRestore},
+};
+
+// Edits (a letter added, left out, changed, or two swapped) that turn `a` into `b`.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::span<const CtlCommand> CtlCommandTable() {
+    return kCommands;
+}
+
+const CtlCommand* FindCtlCommand(std::string_view name) {
+    for (const CtlCommand& command : kCommands) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+std::string NearestCtlCommand(std::string_view name) {
+    // A word far longer than any command is no typo of one; this also bounds the work.
+    constexpr std::size_t kLongest = 16;
+    if (name.empty() || name.size() > kLongest) return {};
+    std::string nearest;
+    std::size_t best = 3;  // at most two edits away
+    for (const CtlCommand& command : kCommands) {
+        const std::size_t distance = EditDistance(name, command.name);
+        // A short word is close only when it is one edit away.
+        if (distance < best && distance < std::string_view(command.name).size() / 2 + 1) {
+            best = distance;
+            nearest = command.name;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace kamvio

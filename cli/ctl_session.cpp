@@ -1,0 +1,133 @@
+#include "cli/ctl_session.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+#include "cli/ctl_text.h"
+#include "link/camera_ids.h"
+#include "link/reports.h"
+#include "model/settings.h"
+#include "model/text_rules.h"
+
+namespace kamvio {
+
+Session::Session(const CtlLine& line, std::shared_ptr<HidBus> bus, std::ostream& out,
+                 std::ostream& err)
+    : m_line(line), m_bus(std::move(bus)), m_out(out), m_err(err) {}
+
+Session::~Session() {
+    if (m_handle != kInvalidHidHandle) m_bus->Close(m_handle);
+}
+
+int Session::Fail(const std::string& why) {
+    m_err << "kamvio-ctl: " << why << "\n";
+    return CTL_FAILED;
+}
+
+std::vector<HidInterfaceInfo> Session::Cameras() {
+    std::vector<HidInterfaceInfo> cameras;
+    for (HidInterfaceInfo& info : m_bus->Enumerate()) {
+        if (IsCamera(info)) cameras.push_back(std::move(info));
+    }
+    return cameras;
+}
+
+int Session::SelectCamera() {
+    const auto cameras = Cameras();
+    if (cameras.empty()) return Fail(Say(KamvioCtl::tr("no camera is attached")));
+    if (!m_line.device.empty()) {
+        // A camera's own path (as `list` shows it) names it; else the node is looked at, links
+        // followed, and it must be the very character device of a camera: a file that only
+        // bears a camera node's name names none.
+        auto found = std::find_if(cameras.begin(), cameras.end(), [&](const HidInterfaceInfo& c) {
+            return c.path == m_line.device;
+        });
+        if (found == cameras.end()) {
+            struct stat node {};
+            if (::stat(m_line.device.c_str(), &node) != 0) {
+                return Fail(
+                    Say(KamvioCtl::tr("%1 is none of the attached cameras: %2")
+                            .arg(Q(m_line.device), QString::fromLocal8Bit(std::strerror(errno)))));
+            }
+            if (!S_ISCHR(node.st_mode)) {
+                return Fail(Say(KamvioCtl::tr("%1 is not a device node").arg(Q(m_line.device))));
+            }
+            found = std::find_if(cameras.begin(), cameras.end(), [&](const HidInterfaceInfo& c) {
+                return c.devnum != 0 && c.devnum == static_cast<std::uint64_t>(node.st_rdev);
+            });
+        }
+        if (found == cameras.end()) {
+            return Fail(
+                Say(KamvioCtl::tr("%1 is none of the attached cameras").arg(Q(m_line.device))));
+        }
+        m_camera = *found;
+        m_selected = true;
+        return CTL_OK;
+    }
+    if (m_line.camera > static_cast<int>(cameras.size())) {
+        return Fail(Say(KamvioCtl::tr("there is no camera %1; %2 attached")
+                            .arg(m_line.camera)
+                            .arg(cameras.size())));
+    }
+    m_camera = cameras[static_cast<std::size_t>(m_line.camera - 1)];
+    m_selected = true;
+    return CTL_OK;
+}
+
+int Session::OpenCamera() {
+    if (!m_selected) {
+        if (int status = SelectCamera(); status != CTL_OK) return status;
+    }
+    HidOpenResult opened = m_bus->Open(m_camera.path);
+    if (opened.handle == kInvalidHidHandle) {
+        std::string why = Say(
+            KamvioCtl::tr("cannot open camera %1: %2").arg(m_line.camera).arg(Q(opened.reason)));
+        if (const std::string hint = AccessHint(opened.error); !hint.empty()) why += "\n" + hint;
+        return Fail(why);
+    }
+    m_handle = opened.handle;
+    return CTL_OK;
+}
+
+HidStatus Session::Write(std::uint16_t regAddr, std::span<const std::uint8_t> bytes) {
+    return WriteTransfer(*m_bus, m_handle, regAddr, bytes);
+}
+
+HidStatus Session::Read(std::uint16_t regAddr, std::span<std::uint8_t> bytes) {
+    return ReadTransfer(*m_bus, m_handle, regAddr, bytes);
+}
+
+int Session::Apply(const std::vector<ProfileEntry>& entries) {
+    if (int status = OpenCamera(); status != CTL_OK) return status;
+    for (const ProfileEntry& entry : entries) {
+        HidStatus wrote = WriteTransfer(*m_bus, m_handle, entry.write.regAddr, entry.write.bytes);
+        if (!wrote) {
+            return Fail(Say(KamvioCtl::tr("transfer failed at %1=%2: %3")
+                                .arg(Q(entry.name), Q(entry.value), Q(wrote.reason))));
+        }
+    }
+    return CTL_OK;
+}
+
+int Session::ReadSettings(const std::vector<std::string>& names,
+                          std::vector<DecodedSetting>& settings) {
+    const auto registers = SettingRegisters();
+    for (const std::string& name : names) {
+        const auto found = std::find_if(registers.begin(), registers.end(),
+                                        [&](const SettingRegister& r) { return r.name == name; });
+        std::uint8_t raw = 0;
+        HidStatus read = ReadTransfer(*m_bus, m_handle, found->regAddr, {&raw, 1});
+        if (!read) {
+            return Fail(Say(KamvioCtl::tr("cannot read register 0x%1 (%2): %3")
+                                .arg(Q(Hex2(found->regAddr)), Q(name), Q(read.reason))));
+        }
+        settings.push_back(DecodeSetting(name, raw));
+    }
+    return CTL_OK;
+}
+
+}  // namespace kamvio
