@@ -43,7 +43,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcTransfer, "kamvio.transfer", QtWarningMsg)
 
-constexpr const char* kTransferStatusTexts[] = {"success", "failed"};
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
 constexpr std::chrono::milliseconds kKeptDelay{1000};
 constexpr char kSettingsOrganization[] = "kamvio";
@@ -152,7 +151,10 @@ CKamvioDlg::~CKamvioDlg() {
 
 void CKamvioDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
-    AppendLog(LoadString(IDS_LOG_FIRST_LINE));
+    // The log starts with the program's name, which the status line shows until a line comes.
+    const QString title = LoadString(IDS_LOG_FIRST_LINE);
+    AppendLogText(title);
+    m_ui->labelStatus->SetText(title.trimmed(), false);
     m_nCameraCount = -1;
     m_pTransferThread = std::make_unique<TransferWorker>(m_bus);
     // The worker's signals come from a delivery posted to this thread: each is handled in
@@ -421,15 +423,6 @@ void CKamvioDlg::OnDestroy() {
     m_pCamControl = nullptr;
 }
 
-void CKamvioDlg::ShowStatus(const QString& text, bool warning) {
-    // The last line of what was appended, so a failed transfer no longer goes unseen.
-    const QString last = text.section('\n', -1, -1, QString::SectionSkipEmpty);
-    if (!last.isEmpty()) {
-        m_ui->labelStatus->SetText(TranslatedLogLine(last),
-                                   warning || last == "Transfer status: failed.");
-    }
-}
-
 QString CKamvioDlg::StatusText() const {
     return m_ui->labelStatus->Text();
 }
@@ -451,7 +444,7 @@ bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         return false;
     }
-    AppendLog("Profile saved: " + (name.isEmpty() ? QFileInfo(path).fileName() : name) + "\n");
+    AppendLog({LogLineId::ProfileSaved, name.isEmpty() ? QFileInfo(path).fileName() : name});
     return true;
 }
 
@@ -492,18 +485,22 @@ void CKamvioDlg::ReportBatch() {
     if (!m_batch.closed || m_batch.reported || m_batch.ended < m_batch.asked) return;
     m_batch.reported = true;
     if (m_batch.failed == 0) {
-        AppendLog(QString("Profile applied: %1 settings\n").arg(m_batch.asked));
+        AppendLog({LogLineId::ProfileApplied, QString::number(m_batch.asked)});
     } else if (m_batch.failed < m_batch.asked) {
-        AppendLog(QString("Profile applied in part: %1 settings did not reach the camera\n")
-                      .arg(m_batch.failed),
-                  true);
+        AppendLog({LogLineId::ProfileAppliedInPart, QString::number(m_batch.failed)});
     } else {
-        AppendLog("Profile not applied: no setting reached the camera\n", true);
+        AppendLog({LogLineId::ProfileNotApplied});
     }
 }
 
-void CKamvioDlg::AppendLog(const QString& text, bool warning) {
-    ShowStatus(text, warning);
+void CKamvioDlg::AppendLog(const LogLine& line) {
+    // The status line shows the newest line, in the user's language, so a failed transfer
+    // never goes unseen; the log keeps it in English.
+    m_ui->labelStatus->SetText(TranslatedText(line), IsWarning(line.id));
+    AppendLogText(EnglishText(line) + '\n');
+}
+
+void CKamvioDlg::AppendLogText(const QString& text) {
     m_strLog += text;
     m_nLogLines += static_cast<int>(text.count('\n'));
     // The oldest lines go in batches of a quarter of the limit, so trimming costs little
@@ -617,7 +614,7 @@ void CKamvioDlg::RefreshCameras() {
 }
 
 void CKamvioDlg::LogCameraCount(int n) {
-    AppendLog(QString::asprintf("%d device(s) detected.\n", n));
+    AppendLog({LogLineId::CamerasDetected, QString::number(n)});
 }
 
 void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
@@ -691,8 +688,7 @@ int CKamvioDlg::GetSelectedCamera(int& itemData) {
 }
 
 void CKamvioDlg::ShowTransferStatus(int code) {
-    const char* status = kTransferStatusTexts[code == XFER_SUCCESS ? 0 : 1];
-    AppendLog(QString("Transfer status: %1.\n").arg(status));
+    AppendLog({code == XFER_SUCCESS ? LogLineId::TransferSucceeded : LogLineId::TransferFailed});
 }
 
 void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
@@ -801,7 +797,7 @@ void CKamvioDlg::UpdateRestoreBox() {
                                                                  : help + "\n" + shown);
     // Something that is no kept file in its place: the box stays clear, and says why once.
     if (state == KeptFileState::Unusable && why != m_keptProblemShown) {
-        AppendLog("The kept settings cannot be used: " + QString::fromStdString(why) + ".\n");
+        AppendLog({LogLineId::KeptUnusable, QString::fromStdString(why)});
     }
     m_keptProblemShown = state == KeptFileState::Unusable ? why : FileError();
 }
@@ -846,7 +842,7 @@ void CKamvioDlg::KeepChange(const std::string& camera, const std::string& settin
     if (m_kept.Change(identity, setting, *held->value, error)) {
         if (!m_keptTimer.isActive()) m_keptTimer.start();
     } else if (!error.empty()) {
-        AppendLog("The kept settings were not updated: " + QString::fromStdString(error) + ".\n");
+        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
     }
 }
 
@@ -868,8 +864,7 @@ bool CKamvioDlg::RestoreRemembered(const std::string& identity) {
     ParsedProfile profile;
     if (FileError error = m_kept.Load(identity, profile); !error.empty()) {
         // Nothing of it is sent; the status line says why.
-        AppendLog("The remembered settings were not restored: " + QString::fromStdString(error) +
-                  ".\n");
+        AppendLog({LogLineId::RememberedNotRestored, QString::fromStdString(error)});
         return false;
     }
     for (const ProfileEntry& entry : profile.entries) {
@@ -918,7 +913,7 @@ void CKamvioDlg::ReadBackSettings() {
     m_queue.DropIf([](const PendingWork& w) { return w.readBack != 0; });
     const auto& registers = ReadBackRegisters();
     if (!m_queue.Fits(registers.size())) {
-        AppendLog("Transfer refused: too many pending requests.\n");
+        AppendLog({LogLineId::TransferRefused});
         return;
     }
     m_readBackCamera = camera;
@@ -946,7 +941,7 @@ void CKamvioDlg::QueueRequest(PendingWork work) {
     batchWrite.kind = kind;
     batchWrite.batch = work.batch;
     if (m_queue.Push(std::move(work)) == RequestQueue::Added::Refused) {
-        AppendLog("Transfer refused: too many pending requests.\n");
+        AppendLog({LogLineId::TransferRefused});
         EndBatchWrite(batchWrite, false);
         if (CameraState* state = StateOf(camera); state && kind == PendingWork::Write) {
             state->WriteEnded(seq, regAddr, {}, false);
@@ -1032,16 +1027,14 @@ void CKamvioDlg::FailQueue(const std::string& camera, int stringId, BoxIcon icon
     m_bQueueHeld = held;
     for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
     if (const int requests = Settle(dropped, why); requests > 0) {
-        AppendLog(QString::asprintf(
-            "Transfer dropped: %d queued request(s) would fail the same way.\n", requests));
+        AppendLog({LogLineId::DroppedSameWay, QString::number(requests)});
     }
 }
 
 void CKamvioDlg::DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped) {
     for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
     if (const int requests = Settle(dropped, "the camera is gone"); requests > 0) {
-        AppendLog(QString::asprintf(
-            "Transfer dropped: %d queued request(s) for a camera that is gone.\n", requests));
+        AppendLog({LogLineId::DroppedCameraGone, QString::number(requests)});
     }
 }
 
@@ -1081,11 +1074,11 @@ void CKamvioDlg::StartRequest(const PendingWork& work, int index) {
         const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
         m_abyData.resize(static_cast<std::size_t>(count));
         m_nTransferMode = XFER_READ;
-        AppendLog("Reading camera data...\n");
+        AppendLog({LogLineId::Reading});
     } else {
         m_abyData = work.bytes;
         m_nTransferMode = XFER_WRITE;
-        AppendLog("Writing camera data...\n");
+        AppendLog({LogLineId::Writing});
     }
     WakeWorker();
 }
@@ -1157,15 +1150,15 @@ void CKamvioDlg::OnReadBackRead(const PendingWork& work, TransferOutcome outcome
 }
 
 void CKamvioDlg::FinishReadBack() {
-    AppendLog(QString::fromStdString(m_readBack.Summary()) + "\n");
+    const LogLine summary = ReadBackLine(m_readBack.Outcome());
+    AppendLog(summary);
     if (m_readBackCamera == SelectedPath()) ShowSelectedState();
     if (m_keepAfterReadBack.empty() || m_keepAfterReadBack != m_readBackCamera) return;
     const std::string camera = std::exchange(m_keepAfterReadBack, std::string());
     if (camera != SelectedPath()) return;
     if (m_readBack.Failed()) {
         // Nothing is kept that was not read: the box stays clear, and the status line says why.
-        AppendLog("The settings were not kept: " + QString::fromStdString(m_readBack.Summary()) +
-                  "\n");
+        AppendLog({LogLineId::NotKept, EnglishText(summary), TranslatedText(summary)});
         UpdateRestoreBox();
         return;
     }

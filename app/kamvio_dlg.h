@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/log_line.h"
 #include "link/camera_ids.h"
 #include "link/messages.h"
 #include "link/request_queue.h"
@@ -148,7 +149,11 @@ signals:
                     std::uint16_t regAddr, kamvio::RegisterBytes bytes);
 
 private:
-    void AppendLog(const QString& text, bool warning = false);
+    // A line of the activity log: in English into the log, in the user's language on the
+    // status line.
+    void AppendLog(const LogLine& line);
+    // Text for the log only (lines ending in '\n').
+    void AppendLogText(const QString& text);
     int DiscoverCameras();
     void LogCameraCount(int n);
     void UpdateCameraButton(CameraButtonEvent event);
@@ -211,7 +216,6 @@ private:
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
 
-    void ShowStatus(const QString& text, bool warning = false);
     // A profile's writes: one ended (a write of no batch, or of an older one, is passed over);
     // the status line's word on the whole batch once every write of it ended.
     void EndBatchWrite(const PendingWork& work, bool succeeded);

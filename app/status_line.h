@@ -7,10 +7,6 @@
 
 namespace kamvio {
 
-// A line of the activity log as the status line shows it: in the user's language. The log
-// itself stays in English, for scripts that read it.
-QString TranslatedLogLine(const QString& line);
-
 class StatusLine : public QWidget {
     Q_OBJECT
 public:

@@ -114,18 +114,16 @@ bool ReadBackCollector::Abandon(int number, std::string why) {
     return true;
 }
 
-std::string ReadBackCollector::Summary() const {
-    if (!m_failure.empty())
-        return "Reading the settings from the camera failed at " + m_failure + ".";
-    if (!m_abandoned.empty())
-        return "Reading the settings from the camera failed: " + m_abandoned + ".";
-    if (m_unknown.empty()) return "Settings read from the camera.";
-    std::string line = "Settings read from the camera; left as they were: ";
+ReadBackOutcome ReadBackCollector::Outcome() const {
+    if (!m_failure.empty()) return {ReadBackOutcome::FailedAt, m_failure};
+    if (!m_abandoned.empty()) return {ReadBackOutcome::Failed, m_abandoned};
+    if (m_unknown.empty()) return {ReadBackOutcome::Read, {}};
+    std::string names;
     for (std::size_t i = 0; i < m_unknown.size(); ++i) {
-        if (i > 0) line += ", ";
-        line += m_unknown[i];
+        if (i > 0) names += ", ";
+        names += m_unknown[i];
     }
-    return line + ".";
+    return {ReadBackOutcome::ReadInPart, names};
 }
 
 }  // namespace kamvio

@@ -40,6 +40,15 @@ struct SettingChoices {
 };
 SettingChoices ChoicesOf(std::string_view name);
 
+// How a read-back went: every setting read, some left as they were (`detail` names them),
+// a read that failed (`detail` names its register), or one that could not go on (`detail`
+// says why).
+struct ReadBackOutcome {
+    enum Kind { Read, ReadInPart, FailedAt, Failed } kind = Read;
+    std::string detail;
+    bool operator==(const ReadBackOutcome&) const = default;
+};
+
 // One read-back of every setting at a time: counts its reads as they finish, keeps the first
 // that failed and the bytes that are no value, and says how it went. A newer read-back
 // replaces the one under way, whose remaining reads then count for nothing.
@@ -57,8 +66,8 @@ public:
 
     bool Running() const { return m_pending > 0; }
     bool Failed() const { return !m_failure.empty() || !m_abandoned.empty(); }
-    // The log line for the read-back that just ended.
-    std::string Summary() const;
+    // How the read-back that just ended went.
+    ReadBackOutcome Outcome() const;
 
 private:
     int m_number = 0;

@@ -192,25 +192,25 @@ TEST(ReadBackCollectorTest, CountsItsReadsAndSaysHowItWent) {
     EXPECT_FALSE(read(first, "red", 0x06, 180));
     EXPECT_TRUE(read(first, "gamma", 0x45, 11)) << "the last read";
     EXPECT_FALSE(collector.Failed());
-    EXPECT_EQ(collector.Summary(),
-              "Settings read from the camera; left as they were: white-balance (byte 0x07), "
-              "gamma (byte 0x0b).");
+    EXPECT_EQ(collector.Outcome(),
+              (ReadBackOutcome{ReadBackOutcome::ReadInPart,
+                               "white-balance (byte 0x07), gamma (byte 0x0b)"}));
 
     first = collector.Begin(2);
     const int second = collector.Begin(2);
     EXPECT_FALSE(read(first, "red", 0x06, 1)) << "a replaced read-back counts for nothing";
     EXPECT_FALSE(read(second, "red", 0x06, std::nullopt));
     EXPECT_TRUE(read(second, "gamma", 0x45, 5));
-    EXPECT_EQ(collector.Summary(),
-              "Reading the settings from the camera failed at register 0x06 (red).");
+    EXPECT_EQ(collector.Outcome(),
+              (ReadBackOutcome{ReadBackOutcome::FailedAt, "register 0x06 (red)"}));
 
     const int third = collector.Begin(21);
     EXPECT_FALSE(collector.Abandon(second, "the camera is gone"));
     EXPECT_TRUE(collector.Abandon(third, "the camera is gone"));
     EXPECT_FALSE(collector.Running());
     EXPECT_TRUE(collector.Failed());
-    EXPECT_EQ(collector.Summary(),
-              "Reading the settings from the camera failed: the camera is gone.");
+    EXPECT_EQ(collector.Outcome(),
+              (ReadBackOutcome{ReadBackOutcome::Failed, "the camera is gone"}));
 }
 
 std::string Contents(const std::string& path) {

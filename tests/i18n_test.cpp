@@ -15,6 +15,7 @@
 
 #include <map>
 
+#include "app/log_line.h"
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
@@ -130,8 +131,14 @@ TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
     EXPECT_TRUE(Log().contains("Transfer status: success.\n"));
     EXPECT_TRUE(Log().startsWith("Kamvio Cam Control\n"));
     // A line with a number in it keeps the number.
-    EXPECT_EQ(TranslatedLogLine("3 device(s) detected."), "3 Gerät(e) gefunden.");
-    EXPECT_EQ(TranslatedLogLine("Something new."), "Something new.");
+    EXPECT_EQ(TranslatedText({LogLineId::CamerasDetected, "3"}), "3 Gerät(e) gefunden.");
+    // Every line of the log has its German text, and keeps its argument.
+    for (int id = 0; id <= static_cast<int>(kLastLogLine); ++id) {
+        const LogLine line{static_cast<LogLineId>(id), "ARG"};
+        SCOPED_TRACE(EnglishText(line).toStdString());
+        EXPECT_NE(TranslatedText(line), EnglishText(line));
+        EXPECT_EQ(TranslatedText(line).contains("ARG"), EnglishText(line).contains("ARG"));
+    }
 
     // Why a profile is refused, in the same language as the box around it.
     const QTemporaryDir folder;

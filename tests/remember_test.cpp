@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/log_line.h"
 #include "app/status_line.h"
 #include "model/profile.h"
 #include "model/remembered.h"
@@ -106,8 +107,8 @@ TEST_F(RememberTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSen
     EXPECT_TRUE(Writes().empty());
     EXPECT_TRUE(Log().contains("The remembered settings were not restored: "));
     EXPECT_TRUE(Log().contains("'99' is not a value of gamma"));
-    EXPECT_TRUE(TranslatedLogLine("The remembered settings were not restored: x.") ==
-                "The remembered settings were not restored: x.");
+    EXPECT_EQ(EnglishText({LogLineId::RememberedNotRestored, "x"}),
+              "The remembered settings were not restored: x.");
 }
 
 TEST_F(RememberTest, TheBoxKeepsForgetsAndFollowsChanges) {
