@@ -3,22 +3,10 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/hid_bus.h"
 
 namespace kamvio {
-
-struct CommandLine {
-    int simulatedCameras = 0;    // 0: use the real cameras through hidraw
-    std::string simulatedState;  // a profile the simulated cameras start from
-    bool showHelp = false;
-    bool showVersion = false;
-    std::string error;  // set when the arguments are not understood
-};
-
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 class CKamvioApp {
 public:

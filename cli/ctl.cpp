@@ -10,10 +10,8 @@
 #include "cli/ctl_session.h"
 #include "cli/ctl_text.h"
 #include "kamvio_version.h"
-#include "link/camera_ids.h"
 #include "model/profile_file.h"
-#include "platform/hidraw_bus.h"
-#include "platform/simulated_bus.h"
+#include "startup/startup.h"
 
 namespace kamvio {
 
@@ -54,11 +52,7 @@ int RunCommand(const CtlLine& line, const BusFactory& makeBus, std::ostream& out
             return Usage(err, error);
     }
     std::shared_ptr<HidBus> bus = makeBus(line.simulate);
-    if (auto* simulated = dynamic_cast<SimulatedBus*>(bus.get())) {
-        for (const auto& [address, value] : RegistersOf(state)) {
-            simulated->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
-        }
-    }
+    StartSimulatedCamerasIn(*bus, state);
     Session session(line, std::move(bus), out, err);
     if (command->camera == CameraUse::Selected) {
         if (int status = session.SelectCamera(); status != CTL_OK) return status;
@@ -103,14 +97,6 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
         status = CTL_FAILED;
     }
     return status;
-}
-
-std::shared_ptr<HidBus> DefaultBus(int simulatedCameras) {
-    if (simulatedCameras > 0) {
-        return SimulatedBus::WithTracedCameras(simulatedCameras, kCameraVendorId,
-                                               kCameraProductIds[0]);
-    }
-    return std::make_shared<HidrawBus>();
 }
 
 }  // namespace kamvio

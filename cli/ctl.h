@@ -18,13 +18,11 @@ enum CtlExit : int {
 };
 
 // Makes the bus: the real one, or that many simulated cameras when `simulatedCameras` > 0.
+// The installed tool passes MakeBus (startup/startup.h); tests pass their own.
 using BusFactory = std::function<std::shared_ptr<HidBus>(int simulatedCameras)>;
 
 // Runs one command line (args[0] is the program name) and returns the exit status.
 int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std::ostream& out,
            std::ostream& err);
-
-// The bus the installed tool uses: hidraw, or traced simulated cameras.
-std::shared_ptr<HidBus> DefaultBus(int simulatedCameras);
 
 }  // namespace kamvio

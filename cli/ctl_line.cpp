@@ -4,6 +4,7 @@
 
 #include "cli/ctl_text.h"
 #include "cli/number_arg.h"
+#include "startup/startup.h"
 
 namespace kamvio {
 
@@ -54,7 +55,7 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
         } else if (arg.rfind("--simulate=", 0) == 0) {
             std::string value;
             if (!takeValue("--simulate", value)) return false;
-            const NumberArg n = ParseNumberArg("--simulate", value, 1, 16);
+            const NumberArg n = ParseNumberArg("--simulate", value, 1, kMaxSimulatedCameras);
             if (!n.value) {
                 error = Say(Q(n.error));
                 return false;

@@ -5,6 +5,7 @@
 
 #include "cli/ctl.h"
 #include "res/translations.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) {
     // A closed pipe is reported as a failed write (EPIPE), like any other output error.
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QCoreApplication application(qtArgc, argv);
     kamvio::InstallTranslations(QLocale::system());
-    return kamvio::RunCtl(std::vector<std::string>(argv, argv + argc), &kamvio::DefaultBus,
-                          std::cout, std::cerr);
+    return kamvio::RunCtl(std::vector<std::string>(argv, argv + argc), &kamvio::MakeBus, std::cout,
+                          std::cerr);
 }

@@ -1,0 +1,69 @@
+#include "startup/startup.h"
+
+#include <cstdint>
+
+#include "link/camera_ids.h"
+#include "platform/hidraw_bus.h"
+#include "platform/simulated_bus.h"
+
+namespace kamvio {
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            line.showHelp = true;
+        } else if (arg == "-V" || arg == "--version") {
+            line.showVersion = true;
+        } else if (arg == "--simulate") {
+            line.simulatedCameras = 1;
+        } else if (arg.rfind("--simulate=", 0) == 0) {
+            const std::string count = arg.substr(11);
+            const bool digits = !count.empty() && count.size() <= 2 &&
+                                count.find_first_not_of("0123456789") == std::string::npos;
+            const int n = digits ? std::stoi(count) : 0;
+            if (n < 1 || n > kMaxSimulatedCameras) {
+                line.error =
+                    "--simulate takes a number of cameras from 1 to 16, not '" + count + "'";
+                return line;
+            }
+            line.simulatedCameras = n;
+        } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
+            if (arg.size() > 16) {
+                line.simulatedState = arg.substr(17);
+            } else if (i + 1 < args.size()) {
+                line.simulatedState = args[++i];
+            }
+            if (line.simulatedState.empty()) {
+                line.error = "--simulate-state needs a profile file";
+                return line;
+            }
+        } else {
+            line.error = "unknown argument '" + arg + "'";
+            return line;
+        }
+    }
+    if (!line.simulatedState.empty() && line.simulatedCameras == 0) {
+        line.error = "--simulate-state goes with --simulate";
+    }
+    return line;
+}
+
+std::shared_ptr<HidBus> MakeBus(int simulatedCameras) {
+    if (simulatedCameras > 0) {
+        return SimulatedBus::WithTracedCameras(simulatedCameras, kCameraVendorId,
+                                               kCameraProductIds[0]);
+    }
+    return std::make_shared<HidrawBus>();
+}
+
+void StartSimulatedCamerasIn(HidBus& bus, const ParsedProfile& state) {
+    if (auto* simulated = dynamic_cast<SimulatedBus*>(&bus)) {
+        for (const auto& [address, value] : RegistersOf(state)) {
+            simulated->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
+        }
+    }
+}
+
+}  // namespace kamvio
