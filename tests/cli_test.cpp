@@ -59,22 +59,15 @@ CtlRun Ctl(std::vector<std::string> words, std::shared_ptr<SimulatedBus> bus = n
 }
 
 // What the panel's own control sends for a setting, next to what `set` sends.
-class CliMatchesPanelTest : public AppTest {
+class CliMatchesPanelTest : public OneCameraTest {
 protected:
-    void SetUp() override {
-        bus->Plug(kVendor, kProduct);
-        Start();
-        panel = dlg->CamControl();
-        dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-    }
+    void SetUp() override { StartWithCamera(true); }
     std::vector<std::string> PanelWrites(const std::function<void()>& act) {
         bus->ClearTrace();
         act();
         Settle();
         return Writes();
     }
-    CDlgCamControl* panel = nullptr;
 };
 
 TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {

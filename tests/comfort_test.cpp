@@ -30,8 +30,6 @@
 namespace kamvio::test {
 namespace {
 
-constexpr int k = 1;  // the simulated camera's number in the trace
-
 std::string SettingOf(int sliderId) {
     for (const SliderRow& row : kSliderRows) {
         if (row.controlId == sliderId) return row.setting;
@@ -39,19 +37,12 @@ std::string SettingOf(int sliderId) {
     return {};
 }
 
-class ComfortTest : public AppTest {
+class ComfortTest : public OneCameraTest {
 protected:
     void StartShown(CKamvioDlg::Options options = WithoutReadBack()) {
-        bus->Plug(kVendor, kProduct);
-        Start(options);
-        dlg->show();
-        QApplication::setActiveWindow(dlg.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-        Settle();
-        bus->ClearTrace();
+        StartWithCamera(true, options);
     }
     CDlgCamControl* Panel() const { return dlg->CamControl(); }
-    QSlider* Slider(int id) const { return Panel()->Control<QSlider>(id); }
     QSpinBox* Box(int id) const {
         return Panel()->findChild<QSpinBox*>(Slider(id)->objectName() + "Value");
     }
@@ -141,7 +132,7 @@ TEST_F(ComfortTest, StepsMoveBothAndOutOfRangeCannotBeTyped) {
 // A setting the camera did not tell shows no number; leaving the box keeps it empty, and
 // typing the number the slider happens to stand at still writes it.
 TEST_F(ComfortTest, AnUnknownNumberStaysEmptyUntilTheUserTypesOne) {
-    bus->Plug(kVendor, kProduct);
+    k = bus->Plug(kVendor, kProduct);
     bus->SetRegister(1, 0x76, 200);  // no contrast the slider takes
     Start(CKamvioDlg::Options{});
     dlg->show();

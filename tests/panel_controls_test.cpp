@@ -15,23 +15,14 @@
 namespace kamvio::test {
 namespace {
 
-class PanelControlsTest : public AppTest {
+class PanelControlsTest : public OneCameraTest {
 protected:
-    void SetUp() override {
-        k = bus->Plug(kVendor, kProduct);
-        Start();
-        panel = dlg->CamControl();
-        dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-        bus->ClearTrace();
-    }
+    void SetUp() override { StartWithCamera(true); }
     QWidget* Control(int id) const { return panel->Control(id); }
     template <typename T>
     T* Control(int id) const {
         return panel->Control<T>(id);
     }
-    QSlider* Slider(int id) const { return Control<QSlider>(id); }
-    QLineEdit* Edit(int id) const { return Control<QLineEdit>(id); }
     // The writes that reached the camera since the last call, as (register, byte).
     std::vector<std::pair<int, int>> TakeWrites() {
         Settle();
@@ -65,9 +56,6 @@ protected:
             ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider)
             .center();
     }
-
-    int k = 0;
-    CDlgCamControl* panel = nullptr;
 };
 
 TEST_F(PanelControlsTest, EveryButtonDownRowWritesAtThePressAndSetsItsStates) {

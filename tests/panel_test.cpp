@@ -13,18 +13,9 @@
 namespace kamvio::test {
 namespace {
 
-class PanelTest : public AppTest {
+class PanelTest : public OneCameraTest {
 protected:
-    void SetUp() override {
-        k = bus->Plug(kVendor, kProduct);
-        Start();
-        panel = dlg->CamControl();
-    }
-    QSlider* Slider(int id) const { return panel->Control<QSlider>(id); }
-    QLineEdit* Edit(int id) const { return panel->Control<QLineEdit>(id); }
-
-    int k = 0;
-    CDlgCamControl* panel = nullptr;
+    void SetUp() override { StartWithCamera(); }
 };
 
 TEST_F(PanelTest, StartState) {

@@ -34,13 +34,11 @@
 namespace kamvio::test {
 namespace {
 
-class ProfileTest : public AppTest {
+class ProfileTest : public OneCameraTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        k = bus->Plug(kVendor, kProduct);
-        Start();
-        panel = dlg->CamControl();
+        StartWithCamera();
     }
     QString PathOf(const char* name) const { return dir.filePath(name); }
     void WriteFile(const QString& path, const QByteArray& text) {
@@ -54,8 +52,6 @@ protected:
         return file.readAll();
     }
     QTemporaryDir dir;
-    int k = 0;
-    CDlgCamControl* panel = nullptr;
 };
 
 // Every setting at a value other than its start, in the panel's order.

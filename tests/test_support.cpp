@@ -1,7 +1,9 @@
 #include "tests/test_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 
 #include "panel/dlg_cam_control.h"
@@ -89,6 +91,27 @@ std::vector<std::string> AppTest::Writes() const {
         if (line.find("set-output 11 ") != std::string::npos) writes.push_back(line);
     }
     return writes;
+}
+
+void OneCameraTest::StartWithCamera(bool shown, CKamvioDlg::Options options) {
+    k = bus->Plug(kVendor, kProduct);
+    Start(options);
+    panel = dlg->CamControl();
+    if (shown) {
+        dlg->show();
+        QApplication::setActiveWindow(dlg.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        Settle();
+    }
+    bus->ClearTrace();
+}
+
+QSlider* OneCameraTest::Slider(int id) const {
+    return dlg->CamControl()->Control<QSlider>(id);
+}
+
+QLineEdit* OneCameraTest::Edit(int id) const {
+    return dlg->CamControl()->Control<QLineEdit>(id);
 }
 
 void AppTest::TearDown() {

@@ -1,11 +1,14 @@
-// Shared fixtures: the main window on a simulated bus, a recording message box service,
+// Shared fixtures: the main window on a simulated bus (with one camera and its panel, for
+// most tests), a recording message box service,
 // and the expected trace lines of the camera's reports written out independently.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QString>
 
 #include <sys/resource.h>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "app/kamvio_dlg.h"
+#include "panel/dlg_cam_control.h"
 #include "panel/message_box.h"
 #include "platform/simulated_bus.h"
 
@@ -114,6 +118,20 @@ protected:
     std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
     RecordingBoxes boxes;
     std::unique_ptr<CKamvioDlg> dlg;
+};
+
+// The window with one simulated camera plugged in, and its panel: what most window tests
+// start from.
+class OneCameraTest : public AppTest {
+protected:
+    // Plugs the camera (its number in `k`), starts the window and, when `shown`, shows it and
+    // waits until it is on screen and active. The trace starts empty.
+    void StartWithCamera(bool shown = false, CKamvioDlg::Options options = WithoutReadBack());
+    QSlider* Slider(int id) const;
+    QLineEdit* Edit(int id) const;
+
+    int k = 0;
+    CDlgCamControl* panel = nullptr;
 };
 
 }  // namespace kamvio::test

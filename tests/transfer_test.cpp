@@ -42,11 +42,10 @@ struct WorkerSpy : QObject {
     std::vector<std::string> received;
 };
 
-class TransferTest : public AppTest {
+class TransferTest : public OneCameraTest {
 protected:
     void SetUp() override {
-        k = bus->Plug(kVendor, kProduct);
-        Start();
+        StartWithCamera();
         results.Watch(*dlg);
         startLog = Log();
     }
@@ -56,7 +55,6 @@ protected:
     void Read(std::uint16_t reg, int count) { PostRead(dlg.get(), reg, count); }
     QString NewLog() const { return Log().mid(startLog.size()); }
 
-    int k = 0;
     ResultSpy results;
     QString startLog;
 };
