@@ -546,10 +546,10 @@ int CKamvioDlg::DiscoverCameras() {
     FlushKept();
     const std::vector<std::string> before = m_astrDevicePaths;
 
-    std::string remembered;
+    std::string wasSelected;
     const int selected = m_comboCamera->currentIndex();
     if (selected >= 0 && selected < static_cast<int>(m_astrDevicePaths.size())) {
-        remembered = m_astrDevicePaths[static_cast<std::size_t>(selected)];
+        wasSelected = m_astrDevicePaths[static_cast<std::size_t>(selected)];
     }
     m_comboCamera->clear();
     m_astrDevicePaths.clear();
@@ -571,8 +571,8 @@ int CKamvioDlg::DiscoverCameras() {
         m_states.erase(gone);
     }
     // The same camera, matched by its device path, stays selected across a rebuild.
-    const auto same = std::find(paths.begin(), paths.end(), remembered);
-    if (!remembered.empty() && same != paths.end()) {
+    const auto same = std::find(paths.begin(), paths.end(), wasSelected);
+    if (!wasSelected.empty() && same != paths.end()) {
         m_comboCamera->setCurrentIndex(static_cast<int>(same - paths.begin()));
         UpdateCameraButton(CameraChosen);
     } else if (count == 0) {
@@ -587,7 +587,7 @@ int CKamvioDlg::DiscoverCameras() {
         // go first, so that the read-back shows them.
         const bool plugged =
             m_pCamControl && std::find(before.begin(), before.end(), paths[0]) == before.end();
-        if (plugged && RestoreRemembered(identities[0])) {
+        if (plugged && RestoreKept(identities[0])) {
             // The restore's writes are posted by the panel; the read-back queues behind them.
             if (m_options.readBackOnChoice) {
                 QMetaObject::invokeMethod(this, &CKamvioDlg::ReadBackSettings,
@@ -859,12 +859,12 @@ void CKamvioDlg::FlushKept() {
     }
 }
 
-bool CKamvioDlg::RestoreRemembered(const std::string& identity) {
+bool CKamvioDlg::RestoreKept(const std::string& identity) {
     if (identity.empty() || !m_kept.IsKept(identity)) return false;
     ParsedProfile profile;
     if (FileError error = m_kept.Load(identity, profile); !error.empty()) {
         // Nothing of it is sent; the status line says why.
-        AppendLog({LogLineId::RememberedNotRestored, QString::fromStdString(error)});
+        AppendLog({LogLineId::KeptNotRestored, QString::fromStdString(error)});
         return false;
     }
     for (const ProfileEntry& entry : profile.entries) {

@@ -82,8 +82,8 @@ public:
     // Enumerates the cameras again and refills the list, keeping the selection.
     void RefreshCameras();
 
-    // Profiles: the panel's remembered settings to a file, and a file's settings to the
-    // panel and the camera. Both report failures in a box and return false.
+    // Profiles: what the selected camera holds (read back, and changed since) to a file, and a
+    // file's settings to the panel and the camera. Both report failures in a box and return false.
     // A saved profile is named `name` in the status line (else by its file's name); an applied
     // one says there how many settings the camera took, once it has taken them.
     bool SaveProfile(const QString& path, const QString& name = {});
@@ -134,7 +134,8 @@ public:
     QPlainTextEdit* LogView() const { return m_editLog; }
     // "Restore these settings when this camera is plugged in".
     QCheckBox* RestoreBox() const { return m_checkRestore; }
-    // The camera's picture beside the panel, and the button that shows it (remembered).
+    // The camera's picture beside the panel, and the button that shows it (shown again at the
+    // next start when it was on).
     PreviewPane* Preview() const { return m_preview; }
     QPushButton* PreviewButton() const;
     // What the selected camera holds as far as the program has seen it; null with no camera.
@@ -242,7 +243,7 @@ private:
     void FlushKept();
     // A camera that has kept settings and was just plugged in gets them written.
     // True when writes were made.
-    bool RestoreRemembered(const std::string& identity);
+    bool RestoreKept(const std::string& identity);
 
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;

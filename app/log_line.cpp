@@ -58,7 +58,7 @@ constexpr LogLineText TextOf(LogLineId id) {
             return {QT_TRANSLATE_NOOP("LogLine", "The kept settings were not updated: %1."), false};
         case LogLineId::KeptUnusable:
             return {QT_TRANSLATE_NOOP("LogLine", "The kept settings cannot be used: %1."), false};
-        case LogLineId::RememberedNotRestored:
+        case LogLineId::KeptNotRestored:
             return {QT_TRANSLATE_NOOP("LogLine", "The remembered settings were not restored: %1."),
                     false};
         case LogLineId::ProfileSaved:

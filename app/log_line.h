@@ -12,25 +12,25 @@
 namespace kamvio {
 
 enum class LogLineId {
-    TransferSucceeded,      // Transfer status: success.
-    TransferFailed,         // Transfer status: failed.
-    Reading,                // Reading camera data...
-    Writing,                // Writing camera data...
-    TransferRefused,        // too many pending requests
-    DroppedSameWay,         // %1 queued requests would fail the same way
-    DroppedCameraGone,      // %1 queued requests for a camera that is gone
-    CamerasDetected,        // %1 device(s) detected.
-    SettingsRead,           // a read-back that brought every setting
-    SettingsReadInPart,     // ... and left %1 as they were
-    ReadBackFailedAt,       // ... failed at %1 (a register)
-    ReadBackFailed,         // ... failed: %1 (why it could not go on)
-    NotKept,                // The settings were not kept: %1 (the read-back's line)
-    KeptNotUpdated,         // the kept settings' file could not be written: %1
-    KeptUnusable,           // the kept settings' file cannot be used: %1
-    RememberedNotRestored,  // %1: why
-    ProfileSaved,           // %1: its name
-    ProfileApplied,         // %1 settings
-    ProfileAppliedInPart,   // %1 settings did not reach the camera
+    TransferSucceeded,     // Transfer status: success.
+    TransferFailed,        // Transfer status: failed.
+    Reading,               // Reading camera data...
+    Writing,               // Writing camera data...
+    TransferRefused,       // too many pending requests
+    DroppedSameWay,        // %1 queued requests would fail the same way
+    DroppedCameraGone,     // %1 queued requests for a camera that is gone
+    CamerasDetected,       // %1 device(s) detected.
+    SettingsRead,          // a read-back that brought every setting
+    SettingsReadInPart,    // ... and left %1 as they were
+    ReadBackFailedAt,      // ... failed at %1 (a register)
+    ReadBackFailed,        // ... failed: %1 (why it could not go on)
+    NotKept,               // The settings were not kept: %1 (the read-back's line)
+    KeptNotUpdated,        // the kept settings' file could not be written: %1
+    KeptUnusable,          // the kept settings' file cannot be used: %1
+    KeptNotRestored,       // %1: why
+    ProfileSaved,          // %1: its name
+    ProfileApplied,        // %1 settings
+    ProfileAppliedInPart,  // %1 settings did not reach the camera
     ProfileNotApplied,
 };
 inline constexpr LogLineId kLastLogLine = LogLineId::ProfileNotApplied;

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "model/device_text.h"
+#include "model/kept_files.h"
 #include "model/model_text.h"
-#include "model/remembered.h"
 #include "model/split_text.h"
 
 namespace kamvio {
@@ -13,7 +13,7 @@ namespace {
 
 // The identity as it stands in the file: the kept file's name without its suffix.
 std::string KeyOf(std::string_view identity) {
-    std::string key = RememberedFileName(identity);
+    std::string key = KeptFileName(identity);
     const auto dot = key.rfind('.');
     return dot == std::string::npos ? key : key.substr(0, dot);
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "model/kept_files.h"
 #include "model/model_text.h"
 #include "model/profile.h"
-#include "model/remembered.h"
 
 namespace kamvio {
 
@@ -15,12 +15,12 @@ KeptSettings::KeptSettings(std::string folder, std::string why)
 }
 
 std::string KeptSettings::PathOf(std::string_view identity) const {
-    return RememberedPath(m_folder, identity);
+    return KeptPath(m_folder, identity);
 }
 
 KeptFileState KeptSettings::State(std::string_view identity, FileError& why) const {
     why.clear();
-    const std::string name = RememberedFileName(identity);
+    const std::string name = KeptFileName(identity);
     if (name.empty()) return KeptFileState::None;
     // Without a folder nothing can be kept, and nothing is.
     if (m_folder.empty()) return KeptFileState::None;
@@ -34,11 +34,11 @@ bool KeptSettings::IsKept(std::string_view identity) const {
 
 FileError KeptSettings::Load(std::string_view identity, ParsedProfile& profile) const {
     if (m_folder.empty()) return m_noFolder;
-    return LoadKeptFile(m_folder, RememberedFileName(identity), profile);
+    return LoadKeptFile(m_folder, KeptFileName(identity), profile);
 }
 
 FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
-    const std::string name = RememberedFileName(identity);
+    const std::string name = KeptFileName(identity);
     if (name.empty()) {
         return ModelText(
             QT_TRANSLATE_NOOP("Model", "the camera has no identity to keep its settings by"));
@@ -50,14 +50,14 @@ FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
     if (error) return m_folder + ": " + error.message();
-    return WriteKeptFile(m_folder, name, RememberedProfile(identity, values));
+    return WriteKeptFile(m_folder, name, KeptProfile(identity, values));
 }
 
 FileError KeptSettings::Forget(std::string_view identity) {
     if (const auto found = m_changed.find(identity); found != m_changed.end()) {
         m_changed.erase(found);
     }
-    const std::string name = RememberedFileName(identity);
+    const std::string name = KeptFileName(identity);
     return name.empty() || m_folder.empty() ? FileError() : RemoveKeptFile(m_folder, name);
 }
 
@@ -85,8 +85,8 @@ bool KeptSettings::Change(std::string_view identity, const std::string& name,
 std::vector<std::pair<std::string, FileError>> KeptSettings::Flush() {
     std::vector<std::pair<std::string, FileError>> written;
     for (auto& [identity, values] : std::exchange(m_changed, {})) {
-        written.emplace_back(identity, WriteKeptFile(m_folder, RememberedFileName(identity),
-                                                     RememberedProfile(identity, values)));
+        written.emplace_back(identity, WriteKeptFile(m_folder, KeptFileName(identity),
+                                                     KeptProfile(identity, values)));
     }
     return written;
 }

@@ -53,14 +53,14 @@ std::string ConfigHome(std::string* why) {
     return (home == "/" ? std::string() : home) + "/.config";
 }
 
-std::string RememberedFolder(std::string* why) {
+std::string KeptSettingsFolder(std::string* why) {
     const std::string config = ConfigHome(why);
     return config.empty() ? std::string() : config + "/kamvio/cameras";
 }
 
 KeptSettings UsersKeptSettings() {
     std::string why;
-    std::string folder = RememberedFolder(&why);
+    std::string folder = KeptSettingsFolder(&why);
     return KeptSettings(std::move(folder), std::move(why));
 }
 

@@ -15,7 +15,7 @@ namespace kamvio {
 std::string ConfigHome(std::string* why = nullptr);
 
 // Where each camera's kept settings are: CONFIG/kamvio/cameras; empty (with why) as above.
-std::string RememberedFolder(std::string* why = nullptr);
+std::string KeptSettingsFolder(std::string* why = nullptr);
 // The settings kept in the user's folder, or, without one, saying why wherever it matters.
 KeptSettings UsersKeptSettings();
 // The names the user gave cameras (CONFIG/kamvio/camera-names), or, without a configuration

@@ -15,10 +15,10 @@
 #include "link/request_queue.h"
 #include "model/camera_state.h"
 #include "model/device_text.h"
+#include "model/kept_files.h"
 #include "model/kept_settings.h"
 #include "model/profile.h"
 #include "model/readback.h"
-#include "model/remembered.h"
 
 namespace kamvio {
 namespace {
@@ -362,8 +362,8 @@ TEST(DeviceTextTest, ControlCharactersAndBytesThatAreNoTextAreEscaped) {
 
 // A serial number with a newline stays one comment line of a kept file.
 TEST(DeviceTextTest, AnIdentityNeverBecomesASettingOfItsKeptFile) {
-    const ParsedProfile kept = ParseProfile(
-        RememberedProfile("serial X\nwhite-balance = manual\r\nred = 1", {{"gamma", "5"}}));
+    const ParsedProfile kept =
+        ParseProfile(KeptProfile("serial X\nwhite-balance = manual\r\nred = 1", {{"gamma", "5"}}));
     EXPECT_TRUE(kept.error.empty()) << kept.error;
     ASSERT_EQ(kept.entries.size(), 1u);
     EXPECT_EQ(kept.entries[0].name, "gamma");

@@ -17,8 +17,8 @@
 #include <fstream>
 
 #include "app/status_line.h"
+#include "model/kept_files.h"
 #include "model/profile.h"
-#include "model/remembered.h"
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
@@ -30,7 +30,7 @@ namespace {
 std::string KeptPath(int k) {
     char serial[32];
     std::snprintf(serial, sizeof serial, "serial KAMSIM%04d", k);
-    return RememberedPath(RememberedFolder(), serial);
+    return kamvio::KeptPath(KeptSettingsFolder(), serial);
 }
 
 std::string Contents(const std::string& path) {
@@ -40,13 +40,15 @@ std::string Contents(const std::string& path) {
 }
 
 void Keep(int k, const std::string& text) {
-    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    QDir().mkpath(QString::fromStdString(KeptSettingsFolder()));
     std::ofstream(KeptPath(k)) << text;
 }
 
 class CameraStateWindowTest : public AppTest {
 protected:
-    void SetUp() override { QDir(QString::fromStdString(RememberedFolder())).removeRecursively(); }
+    void SetUp() override {
+        QDir(QString::fromStdString(KeptSettingsFolder())).removeRecursively();
+    }
     // The window as the user gets it: a chosen camera's settings are read back.
     void StartShown() {
         Start(CKamvioDlg::Options{});
@@ -334,7 +336,7 @@ TEST_F(CameraStateWindowTest, TheActiveMarkFollowsOnlyAWriteThatSucceeded) {
 // and the status line says why, once; ticking it is refused with a box, and nothing follows.
 TEST_F(CameraStateWindowTest, SomethingElseInTheKeptPlaceLeavesTheBoxClearAndSaysWhyOnce) {
     const int k = bus->Plug(kVendor, kProduct);
-    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    QDir().mkpath(QString::fromStdString(KeptSettingsFolder()));
     ASSERT_EQ(::mkfifo(KeptPath(k).c_str(), 0600), 0);
     StartShown();
     const QString line = QString::fromStdString("The kept settings cannot be used: " + KeptPath(k) +
@@ -362,7 +364,7 @@ TEST_F(CameraStateWindowTest, ASerialNumberIsShownEscapedAndKeptByItsOwnBytes) {
     EXPECT_TRUE(dlg->RestoreBox()->toolTip().endsWith("\n" + shown)) << "after what it does";
     dlg->RestoreBox()->click();
     EXPECT_TRUE(QFile::exists(
-        QString::fromStdString(RememberedPath(RememberedFolder(), "serial " + serial))));
+        QString::fromStdString(kamvio::KeptPath(KeptSettingsFolder(), "serial " + serial))));
 }
 
 // On a full disk every change of a kept camera fails to be written: one box for the run of

@@ -20,9 +20,9 @@
 #include "cli/ctl.h"
 #include "cli/ctl_commands.h"
 #include "model/device_text.h"
+#include "model/kept_files.h"
 #include "model/kept_settings.h"
 #include "model/presets.h"
-#include "model/remembered.h"
 #include "model/settings.h"
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
@@ -588,7 +588,9 @@ namespace {
 // kamvio-ctl remember, forget and restore, each camera by its own serial number.
 class CtlRememberTest : public ::testing::Test {
 protected:
-    void SetUp() override { QDir(QString::fromStdString(RememberedFolder())).removeRecursively(); }
+    void SetUp() override {
+        QDir(QString::fromStdString(KeptSettingsFolder())).removeRecursively();
+    }
     // Two cameras with different serial numbers, the second in another state.
     static std::shared_ptr<SimulatedBus> TwoCameras() {
         auto bus = std::make_shared<SimulatedBus>();
@@ -645,8 +647,8 @@ TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
     EXPECT_EQ(nothing.status, CTL_OK) << "nothing kept: nothing to do";
     EXPECT_TRUE(nothing.trace.empty());
 
-    QDir().mkpath(QString::fromStdString(RememberedFolder()));
-    std::ofstream(RememberedPath(RememberedFolder(), "serial FRONT"))
+    QDir().mkpath(QString::fromStdString(KeptSettingsFolder()));
+    std::ofstream(KeptPath(KeptSettingsFolder(), "serial FRONT"))
         << "# Kamvio Cam Control 1.0.4.1 profile\nred = 180\nred = 300\n";
     const CtlRun corrupt = Ctl({"restore"}, bus);
     EXPECT_EQ(corrupt.status, CTL_USAGE) << "a profile that cannot be used, as --help says";
@@ -682,8 +684,8 @@ TEST_F(CtlRememberTest, ALinkInAKeptFilesPlaceIsRefusedAndItsTargetUntouched) {
     const std::string target = elsewhere.filePath("shadow").toStdString();
     const std::string secret = "root:$y$j9T$only-root-may-read-this\n";
     std::ofstream(target) << secret;
-    QDir().mkpath(QString::fromStdString(RememberedFolder()));
-    const std::string link = RememberedPath(RememberedFolder(), "serial FRONT");
+    QDir().mkpath(QString::fromStdString(KeptSettingsFolder()));
+    const std::string link = KeptPath(KeptSettingsFolder(), "serial FRONT");
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     auto contents = [&] {
         std::ifstream file(target);
@@ -734,7 +736,7 @@ TEST_F(CtlRememberTest, ASerialNumberIsUntrustedText) {
     EXPECT_FALSE(camera.contains("path_hex")) << "plain text needs no hex";
 
     ASSERT_EQ(Ctl({"remember"}, bus).status, CTL_OK);
-    std::ifstream file(RememberedPath(RememberedFolder(), "serial " + serial));
+    std::ifstream file(KeptPath(KeptSettingsFolder(), "serial " + serial));
     const std::string kept(std::istreambuf_iterator<char>(file), {});
     std::istringstream lines(kept);
     for (std::string line; std::getline(lines, line);) {
@@ -778,7 +780,7 @@ TEST(CtlEnvironmentTest, TheConfigurationFolderFollowsTheXdgRules) {
         SCOPED_TRACE(row.name);
         row.config ? qputenv("XDG_CONFIG_HOME", row.config) : qunsetenv("XDG_CONFIG_HOME");
         row.home ? qputenv("HOME", row.home) : qunsetenv("HOME");
-        EXPECT_EQ(RememberedFolder(), row.folder);
+        EXPECT_EQ(KeptSettingsFolder(), row.folder);
     }
     EXPECT_NE(passwd.find("/.config"), std::string::npos) << "the test user has a home";
     // Where none can be found, nothing is kept and each attempt says why.

@@ -11,8 +11,8 @@
 
 #include "app/log_line.h"
 #include "app/status_line.h"
+#include "model/kept_files.h"
 #include "model/profile.h"
-#include "model/remembered.h"
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
 #include "tests/test_support.h"
@@ -20,7 +20,7 @@
 namespace kamvio::test {
 namespace {
 
-TEST(RememberedFileNameTest, NoIdentityCanNameAnotherFolder) {
+TEST(KeptFileNameTest, NoIdentityCanNameAnotherFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"serial KAMSIM0001", "serial%20KAMSIM0001.kamvio"},
         {"port 1-2.3", "port%201-2%2E3.kamvio"},
@@ -31,18 +31,18 @@ TEST(RememberedFileNameTest, NoIdentityCanNameAnotherFolder) {
     };
     for (const auto& [identity, name] : cases) {
         SCOPED_TRACE(identity);
-        EXPECT_EQ(RememberedFileName(identity), name);
+        EXPECT_EQ(KeptFileName(identity), name);
     }
-    EXPECT_EQ(RememberedPath("/home/u/.config/kamvio/cameras", "serial X"),
+    EXPECT_EQ(KeptPath("/home/u/.config/kamvio/cameras", "serial X"),
               "/home/u/.config/kamvio/cameras/serial%20X.kamvio");
 }
 
 std::string Remembered(const std::string& identity) {
-    return RememberedPath(RememberedFolder(), identity);
+    return KeptPath(KeptSettingsFolder(), identity);
 }
 
 void Keep(const std::string& identity, const std::string& text) {
-    QDir().mkpath(QString::fromStdString(RememberedFolder()));
+    QDir().mkpath(QString::fromStdString(KeptSettingsFolder()));
     std::ofstream(Remembered(identity)) << text;
 }
 
@@ -52,9 +52,11 @@ std::string Contents(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-class RememberTest : public AppTest {
+class KeptSettingsTest : public AppTest {
 protected:
-    void SetUp() override { QDir(QString::fromStdString(RememberedFolder())).removeRecursively(); }
+    void SetUp() override {
+        QDir(QString::fromStdString(KeptSettingsFolder())).removeRecursively();
+    }
     void StartWithReadBack() {
         CKamvioDlg::Options options;
         options.readBackOnChoice = true;
@@ -69,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(RememberTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) {
+TEST_F(KeptSettingsTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}, {"white-balance", "manual"}}));
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
@@ -84,7 +86,7 @@ TEST_F(RememberTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) 
     EXPECT_EQ(dlg->CameraList()->itemData(0, Qt::ToolTipRole).toString(), "serial KAMSIM0001");
 }
 
-TEST_F(RememberTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
+TEST_F(KeptSettingsTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}}));
     Keep("serial OTHER", FormatProfile({{"red", "20"}}));
     StartWithReadBack();
@@ -99,7 +101,7 @@ TEST_F(RememberTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
     EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(2, 0x06, 20)});
 }
 
-TEST_F(RememberTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSent) {
+TEST_F(KeptSettingsTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSent) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}}) + "gamma = 99\n");
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
@@ -107,11 +109,11 @@ TEST_F(RememberTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSen
     EXPECT_TRUE(Writes().empty());
     EXPECT_TRUE(Log().contains("The remembered settings were not restored: "));
     EXPECT_TRUE(Log().contains("'99' is not a value of gamma"));
-    EXPECT_EQ(EnglishText({LogLineId::RememberedNotRestored, "x"}),
+    EXPECT_EQ(EnglishText({LogLineId::KeptNotRestored, "x"}),
               "The remembered settings were not restored: x.");
 }
 
-TEST_F(RememberTest, TheBoxKeepsForgetsAndFollowsChanges) {
+TEST_F(KeptSettingsTest, TheBoxKeepsForgetsAndFollowsChanges) {
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
     Settle();

@@ -1,4 +1,4 @@
-#include "model/remembered.h"
+#include "model/kept_files.h"
 
 #include <cstdio>
 
@@ -7,7 +7,7 @@
 
 namespace kamvio {
 
-std::string RememberedFileName(std::string_view identity) {
+std::string KeptFileName(std::string_view identity) {
     if (identity.empty()) return {};
     std::string name;
     for (const char c : identity) {
@@ -24,8 +24,8 @@ std::string RememberedFileName(std::string_view identity) {
     return name + ".kamvio";
 }
 
-std::string RememberedProfile(std::string_view identity,
-                              const std::map<std::string, std::string>& values) {
+std::string KeptProfile(std::string_view identity,
+                        const std::map<std::string, std::string>& values) {
     std::string text = FormatProfile(values);
     // Escaped: a newline in a serial number must never make a line of the profile.
     text += "# ";
@@ -34,8 +34,8 @@ std::string RememberedProfile(std::string_view identity,
     return text;
 }
 
-std::string RememberedPath(std::string_view folder, std::string_view identity) {
-    const std::string name = RememberedFileName(identity);
+std::string KeptPath(std::string_view folder, std::string_view identity) {
+    const std::string name = KeptFileName(identity);
     if (name.empty()) return {};
     std::string path(folder);
     path += '/';
