@@ -1,9 +1,7 @@
 // What the program keeps about a camera, below the window: the camera's state (only its own
-// transfer results change it, a newer request wins), the request queue (each request for its
-// camera), the read-back collector and the kept settings (changed only by the user).
+// transfer results change it, a newer request wins), the read-back collector and the kept
+// settings (changed only by the user). The model alone: no Qt.
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +10,18 @@
 #include <functional>
 #include <sstream>
 
-#include "link/request_queue.h"
 #include "model/camera_state.h"
 #include "model/device_text.h"
 #include "model/kept_files.h"
 #include "model/kept_settings.h"
 #include "model/profile.h"
 #include "model/readback.h"
+#include "tests/temp_dir.h"
 
 namespace kamvio {
 namespace {
+
+using test::TempDir;
 
 constexpr std::uint16_t kRed = 0x06;
 constexpr std::uint16_t kGamma = 0x45;
@@ -127,59 +127,6 @@ TEST(CameraStateTest, AByteThatIsNoValueIsSeenButNotKnown) {
     EXPECT_TRUE(state.Complete());
 }
 
-PendingWork Write(const std::string& camera, int slider, std::uint8_t byte) {
-    PendingWork work;
-    work.kind = PendingWork::Write;
-    work.camera = camera;
-    work.regAddr = kRed;
-    work.bytes = {byte};
-    work.slider = slider;
-    return work;
-}
-
-TEST(RequestQueueTest, ASlidersWaitingWriteIsReplacedOnlyAtTheTailForItsOwnCamera) {
-    RequestQueue queue;
-    using Added = RequestQueue::Added;
-    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued);
-    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged);
-    EXPECT_EQ(queue.Push(Write("B", 1036, 3)), Added::Queued) << "another camera's";
-    EXPECT_EQ(queue.Push(Write("B", 0, 4)), Added::Queued) << "not a slider";
-    EXPECT_EQ(queue.Push(Write("B", 0, 5)), Added::Queued);
-    queue.PushOpen("B");
-    queue.PushOpen("B");
-    EXPECT_EQ(queue.Push(Write("B", 1036, 6)), Added::Queued) << "an open between";
-    std::vector<std::pair<std::string, int>> order;
-    while (auto work = queue.Take()) {
-        order.emplace_back(work->camera, work->kind == PendingWork::Open ? -1 : work->bytes[0]);
-    }
-    EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{
-                         {"A", 2}, {"B", 3}, {"B", 4}, {"B", 5}, {"B", -1}, {"B", 6}}));
-}
-
-TEST(RequestQueueTest, HoldsAtMost1024RequestsAndDropsByCamera) {
-    RequestQueue queue;
-    using Added = RequestQueue::Added;
-    for (int i = 0; i < 1023; ++i) {
-        ASSERT_EQ(queue.Push(Write(i % 2 ? "A" : "B", 0, 1)), Added::Queued);
-    }
-    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued) << "the 1024th";
-    EXPECT_EQ(queue.Push(Write("B", 0, 1)), Added::Refused);
-    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged)
-        << "a slider's newer position still takes its place";
-    queue.PushOpen("B");  // an open is no request: it always gets in
-    EXPECT_FALSE(queue.Fits(1));
-    EXPECT_EQ(queue.DropCamera("A").size(), 512u);
-    EXPECT_TRUE(queue.Fits(512));
-    EXPECT_FALSE(queue.Fits(513));
-    std::size_t left = 0;
-    while (auto work = queue.Take()) {
-        EXPECT_EQ(work->camera, "B");
-        ++left;
-    }
-    EXPECT_EQ(left, 513u) << "512 writes and the open";
-    EXPECT_TRUE(queue.Fits(1024));
-}
-
 TEST(ReadBackCollectorTest, CountsItsReadsAndSaysHowItWent) {
     ReadBackCollector collector;
     auto read = [&](int number, const char* name, std::uint16_t reg, std::optional<int> raw) {
@@ -223,8 +170,8 @@ std::string Contents(const std::string& path) {
 // Kept settings change only by the user: keeping, forgetting, and the user's changes that
 // reached a kept camera, laid over what is kept.
 TEST(KeptSettingsTest, ChangeOnlyThroughTheUsersOwnChanges) {
-    QTemporaryDir folder;
-    KeptSettings kept(folder.path().toStdString() + "/cameras");
+    TempDir folder;
+    KeptSettings kept(folder.path() + "/cameras");
     FileError error;
     EXPECT_FALSE(kept.IsKept("serial A"));
     EXPECT_FALSE(kept.Change("serial A", "red", "37", error)) << "a camera not kept";
@@ -293,9 +240,9 @@ TEST(KeptFilesTest, NothingInAKeptFilesPlaceIsFollowedOrReplaced) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        QTemporaryDir home;
-        const std::string folder = home.path().toStdString() + "/cameras";
-        const std::string target = home.path().toStdString() + "/secret";
+        TempDir home;
+        const std::string folder = home.path() + "/cameras";
+        const std::string target = home.path() + "/secret";
         std::ofstream(target) << "root:first line of a file nobody else may read\n";
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         KeptSettings kept(folder);
@@ -319,8 +266,8 @@ TEST(KeptFilesTest, NothingInAKeptFilesPlaceIsFollowedOrReplaced) {
 
 // Kept files are written beside a short temporary name: a name that fits is never too long.
 TEST(KeptFilesTest, TheLongestNamesThatFitAreKept) {
-    QTemporaryDir home;
-    KeptSettings kept(home.path().toStdString() + "/cameras");
+    TempDir home;
+    KeptSettings kept(home.path() + "/cameras");
     for (std::size_t length : {std::size_t{230}, std::size_t{239}}) {
         // "serial " is escaped to 9 characters, ".kamvio" adds 7: names of 246 and 255.
         const std::string identity = "serial " + std::string(length, 'S');

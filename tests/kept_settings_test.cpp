@@ -52,7 +52,7 @@ std::string Contents(const std::string& path) {
     return file.readAll().toStdString();
 }
 
-class KeptSettingsTest : public AppTest {
+class KeptSettingsWindowTest : public AppTest {
 protected:
     void SetUp() override {
         QDir(QString::fromStdString(KeptSettingsFolder())).removeRecursively();
@@ -71,7 +71,7 @@ protected:
     }
 };
 
-TEST_F(KeptSettingsTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) {
+TEST_F(KeptSettingsWindowTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBack) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}, {"white-balance", "manual"}}));
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
@@ -86,7 +86,7 @@ TEST_F(KeptSettingsTest, ARememberedCameraIsRestoredWhenPluggedInBeforeTheReadBa
     EXPECT_EQ(dlg->CameraList()->itemData(0, Qt::ToolTipRole).toString(), "serial KAMSIM0001");
 }
 
-TEST_F(KeptSettingsTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
+TEST_F(KeptSettingsWindowTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}}));
     Keep("serial OTHER", FormatProfile({{"red", "20"}}));
     StartWithReadBack();
@@ -101,7 +101,7 @@ TEST_F(KeptSettingsTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
     EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(2, 0x06, 20)});
 }
 
-TEST_F(KeptSettingsTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSent) {
+TEST_F(KeptSettingsWindowTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSent) {
     Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}}) + "gamma = 99\n");
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
@@ -113,7 +113,7 @@ TEST_F(KeptSettingsTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothin
               "The remembered settings were not restored: x.");
 }
 
-TEST_F(KeptSettingsTest, TheBoxKeepsForgetsAndFollowsChanges) {
+TEST_F(KeptSettingsWindowTest, TheBoxKeepsForgetsAndFollowsChanges) {
     StartWithReadBack();
     bus->Plug(kVendor, kProduct);
     Settle();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/reports.h"
+#include "link/request_queue.h"
 
 namespace kamvio {
 namespace {
@@ -178,6 +179,61 @@ TEST(TransferLockTest, EveryTransferHoldsTheCameraForAllOfItsReports) {
             EXPECT_EQ(status.reason, kCameraBusy);
         }
     }
+}
+
+// The request queue: each request for its camera; a slider's waiting write takes the newer
+// position.
+PendingWork Write(const std::string& camera, int slider, std::uint8_t byte) {
+    PendingWork work;
+    work.kind = PendingWork::Write;
+    work.camera = camera;
+    work.regAddr = 0x06;
+    work.bytes = {byte};
+    work.slider = slider;
+    return work;
+}
+
+TEST(RequestQueueTest, ASlidersWaitingWriteIsReplacedOnlyAtTheTailForItsOwnCamera) {
+    RequestQueue queue;
+    using Added = RequestQueue::Added;
+    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued);
+    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged);
+    EXPECT_EQ(queue.Push(Write("B", 1036, 3)), Added::Queued) << "another camera's";
+    EXPECT_EQ(queue.Push(Write("B", 0, 4)), Added::Queued) << "not a slider";
+    EXPECT_EQ(queue.Push(Write("B", 0, 5)), Added::Queued);
+    queue.PushOpen("B");
+    queue.PushOpen("B");
+    EXPECT_EQ(queue.Push(Write("B", 1036, 6)), Added::Queued) << "an open between";
+    std::vector<std::pair<std::string, int>> order;
+    while (auto work = queue.Take()) {
+        order.emplace_back(work->camera, work->kind == PendingWork::Open ? -1 : work->bytes[0]);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{
+                         {"A", 2}, {"B", 3}, {"B", 4}, {"B", 5}, {"B", -1}, {"B", 6}}));
+}
+
+TEST(RequestQueueTest, HoldsAtMost1024RequestsAndDropsByCamera) {
+    RequestQueue queue;
+    using Added = RequestQueue::Added;
+    for (int i = 0; i < 1023; ++i) {
+        ASSERT_EQ(queue.Push(Write(i % 2 ? "A" : "B", 0, 1)), Added::Queued);
+    }
+    EXPECT_EQ(queue.Push(Write("A", 1036, 1)), Added::Queued) << "the 1024th";
+    EXPECT_EQ(queue.Push(Write("B", 0, 1)), Added::Refused);
+    EXPECT_EQ(queue.Push(Write("A", 1036, 2)), Added::Merged)
+        << "a slider's newer position still takes its place";
+    queue.PushOpen("B");  // an open is no request: it always gets in
+    EXPECT_FALSE(queue.Fits(1));
+    EXPECT_EQ(queue.DropCamera("A").size(), 512u);
+    EXPECT_TRUE(queue.Fits(512));
+    EXPECT_FALSE(queue.Fits(513));
+    std::size_t left = 0;
+    while (auto work = queue.Take()) {
+        EXPECT_EQ(work->camera, "B");
+        ++left;
+    }
+    EXPECT_EQ(left, 513u) << "512 writes and the open";
+    EXPECT_TRUE(queue.Fits(1024));
 }
 
 }  // namespace
