@@ -173,11 +173,11 @@ std::string CheckSet(const CtlLine& line, CtlArgs& args) {
             value = std::to_string(*number.value);
         }
         SettingResult found = LookUpSetting(name, value);
-        if (!found.write) return found.error;
+        if (!found.value) return found.error;
         for (const ProfileEntry& entry : entries) {
             if (entry.name == name) return Say(KamvioCtl::tr("%1 is given twice").arg(Q(name)));
         }
-        entries.push_back({name, value, *found.write});
+        entries.push_back({name, value, *found.value});
     }
     const auto names = SettingNames();
     auto rank = [&names](const ProfileEntry& entry) {
@@ -192,8 +192,8 @@ std::string CheckSet(const CtlLine& line, CtlArgs& args) {
 std::string CheckPress(const CtlLine& line, CtlArgs& args) {
     if (line.words.size() != 2) return Say(KamvioCtl::tr("press takes one key: press KEY"));
     SettingResult found = LookUpAction(line.words[1]);
-    if (!found.write) return found.error;
-    args.write = *found.write;
+    if (!found.value) return found.error;
+    args.write = *found.value;
     return {};
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "model/checked.h"
+
 namespace kamvio {
 
-struct NumberArg {
-    std::optional<int> value;
-    std::string error;  // names the argument and the accepted range when refused
-};
+// The number, or why the text is none (naming the argument and the range it takes).
+using NumberArg = Checked<int>;
 
 // Decimal ("17", no leading zero) or hexadecimal ("0x11"), within [minimum, maximum]; a
 // minus sign only where the range holds negative numbers. `what` names the argument in

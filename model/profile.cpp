@@ -72,7 +72,7 @@ ParsedProfile ParseProfile(std::string_view text) {
             return fail(NotALine(line));
         }
         SettingResult found = LookUpSetting(name, value);
-        if (!found.write) return fail(Printable(found.error));
+        if (!found.value) return fail(Printable(found.error));
         // A slider's number is kept in decimal, whichever form it was written in.
         if (const ControlRow* row = FindSetting(name); row && row->kind == RowKind::Slider) {
             value = std::to_string(*ParseSettingNumber(value));
@@ -80,7 +80,7 @@ ParsedProfile ParseProfile(std::string_view text) {
         const bool twice = std::any_of(parsed.entries.begin(), parsed.entries.end(),
                                        [&](const ProfileEntry& e) { return e.name == name; });
         if (twice) return fail(ModelText(QT_TRANSLATE_NOOP("Model", "%1 is set twice"), {name}));
-        parsed.entries.push_back({name, value, *found.write});
+        parsed.entries.push_back({name, value, *found.value});
     }
     auto rank = [&](const ProfileEntry& entry) {
         return std::find(order.begin(), order.end(), entry.name) - order.begin();

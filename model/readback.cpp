@@ -32,7 +32,7 @@ std::vector<SettingRegister> SettingRegisters() {
         const SettingChoices choices = ChoicesOf(name);
         const std::string any =
             choices.names.empty() ? std::to_string(choices.minimum) : choices.names.front();
-        registers.push_back({name, LookUpSetting(name, any).write->regAddr});
+        registers.push_back({name, LookUpSetting(name, any).value->regAddr});
     }
     return registers;
 }
@@ -58,11 +58,11 @@ std::map<std::string, SettingBytes, std::less<>> BuildByteTables() {
         SettingBytes& table = tables[name];
         for (const std::string& value : candidates) {
             const SettingResult found = LookUpSetting(name, value);
-            if (!found.write) continue;
-            table.regAddr = found.write->regAddr;
+            if (!found.value) continue;
+            table.regAddr = found.value->regAddr;
             // A slider's range is at most 256 wide, so at most one position writes each byte.
-            if (found.write->bytes.size() == 1 && !table.values[found.write->bytes[0]]) {
-                table.values[found.write->bytes[0]] = value;
+            if (found.value->bytes.size() == 1 && !table.values[found.value->bytes[0]]) {
+                table.values[found.value->bytes[0]] = value;
             }
         }
     }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/checked.h"
+
 namespace kamvio {
 
 // One register write, as the panel's WriteRegister would carry it.
@@ -17,10 +19,8 @@ struct RegisterWrite {
     std::vector<std::uint8_t> bytes;
 };
 
-struct SettingResult {
-    std::optional<RegisterWrite> write;
-    std::string error;  // why the name or value was refused
-};
+// The write a setting's name and value stand for (`value`), or why they were refused.
+using SettingResult = Checked<RegisterWrite>;
 
 // `set NAME VALUE`: white-balance, exposure, back-light, day-night, flip, mirror, defog,
 // negative, deblur and the twelve sliders.

@@ -382,7 +382,7 @@ SettingSpinBox* CDlgCamControl::ValueBoxOf(const QWidget* control) const {
 const ControlRow* CDlgCamControl::RowFor(std::string_view name, std::string_view value) {
     // The row that takes `value` for setting `name`: a mode's or click's own row, else the
     // setting's one check box or slider when the value is one it takes.
-    if (!LookUpSetting(name, value).write) return nullptr;
+    if (!LookUpSetting(name, value).value) return nullptr;
     if (const ControlRow* choice = FindChoice(name, value)) return choice;
     return FindSetting(name);
 }

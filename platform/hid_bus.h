@@ -47,10 +47,15 @@ struct HidStatus {
     explicit operator bool() const { return ok; }
 };
 
-struct HidOpenResult {
+// An open's outcome: the status every call of the bus gives (its reason and the system's
+// error number when it failed), and the handle when it did not.
+struct HidOpenResult : HidStatus {
     HidHandle handle = kInvalidHidHandle;
-    std::string reason;  // why the open failed; empty on success
-    int error = 0;       // the system's error number of a failed open, else 0
+
+    static HidOpenResult Opened(HidHandle handle) { return {Success(), handle}; }
+    static HidOpenResult Failed(std::string why, int error) {
+        return {Failure(std::move(why), error), kInvalidHidHandle};
+    }
 };
 
 // Why a transfer failed when another client kept the camera for longer than the bound.

@@ -191,28 +191,24 @@ std::string VideoCaptureNode(const std::string& hidSyspath) {
 }
 
 HidOpenResult HidrawBus::Open(const std::string& path) {
-    if (!m_udev) return {kInvalidHidHandle, "udev_new: cannot reach udev"};
+    if (!m_udev) return HidOpenResult::Failed("udev_new: cannot reach udev", 0);
     udev_device* device = udev_device_new_from_syspath(m_udev, path.c_str());
     // A device that went away has no sysfs entry any more: ENOENT, as for its node.
     if (!device) {
         const int error = errno != 0 ? errno : ENOENT;
-        return {kInvalidHidHandle, CallFailed("udev_device_new_from_syspath"), error};
+        return HidOpenResult::Failed(CallFailed("udev_device_new_from_syspath"), error);
     }
     const char* node = udev_device_get_devnode(device);
     if (!node) {
         udev_device_unref(device);
-        return {kInvalidHidHandle, "udev_device_get_devnode: the device has no node", ENODEV};
+        return HidOpenResult::Failed("udev_device_get_devnode: the device has no node", ENODEV);
     }
     // Write-only, as the camera is opened on every platform: the hidraw ioctls do not
     // look at the open mode, so HIDIOCGINPUT works on this descriptor too.
     const int fd = ::open(node, O_WRONLY | O_CLOEXEC);
-    HidOpenResult result;
-    if (fd < 0) {
-        result.error = errno;
-        result.reason = CallFailed("open");
-    } else {
-        result.handle = fd;
-    }
+    const int error = errno;
+    const HidOpenResult result =
+        fd < 0 ? HidOpenResult::Failed(CallFailed("open"), error) : HidOpenResult::Opened(fd);
     udev_device_unref(device);
     return result;
 }

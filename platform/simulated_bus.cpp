@@ -229,12 +229,12 @@ HidOpenResult SimulatedBus::Open(const std::string& path) {
         if (PathOf(device->k) != path) continue;
         if (!device->plugged) break;
         if (device->faults.openRefused)
-            return {kInvalidHidHandle, "open: Permission denied", EACCES};
+            return HidOpenResult::Failed("open: Permission denied", EACCES);
         const HidHandle handle = m_nextHandle++;
         m_handles.emplace(handle, device);
-        return {handle, {}};
+        return HidOpenResult::Opened(handle);
     }
-    return {kInvalidHidHandle, "open: No such file or directory", ENOENT};
+    return HidOpenResult::Failed("open: No such file or directory", ENOENT);
 }
 
 void SimulatedBus::Close(HidHandle handle) {

@@ -17,11 +17,11 @@ struct PictureRegisters {
 };
 
 std::uint16_t RegisterOf(const char* setting, const char* value) {
-    return LookUpSetting(setting, value).write->regAddr;
+    return LookUpSetting(setting, value).value->regAddr;
 }
 
 std::uint8_t ByteOf(const char* setting, const char* value) {
-    return LookUpSetting(setting, value).write->bytes.at(0);
+    return LookUpSetting(setting, value).value->bytes.at(0);
 }
 
 const PictureRegisters& Registers() {

@@ -57,6 +57,7 @@ protected:
         if (subject.cameraPath.empty()) GTEST_SKIP() << subject.skipReason;
         HidOpenResult opened = subject.bus->Open(subject.cameraPath);
         ASSERT_NE(opened.handle, kInvalidHidHandle) << opened.reason;
+        EXPECT_TRUE(opened.ok && opened.reason.empty() && opened.error == 0);
         handle = opened.handle;
     }
     void TearDown() override {
@@ -107,6 +108,7 @@ TEST_P(HidBusContract, WriteThenReadRoundTrip) {
 TEST_P(HidBusContract, OpeningAPathThatIsNotThereFailsWithAReason) {
     HidOpenResult opened = subject.bus->Open("/sys/devices/no/such/hidraw99");
     EXPECT_EQ(opened.handle, kInvalidHidHandle);
+    EXPECT_FALSE(opened.ok);
     EXPECT_FALSE(opened.reason.empty());
     // ENOENT or ENODEV (libudev says the latter): what callers test with DeviceGone.
     EXPECT_TRUE(DeviceGone(opened.error)) << opened.error << " " << opened.reason;

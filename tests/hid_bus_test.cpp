@@ -78,8 +78,8 @@ TEST_F(SimulatedBusTest, StartsWithThePanelsStartPositions) {
 TEST_F(SimulatedBusTest, StartStateIsTheControlTables) {
     for (const SliderRow& row : kSliderRows) {
         const SettingResult write = LookUpSetting(row.setting, std::to_string(row.start));
-        ASSERT_TRUE(write.write) << row.setting;
-        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.write->regAddr)),
+        ASSERT_TRUE(write.value) << row.setting;
+        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.value->regAddr)),
                   static_cast<std::uint8_t>(row.start))
             << row.setting;
     }
@@ -88,8 +88,8 @@ TEST_F(SimulatedBusTest, StartStateIsTheControlTables) {
         const ControlRow* row = FindControl(mode);
         ASSERT_NE(row, nullptr);
         const SettingResult write = LookUpSetting(row->setting, row->value);
-        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.write->regAddr)),
-                  write.write->bytes.at(0))
+        EXPECT_EQ(bus.Register(k, static_cast<std::uint8_t>(write.value->regAddr)),
+                  write.value->bytes.at(0))
             << row->setting;
         const auto& modeRow = row->As<ButtonDownRow>();
         startEnabled.insert(startEnabled.end(), modeRow.changes.begin(),

@@ -201,7 +201,7 @@ protected:
         CameraRegisters registers = bus.Registers(k);
         for (const auto& [name, value] : settings) {
             const SettingResult result = LookUpSetting(name, value);
-            registers[result.write->regAddr] = result.write->bytes[0];
+            registers[result.value->regAddr] = result.value->bytes[0];
         }
         return SimulatedPicture(registers, 70, 60, 0);
     }

@@ -131,7 +131,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     settleFresh();
     std::vector<std::string> expectedWrites;
     for (const auto& [name, value] : kEverySetting) {
-        const RegisterWrite write = *LookUpSetting(name, value).write;
+        const RegisterWrite write = *LookUpSetting(name, value).value;
         expectedWrites.push_back(WriteLine(otherK, write.regAddr, write.bytes.at(0)));
     }
     std::vector<std::string> otherWrites;  // the fresh program also read its camera back

@@ -74,7 +74,7 @@ TEST(ReadbackTest, EveryValueWrittenReadsBackAsItself) {
             }
         }
         for (const std::string& value : values) {
-            const RegisterWrite write = *LookUpSetting(setting.name, value).write;
+            const RegisterWrite write = *LookUpSetting(setting.name, value).value;
             EXPECT_EQ(write.regAddr, setting.regAddr) << setting.name;
             const DecodedSetting decoded = DecodeSetting(setting.name, write.bytes.at(0));
             EXPECT_EQ(decoded.value, value) << setting.name;

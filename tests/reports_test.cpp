@@ -20,7 +20,7 @@ Bytes Padded(Bytes head, std::size_t size) {
 class RecordingBus : public HidBus {
 public:
     std::vector<HidInterfaceInfo> Enumerate() override { return {}; }
-    HidOpenResult Open(const std::string&) override { return {1, {}}; }
+    HidOpenResult Open(const std::string&) override { return HidOpenResult::Opened(1); }
     void Close(HidHandle) override {}
     HidStatus SendOutputReport(HidHandle, const std::uint8_t* buf, std::size_t len) override {
         calls.push_back(locked ? "send locked" : "send");

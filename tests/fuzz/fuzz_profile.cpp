@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, std::string> settings;
     for (const auto& entry : parsed.entries) {
         const kamvio::SettingResult found = kamvio::LookUpSetting(entry.name, entry.value);
-        Check(found.write && found.write->regAddr == entry.write.regAddr &&
-                  found.write->bytes == entry.write.bytes,
+        Check(found.value && found.value->regAddr == entry.write.regAddr &&
+                  found.value->bytes == entry.write.bytes,
               "a setting carries other bytes than its name and value");
         Check(settings.emplace(entry.name, entry.value).second, "a setting accepted twice");
     }
