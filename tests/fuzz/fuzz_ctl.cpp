@@ -11,15 +11,11 @@
 #include "cli/ctl.h"
 #include "link/camera_ids.h"
 #include "platform/simulated_bus.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using kamvio::fuzz::Check;
 
 }  // namespace
 

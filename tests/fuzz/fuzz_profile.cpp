@@ -10,15 +10,11 @@
 #include "model/camera_names.h"
 #include "model/presets.h"
 #include "model/profile.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using kamvio::fuzz::Check;
 
 bool SameEntries(const kamvio::ParsedProfile& a, const kamvio::ParsedProfile& b) {
     if (a.entries.size() != b.entries.size()) return false;

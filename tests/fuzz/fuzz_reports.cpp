@@ -13,15 +13,11 @@
 
 #include "link/reports.h"
 #include "platform/simulated_bus.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "%s\n", what);
-        std::abort();
-    }
-}
+using kamvio::fuzz::Check;
 
 // The trace line of an output report, written out apart from the code under test.
 std::string Expected(const std::vector<std::uint8_t>& report) {
