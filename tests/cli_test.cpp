@@ -610,6 +610,28 @@ protected:
     }
 };
 
+// restore writes the kept settings to the camera it read them for: a camera unplugged in
+// between never passes its settings to the camera that then has its number.
+TEST_F(CtlRememberTest, RestoreWritesOnlyToTheCameraWhoseSettingsItFound) {
+    ASSERT_EQ(Ctl({"--camera", "1", "remember"}, TwoCameras()).status, CTL_OK);
+    // FRONT goes away right after the tool has listed the cameras the first time.
+    class UnplugAfterListing : public SimulatedBus {
+    public:
+        std::vector<HidInterfaceInfo> Enumerate() override {
+            std::vector<HidInterfaceInfo> listed = SimulatedBus::Enumerate();
+            if (++listings == 1) Unplug(1);
+            return listed;
+        }
+        int listings = 0;
+    };
+    auto racing = std::make_shared<UnplugAfterListing>();
+    racing->Plug(kVendor, kProduct, "FRONT");
+    racing->Plug(kVendor, kProduct, "BACK");
+    const CtlRun run = Ctl({"--camera", "1", "restore"}, racing);
+    EXPECT_TRUE(WritesOf(run).empty()) << "FRONT's settings reached BACK";
+    EXPECT_EQ(run.status, CTL_FAILED) << run.err;
+}
+
 TEST_F(CtlRememberTest, EachCameraKeepsItsOwnSettings) {
     auto bus = TwoCameras();
     EXPECT_EQ(Ctl({"--camera", "1", "remember"}, bus).status, CTL_OK);
