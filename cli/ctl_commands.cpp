@@ -29,6 +29,7 @@ namespace {
 
 // ---- list: the attached cameras
 
+// list, remember, forget and restore: the command alone, no arguments.
 std::string CheckNoArguments(const CtlLine& line, CtlArgs&) {
     if (line.words.size() != 1)
         return Say(KamvioCtl::tr("%1 takes no arguments").arg(Q(line.words[0])));
