@@ -65,7 +65,6 @@ int Session::SelectCamera() {
                 Say(KamvioCtl::tr("%1 is none of the attached cameras").arg(Q(m_line.device))));
         }
         m_camera = *found;
-        m_selected = true;
         return CTL_OK;
     }
     if (m_line.camera > static_cast<int>(cameras.size())) {
@@ -74,12 +73,12 @@ int Session::SelectCamera() {
                             .arg(cameras.size())));
     }
     m_camera = cameras[static_cast<std::size_t>(m_line.camera - 1)];
-    m_selected = true;
     return CTL_OK;
 }
 
 int Session::OpenCamera() {
-    if (!m_selected) {
+    // A camera is listed with its path: an empty one is no camera selected yet.
+    if (m_camera.path.empty()) {
         if (int status = SelectCamera(); status != CTL_OK) return status;
     }
     HidOpenResult opened = m_bus->Open(m_camera.path);
@@ -104,7 +103,7 @@ HidStatus Session::Read(std::uint16_t regAddr, std::span<std::uint8_t> bytes) {
 int Session::Apply(const std::vector<ProfileEntry>& entries) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
     for (const ProfileEntry& entry : entries) {
-        HidStatus wrote = WriteTransfer(*m_bus, m_handle, entry.write.regAddr, entry.write.bytes);
+        HidStatus wrote = Write(entry.write.regAddr, entry.write.bytes);
         if (!wrote) {
             return Fail(Say(KamvioCtl::tr("transfer failed at %1=%2: %3")
                                 .arg(Q(entry.name), Q(entry.value), Q(wrote.reason))));
@@ -120,7 +119,7 @@ int Session::ReadSettings(const std::vector<std::string>& names,
         const auto found = std::find_if(registers.begin(), registers.end(),
                                         [&](const SettingRegister& r) { return r.name == name; });
         std::uint8_t raw = 0;
-        HidStatus read = ReadTransfer(*m_bus, m_handle, found->regAddr, {&raw, 1});
+        HidStatus read = Read(found->regAddr, {&raw, 1});
         if (!read) {
             return Fail(Say(KamvioCtl::tr("cannot read register 0x%1 (%2): %3")
                                 .arg(Q(Hex2(found->regAddr)), Q(name), Q(read.reason))));

@@ -54,8 +54,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     HidHandle m_handle = kInvalidHidHandle;
-    bool m_selected = false;
-    HidInterfaceInfo m_camera;
+    HidInterfaceInfo m_camera;  // the selected camera; no path until one is
 };
 
 }  // namespace kamvio

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -16,7 +17,9 @@ public:
     TempDir() {
         const char* tmp = std::getenv("TMPDIR");
         std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kamvio-test-XXXXXX";
-        if (::mkdtemp(name.data())) m_path = name;
+        // Without a folder of its own a test would write elsewhere: it fails instead.
+        if (!::mkdtemp(name.data())) throw std::runtime_error("cannot make " + name);
+        m_path = name;
     }
     ~TempDir() {
         std::error_code ignored;  // links planted by a test are removed, never followed
@@ -25,8 +28,6 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    bool isValid() const { return !m_path.empty(); }
-    // Empty when no folder could be made.
     const std::string& path() const { return m_path; }
 
 private:
