@@ -11,7 +11,6 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,12 +22,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "link/reports.h"
-#include "model/control_tables.h"
 #include "model/device_text.h"
+#include "model/kept_settings.h"
 #include "model/presets.h"
-#include "model/profile.h"
-#include "model/profile_file.h"
 #include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
 #include "platform/simulated_bus.h"
@@ -41,23 +37,13 @@ namespace kamvio {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTransfer, "kamvio.transfer", QtWarningMsg)
-
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
-constexpr std::chrono::milliseconds kKeptDelay{1000};
 constexpr char kSettingsOrganization[] = "kamvio";
 constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kGeometryKey[] = "window/geometry";
 constexpr char kPreviewKey[] = "preview/shown";
-
-// Where the text after its first `lines` lines starts.
-qsizetype OffsetAfterLines(const QString& text, int lines) {
-    qsizetype offset = 0;
-    for (int i = 0; i < lines; ++i) offset = text.indexOf('\n', offset) + 1;
-    return offset;
-}
 
 // Where the profile dialogs start: the folder last used, else the program's own folder
 // under the user's configuration directory.
@@ -86,12 +72,6 @@ QString ChooseProfileFile(QWidget* parent, bool save) {
     return path;
 }
 
-// The settings' registers, in the panel's order; worked out once.
-const std::vector<SettingRegister>& ReadBackRegisters() {
-    static const std::vector<SettingRegister> registers = SettingRegisters();
-    return registers;
-}
-
 QIcon ApplicationIcon() {
     QIcon icon;
     for (int size : {16, 32, 48, 128}) {
@@ -105,8 +85,6 @@ QIcon ApplicationIcon() {
 CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
-      m_kept(UsersKeptSettings()),
-      m_names(UsersCameraNames()),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
       m_bus(std::move(bus)),
       m_boxes(boxes),
@@ -138,10 +116,6 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     });
     connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
     connect(m_ui->btnNameCamera, &QPushButton::clicked, this, &CKamvioDlg::NameSelectedCamera);
-    m_keptTimer.setSingleShot(true);
-    m_keptTimer.setInterval(kKeptDelay);
-    connect(&m_keptTimer, &QTimer::timeout, this, &CKamvioDlg::FlushKept);
-    connect(m_bus.get(), &HidBus::DevicesChanged, this, &CKamvioDlg::RefreshCameras);
     OnInitDialog();
 }
 
@@ -152,20 +126,28 @@ CKamvioDlg::~CKamvioDlg() {
 void CKamvioDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
     // The log starts with the program's name, which the status line shows until a line comes.
-    const QString title = LoadString(IDS_LOG_FIRST_LINE);
-    AppendLogText(title);
-    m_ui->labelStatus->SetText(title.trimmed(), false);
-    m_nCameraCount = -1;
-    m_pTransferThread = std::make_unique<TransferWorker>(m_bus);
-    // The worker's signals come from a delivery posted to this thread: each is handled in
-    // its turn, without another trip through the event queue.
-    connect(m_pTransferThread.get(), &TransferWorker::TransferStarted, this,
+    m_ui->labelStatus->SetText(LoadString(IDS_LOG_FIRST_LINE).trimmed(), false);
+    CameraManager::Options options;
+    options.workerWaitBound = m_options.workerWaitBound;
+    options.logLineLimit = m_options.logLineLimit;
+    options.readBackOnChoice = m_options.readBackOnChoice;
+    m_cameras =
+        std::make_unique<CameraManager>(m_bus, options, UsersKeptSettings(), UsersCameraNames());
+    m_comboCamera->setModel(&m_cameras->List());
+    // What the cameras report is handled in its turn, on this thread.
+    CameraManager* cameras = m_cameras.get();
+    connect(cameras, &CameraManager::LogAppended, this, &CKamvioDlg::AppendLog);
+    connect(cameras, &CameraManager::StateChanged, this, &CKamvioDlg::ShowSelectedState);
+    connect(cameras, &CameraManager::SelectionChanged, this, &CKamvioDlg::ShowSelection);
+    connect(cameras, &CameraManager::KeptChanged, this, &CKamvioDlg::UpdateRestoreBox);
+    connect(cameras, &CameraManager::Failure, this, &CKamvioDlg::ShowBox);
+    connect(cameras, &CameraManager::StatusChanged, m_ui->labelStatus, &StatusLine::SetText);
+    connect(cameras, &CameraManager::TransferReason, m_ui->labelStatus, &QWidget::setToolTip);
+    connect(cameras, &CameraManager::TransferStarted, this,
             [this] { UpdateCameraButton(TransferStarted); });
-    connect(m_pTransferThread.get(), &TransferWorker::TransferEnded, this,
-            &CKamvioDlg::OnTransferEnded);
-    connect(m_pTransferThread.get(), &TransferWorker::XferComplete, this,
-            &CKamvioDlg::OnXferComplete);
-    RefreshCameras();
+    connect(cameras, &CameraManager::TransferEnded, this,
+            [this] { UpdateCameraButton(TransferEnded); });
+    m_cameras->Refresh();
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_pCamControl->show();
@@ -174,7 +156,7 @@ void CKamvioDlg::OnInitDialog() {
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
     m_ui->mainLayout->addWidget(m_checkRestore);
-    connect(m_checkRestore, &QCheckBox::clicked, this, &CKamvioDlg::OnRestoreBoxClicked);
+    connect(m_checkRestore, &QCheckBox::clicked, cameras, &CameraManager::SetKept);
     ExplainControls();
     SetUpPresets();
     UpdateRestoreBox();
@@ -183,7 +165,7 @@ void CKamvioDlg::OnInitDialog() {
             Qt::QueuedConnection);
     connect(m_pCamControl, &CDlgCamControl::XferRequest, this, &CKamvioDlg::OnXferRequest,
             Qt::QueuedConnection);
-    connect(this, &CKamvioDlg::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
+    connect(cameras, &CameraManager::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
     SetTabOrder();
     KeepButtonsTheirSize();
@@ -224,7 +206,7 @@ void CKamvioDlg::SetUpPreview() {
     // Beside the panel, which keeps the room it needs; the picture takes the rest.
     m_preview = new PreviewPane(std::move(source), this);
     m_preview->hide();
-    m_preview->SetCamera(SelectedPath());
+    m_preview->SetCamera(m_cameras->SelectedPath());
     auto* row = new QHBoxLayout;
     row->addWidget(m_pCamControl, 2);
     row->addWidget(m_preview, 3);
@@ -406,23 +388,6 @@ void CKamvioDlg::SetTabOrder() {
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void CKamvioDlg::OnDestroy() {
-    if (m_bDestroyed) return;
-    FlushKept();
-    m_bDestroyed = true;
-    m_queue.DropIf([](const PendingWork&) { return true; });
-    if (m_pTransferThread) {
-        m_nTransferMode = XFER_QUIT;
-        if (!m_pTransferThread->Stop(m_options.workerWaitBound, m_hDevice)) {
-            // The worker is still inside a transfer on the camera; it closes it when done.
-            m_hDevice = kInvalidHidHandle;
-        }
-    }
-    CloseCamera();
-    delete m_pCamControl;
-    m_pCamControl = nullptr;
-}
-
 QString CKamvioDlg::StatusText() const {
     return m_ui->labelStatus->Text();
 }
@@ -433,188 +398,6 @@ const StatusLine& CKamvioDlg::Status() const {
 
 void CKamvioDlg::SetProfileChooser(std::function<QString(bool save)> choose) {
     m_chooseProfileFile = std::move(choose);
-}
-
-bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
-    // What the selected camera holds, as read back and as changed since.
-    const CameraState* state = SelectedState();
-    const std::string text =
-        FormatProfile(state ? state->KnownValues() : std::map<std::string, std::string>{});
-    if (FileError error = WriteProfileFile(path.toStdString(), text); !error.empty()) {
-        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
-        return false;
-    }
-    AppendLog({LogLineId::ProfileSaved, name.isEmpty() ? QFileInfo(path).fileName() : name});
-    return true;
-}
-
-bool CKamvioDlg::ApplyProfile(const QString& path) {
-    ParsedProfile profile;
-    if (FileError error = LoadProfileFile(path.toStdString(), profile); !error.empty()) {
-        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
-        return false;
-    }
-    // Its writes make one batch: once the camera took (or refused) the last of them, the status
-    // line says how it went. The panel posts its writes, so the batch closes after them.
-    m_batch = ProfileBatch{m_batch.number + 1};
-    for (const ProfileEntry& entry : profile.entries) {
-        m_pCamControl->ApplySetting(entry.name, entry.value);
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, number = m_batch.number] {
-            if (m_batch.number != number) return;
-            m_batch.closed = true;
-            ReportBatch();
-        },
-        Qt::QueuedConnection);
-    return true;
-}
-
-void CKamvioDlg::EndBatchWrite(const PendingWork& work, bool succeeded) {
-    if (work.batch == 0 || work.batch != m_batch.number) return;  // none, or an older apply's
-    ++m_batch.ended;
-    if (!succeeded) ++m_batch.failed;
-    // Said after the lines of what ends it (the transfer's status, a drop).
-    if (m_batch.closed && m_batch.ended == m_batch.asked) {
-        QMetaObject::invokeMethod(this, &CKamvioDlg::ReportBatch, Qt::QueuedConnection);
-    }
-}
-
-void CKamvioDlg::ReportBatch() {
-    if (!m_batch.closed || m_batch.reported || m_batch.ended < m_batch.asked) return;
-    m_batch.reported = true;
-    if (m_batch.failed == 0) {
-        AppendLog({LogLineId::ProfileApplied, QString::number(m_batch.asked)});
-    } else if (m_batch.failed < m_batch.asked) {
-        AppendLog({LogLineId::ProfileAppliedInPart, QString::number(m_batch.failed)});
-    } else {
-        AppendLog({LogLineId::ProfileNotApplied});
-    }
-}
-
-void CKamvioDlg::AppendLog(const LogLine& line) {
-    // The status line shows the newest line, in the user's language, so a failed transfer
-    // never goes unseen; the log keeps it in English.
-    m_ui->labelStatus->SetText(TranslatedText(line), IsWarning(line.id));
-    AppendLogText(EnglishText(line) + '\n');
-}
-
-void CKamvioDlg::AppendLogText(const QString& text) {
-    m_strLog += text;
-    m_nLogLines += static_cast<int>(text.count('\n'));
-    // The oldest lines go in batches of a quarter of the limit, so trimming costs little
-    // per line and the log's memory stays flat however long the program runs.
-    const int limit = m_options.logLineLimit;
-    if (limit > 0 && m_nLogLines > limit + limit / 4) {
-        m_strLog.remove(0, OffsetAfterLines(m_strLog, m_nLogLines - limit));
-        m_nLogLines = limit;
-    }
-    // Laying text out costs far more than a transfer, and the log is hidden: its widget
-    // gets the text only while it is shown, in one piece at most a moment later.
-    if (m_editLog->isVisible() && !m_logFlush.isActive()) m_logFlush.start();
-}
-
-void CKamvioDlg::FlushLog() {
-    m_logFlush.stop();
-    m_editLog->setPlainText(LogText());
-    m_editLog->moveCursor(QTextCursor::End);
-    m_editLog->ensureCursorVisible();
-}
-
-QString CKamvioDlg::LogText() const {
-    const int limit = m_options.logLineLimit;
-    if (limit <= 0 || m_nLogLines <= limit) return m_strLog;
-    return m_strLog.mid(OffsetAfterLines(m_strLog, m_nLogLines - limit));
-}
-
-int CKamvioDlg::DiscoverCameras() {
-    std::vector<std::string> paths;
-    std::vector<int> itemData;
-    std::vector<std::string> identities;
-    std::vector<std::string> products;
-    for (const HidInterfaceInfo& info : m_bus->Enumerate()) {
-        // An interface whose ids cannot be read is passed over; the ones after it still count.
-        if (!IsCamera(info)) continue;
-        paths.push_back(info.path);
-        itemData.push_back(info.productId | kCameraItemFlag);
-        identities.push_back(CameraIdentity(info));
-        products.push_back(info.product);
-    }
-    const int count = static_cast<int>(paths.size());
-    if (m_comboCamera->count() == count && m_astrDevicePaths == paths) return count;
-    FlushKept();
-    const std::vector<std::string> before = m_astrDevicePaths;
-
-    std::string wasSelected;
-    const int selected = m_comboCamera->currentIndex();
-    if (selected >= 0 && selected < static_cast<int>(m_astrDevicePaths.size())) {
-        wasSelected = m_astrDevicePaths[static_cast<std::size_t>(selected)];
-    }
-    m_comboCamera->clear();
-    m_astrDevicePaths.clear();
-    m_astrDeviceIdentities = identities;
-    m_astrDeviceProducts = products;
-    m_names.Load();  // a name given by another window meanwhile shows too
-    for (int i = 0; i < count; ++i) {
-        m_astrDevicePaths.push_back(paths[static_cast<std::size_t>(i)]);
-        m_comboCamera->addItem(tr("Camera %1").arg(i + 1), itemData[static_cast<std::size_t>(i)]);
-        // The tooltip tells cameras of the same model apart.
-        m_comboCamera->setItemData(
-            i, QString::fromStdString(ShownDeviceText(identities[static_cast<std::size_t>(i)])),
-            Qt::ToolTipRole);
-    }
-    // A camera that went away takes its waiting requests and its state with it.
-    for (const std::string& gone : before) {
-        if (std::find(paths.begin(), paths.end(), gone) != paths.end()) continue;
-        DropGoneCamera(gone);
-        m_states.erase(gone);
-    }
-    // The same camera, matched by its device path, stays selected across a rebuild.
-    const auto same = std::find(paths.begin(), paths.end(), wasSelected);
-    if (!wasSelected.empty() && same != paths.end()) {
-        m_comboCamera->setCurrentIndex(static_cast<int>(same - paths.begin()));
-        UpdateCameraButton(CameraChosen);
-    } else if (count == 0) {
-        m_comboCamera->setCurrentIndex(-1);
-        ShowSelectedState();
-    } else {
-        m_comboCamera->setCurrentIndex(0);
-        UpdateCameraButton(CameraChosen);
-        ShowSelectedState();
-        OpenSelectedCamera();
-        // Plugged in while the window is open (not there at the last look): its kept settings
-        // go first, so that the read-back shows them.
-        const bool plugged =
-            m_pCamControl && std::find(before.begin(), before.end(), paths[0]) == before.end();
-        if (plugged && RestoreKept(identities[0])) {
-            // The restore's writes are posted by the panel; the read-back queues behind them.
-            if (m_options.readBackOnChoice) {
-                QMetaObject::invokeMethod(this, &CKamvioDlg::ReadBackSettings,
-                                          Qt::QueuedConnection);
-            }
-        } else if (m_options.readBackOnChoice) {
-            ReadBackSettings();
-        }
-    }
-    UpdateRestoreBox();
-    ShowCameraNames();
-    return count;
-}
-
-void CKamvioDlg::RefreshCameras() {
-    if (m_bDestroyed) return;
-    const int n = DiscoverCameras();
-    if (n != m_nCameraCount) {
-        m_nCameraCount = n;
-        LogCameraCount(n);
-        if (n == 0) UpdateCameraButton(NoCamera);
-    }
-    if (m_nCameraCount > 0) OpenSelectedCamera();
-}
-
-void CKamvioDlg::LogCameraCount(int n) {
-    AppendLog({LogLineId::CamerasDetected, QString::number(n)});
 }
 
 void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
@@ -635,159 +418,47 @@ void CKamvioDlg::UpdateCameraButton(CameraButtonEvent event) {
     m_btnCamera->setEnabled(m_bCameraSelected && m_bTransferIdle);
 }
 
-void CKamvioDlg::OnCameraChosen() {
-    FlushKept();
-    UpdateRestoreBox();
-    ShowCameraNames();
-    ShowSelectedState();
-    if (m_comboCamera->currentIndex() < 0) {
-        UpdateCameraButton(NoCamera);
-        return;
-    }
-    UpdateCameraButton(CameraChosen);
-    OpenSelectedCamera();
-    if (m_options.readBackOnChoice) ReadBackSettings();
-}
-
-void CKamvioDlg::OpenSelectedCamera() {
-    // The open waits its turn behind any pass and request; back-to-back opens are one.
-    m_queue.PushOpen(SelectedPath());
-    SchedulePump();
-}
-
-HidHandle CKamvioDlg::OpenCameraAt(int index) {
-    m_strOpenError.clear();
-    m_nOpenError = 0;
-    if (index < 0 || index >= static_cast<int>(m_astrDevicePaths.size())) {
-        m_hDevice = kInvalidHidHandle;
-        m_strOpenError = "no such camera entry";
-        return m_hDevice;
-    }
-    HidOpenResult opened = m_bus->Open(m_astrDevicePaths[static_cast<std::size_t>(index)]);
-    m_hDevice = opened.handle;
-    m_strOpenError = std::move(opened.reason);
-    m_nOpenError = opened.error;
-    return m_hDevice;
-}
-
-void CKamvioDlg::CloseCamera() {
-    if (m_hDevice == kInvalidHidHandle) return;
-    m_bus->Close(m_hDevice);
-    m_hDevice = kInvalidHidHandle;
-}
-
-int CKamvioDlg::GetSelectedCamera(int& itemData) {
-    const int selected = m_comboCamera->currentIndex();
-    if (selected < 0) {
-        itemData = 0;
-        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
-        return -1;
-    }
-    itemData = m_comboCamera->itemData(selected).toInt();
-    return selected;
-}
-
-void CKamvioDlg::ShowTransferStatus(int code) {
-    AppendLog({code == XFER_SUCCESS ? LogLineId::TransferSucceeded : LogLineId::TransferFailed});
-}
-
 void CKamvioDlg::ShowBox(int stringId, BoxIcon icon, const QString& detail) {
     if (!m_showingBoxes.insert(stringId).second) return;
     m_boxes.Show(this, stringId, icon, detail);
     m_showingBoxes.erase(stringId);
 }
 
-std::string CKamvioDlg::SelectedPath() const {
-    const int selected = m_comboCamera->currentIndex();
-    if (selected < 0 || selected >= static_cast<int>(m_astrDevicePaths.size())) return {};
-    return m_astrDevicePaths[static_cast<std::size_t>(selected)];
-}
-
-std::string CKamvioDlg::IdentityOf(const std::string& camera) const {
-    const auto found = std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), camera);
-    if (found == m_astrDevicePaths.end()) return {};
-    const auto index = static_cast<std::size_t>(found - m_astrDevicePaths.begin());
-    return index < m_astrDeviceIdentities.size() ? m_astrDeviceIdentities[index] : std::string();
-}
-
-std::string CKamvioDlg::SelectedIdentity() const {
-    return IdentityOf(SelectedPath());
-}
-
-CameraState* CKamvioDlg::StateOf(const std::string& camera) {
-    // Only cameras that are listed have a state; one that went away has none any more.
-    if (camera.empty() || std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), camera) ==
-                              m_astrDevicePaths.end()) {
-        return nullptr;
-    }
-    return &m_states[camera];
-}
-
-const CameraState* CKamvioDlg::SelectedState() const {
-    const auto found = m_states.find(SelectedPath());
-    if (found != m_states.end()) return &found->second;
-    // A listed camera that nothing was read from or written to yet: every value unknown.
-    static const CameraState unknown;
-    return SelectedPath().empty() ? nullptr : &unknown;
-}
-
-void CKamvioDlg::ShowSelectedState(std::string_view only, bool followModes) {
-    if (m_pCamControl) m_pCamControl->ShowState(SelectedState(), only, followModes);
-}
-
-void CKamvioDlg::ShowCameraNames() {
-    for (int i = 0; i < m_comboCamera->count(); ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        const std::string name = index < m_astrDeviceIdentities.size()
-                                     ? m_names.NameOf(m_astrDeviceIdentities[index])
-                                     : std::string();
-        QString text = tr("Camera %1").arg(i + 1);
-        if (!name.empty()) text += " \u2013 " + QString::fromStdString(name);
-        m_comboCamera->setItemText(i, text);
-    }
-    m_ui->labelCameraInfo->setText(CameraInfoText());
-    m_ui->btnNameCamera->setEnabled(!SelectedIdentity().empty());
-    if (m_preview) m_preview->SetCamera(SelectedPath());
-}
-
 QString CKamvioDlg::CameraInfoText() const {
-    const std::string camera = SelectedPath();
-    if (camera.empty()) return {};
-    const std::string identity = IdentityOf(camera);
-    const auto index = static_cast<std::size_t>(m_comboCamera->currentIndex());
+    const ListedCamera* camera = m_cameras->List().At(m_cameras->SelectedRow());
+    if (!camera) return {};
     QStringList parts;
-    if (const std::string name = m_names.NameOf(identity); !name.empty()) {
-        parts << "\u201c" + QString::fromStdString(name) + "\u201d";
-    }
+    if (!camera->name.empty()) parts << "\u201c" + QString::fromStdString(camera->name) + "\u201d";
     // What the device says of itself is untrusted: shown escaped.
-    if (index < m_astrDeviceProducts.size() && !m_astrDeviceProducts[index].empty()) {
-        parts << QString::fromStdString(ShownDeviceText(m_astrDeviceProducts[index]));
+    if (!camera->product.empty()) {
+        parts << QString::fromStdString(ShownDeviceText(camera->product));
     }
-    if (!identity.empty()) parts << QString::fromStdString(ShownDeviceText(identity));
+    if (!camera->identity.empty()) {
+        parts << QString::fromStdString(ShownDeviceText(camera->identity));
+    }
     return parts.join("  \u00b7  ");
 }
 
 bool CKamvioDlg::NameSelectedCamera() {
-    const std::string identity = SelectedIdentity();
+    const std::string identity = m_cameras->SelectedIdentity();
     if (identity.empty()) return false;
     const QString name = m_askName(tr("Name this camera"),
                                    tr("A name for %1 (empty for none):")
                                        .arg(QString::fromStdString(ShownDeviceText(identity))),
-                                   QString::fromStdString(m_names.NameOf(identity)));
+                                   QString::fromStdString(m_cameras->NameOf(identity)));
     if (name.isNull()) return false;  // cancelled
-    if (FileError error = m_names.SetName(identity, name.trimmed().toStdString()); !error.empty()) {
+    if (FileError error = m_cameras->NameSelected(name.trimmed().toStdString()); !error.empty()) {
         ShowBox(IDS_CAMERA_NOT_NAMED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
-    ShowCameraNames();
     return true;
 }
 
 void CKamvioDlg::UpdateRestoreBox() {
     if (!m_checkRestore) return;  // the first discovery comes before the window is built
-    const std::string identity = SelectedIdentity();
+    const std::string identity = m_cameras->SelectedIdentity();
     FileError why;
-    const KeptFileState state = m_kept.State(identity, why);
+    const KeptFileState state = m_cameras->SelectedKeptState(why);
     m_checkRestore->setEnabled(!identity.empty());
     m_checkRestore->setChecked(state == KeptFileState::Kept);
     // What it does, and which camera it is for.
@@ -795,381 +466,82 @@ void CKamvioDlg::UpdateRestoreBox() {
     const QString shown = QString::fromStdString(ShownDeviceText(identity));
     m_checkRestore->setToolTip(shown.isEmpty() || help.isEmpty() ? help + shown
                                                                  : help + "\n" + shown);
-    // Something that is no kept file in its place: the box stays clear, and says why once.
-    if (state == KeptFileState::Unusable && why != m_keptProblemShown) {
-        AppendLog({LogLineId::KeptUnusable, QString::fromStdString(why)});
-    }
-    m_keptProblemShown = state == KeptFileState::Unusable ? why : FileError();
 }
 
-void CKamvioDlg::OnRestoreBoxClicked(bool checked) {
-    const std::string identity = SelectedIdentity();
-    if (identity.empty()) return;
-    if (!checked) {
-        if (m_keepAfterReadBack == SelectedPath()) m_keepAfterReadBack.clear();
-        if (FileError error = m_kept.Forget(identity); !error.empty()) {
-            ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
-        }
-        UpdateRestoreBox();
-        return;
-    }
-    const CameraState* state = SelectedState();
-    if (state && state->Complete()) {
-        KeepSelected(identity);
-        return;
-    }
-    // What the camera holds is not known yet: it is read first, and kept once it has been.
-    m_checkRestore->setChecked(false);
-    m_keepAfterReadBack = SelectedPath();
-    ReadBackSettings();
+void CKamvioDlg::OnDestroy() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    m_cameras->Shutdown();
+    delete m_pCamControl;
+    m_pCamControl = nullptr;
 }
 
-void CKamvioDlg::KeepSelected(const std::string& identity) {
-    const CameraState* state = SelectedState();
-    FileError error = m_kept.Keep(identity, state ? state->KnownValues() : KeptSettings::Values{});
-    if (!error.empty())
+bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
+    const QString shown = name.isEmpty() ? QFileInfo(path).fileName() : name;
+    if (FileError error = m_cameras->SaveProfile(path.toStdString(), shown); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
-    UpdateRestoreBox();
-}
-
-void CKamvioDlg::KeepChange(const std::string& camera, const std::string& setting) {
-    const CameraState* state = StateOf(camera);
-    const std::string identity = IdentityOf(camera);
-    if (!state || identity.empty()) return;
-    const SettingState* held = state->Find(setting);
-    if (!held || !held->value) return;
-    FileError error;
-    if (m_kept.Change(identity, setting, *held->value, error)) {
-        if (!m_keptTimer.isActive()) m_keptTimer.start();
-    } else if (!error.empty()) {
-        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
-    }
-}
-
-void CKamvioDlg::FlushKept() {
-    m_keptTimer.stop();
-    for (const auto& [identity, error] : m_kept.Flush()) {
-        // One box for each run of failures (a full disk fails every second), none again until
-        // a write of that camera's settings succeeded.
-        if (error.empty()) {
-            m_keptFailing.erase(identity);
-        } else if (m_keptFailing.insert(identity).second) {
-            ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
-        }
-    }
-}
-
-bool CKamvioDlg::RestoreKept(const std::string& identity) {
-    if (identity.empty() || !m_kept.IsKept(identity)) return false;
-    ParsedProfile profile;
-    if (FileError error = m_kept.Load(identity, profile); !error.empty()) {
-        // Nothing of it is sent; the status line says why.
-        AppendLog({LogLineId::KeptNotRestored, QString::fromStdString(error)});
         return false;
-    }
-    for (const ProfileEntry& entry : profile.entries) {
-        m_pCamControl->ApplySetting(entry.name, entry.value);
     }
     return true;
 }
 
-void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int control) {
-    PendingWork work;
-    work.kind = PendingWork::Write;
-    work.camera = SelectedPath();
-    work.regAddr = regAddr;
-    work.bytes = std::move(bytes);
-    const ControlRow* row = FindControl(control);
-    work.slider = row && row->kind == RowKind::Slider ? control : 0;
-    work.readBackAfter = ReadBackAfter(control);
-    if (CameraState* state = StateOf(work.camera)) work.seq = state->WriteAsked(regAddr);
-    // Until its batch closes, the panel's writes belong to the profile being applied.
-    if (m_batch.number != 0 && !m_batch.closed) {
-        work.batch = m_batch.number;
-        ++m_batch.asked;
+bool CKamvioDlg::ApplyProfile(const QString& path) {
+    if (FileError error = m_cameras->ApplyProfile(path.toStdString()); !error.empty()) {
+        ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
+        return false;
     }
-    QueueRequest(std::move(work));
+    return true;
+}
+
+void CKamvioDlg::AppendLog(const LogLine& line) {
+    // The status line shows the newest line, in the user's language, so a failed transfer
+    // never goes unseen; the log keeps it in English.
+    m_ui->labelStatus->SetText(TranslatedText(line), IsWarning(line.id));
+    // Laying text out costs far more than a transfer, and the log is hidden: its widget
+    // gets the text only while it is shown, in one piece at most a moment later.
+    if (m_editLog->isVisible() && !m_logFlush.isActive()) m_logFlush.start();
+}
+
+void CKamvioDlg::FlushLog() {
+    m_logFlush.stop();
+    m_editLog->setPlainText(LogText());
+    m_editLog->moveCursor(QTextCursor::End);
+    m_editLog->ensureCursorVisible();
+}
+
+void CKamvioDlg::RefreshCameras() {
+    if (!m_bDestroyed) m_cameras->Refresh();
+}
+
+void CKamvioDlg::OnCameraChosen() {
+    m_cameras->Choose(m_comboCamera->currentIndex());
+}
+
+void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int control) {
+    if (!m_bDestroyed) m_cameras->Write(regAddr, std::move(bytes), control);
 }
 
 void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
-    PendingWork work;
-    work.kind = PendingWork::Read;
-    work.camera = SelectedPath();
-    work.regAddr = regAddr;
-    work.count = count;
-    QueueRequest(std::move(work));
+    if (!m_bDestroyed) m_cameras->Read(regAddr, count);
 }
 
-void CKamvioDlg::ReadBackSettings() {
-    if (m_bDestroyed) return;
-    const std::string camera = SelectedPath();
-    CameraState* state = StateOf(camera);
-    if (!state) {
-        ShowBox(IDS_SELECT_CAMERA, BoxIcon::Information);
-        return;
-    }
-    // A read-back still waiting is replaced: its reads go, and one already running counts
-    // for nothing.
-    m_queue.DropIf([](const PendingWork& w) { return w.readBack != 0; });
-    const auto& registers = ReadBackRegisters();
-    if (!m_queue.Fits(registers.size())) {
-        AppendLog({LogLineId::TransferRefused});
-        return;
-    }
-    m_readBackCamera = camera;
-    const int number = m_readBack.Begin(static_cast<int>(registers.size()));
-    for (const SettingRegister& setting : registers) {
-        PendingWork work;
-        work.kind = PendingWork::Read;
-        work.camera = camera;
-        work.regAddr = setting.regAddr;
-        work.count = 1;
-        work.readBack = number;
-        work.seq = state->ReadQueued();
-        m_queue.Push(std::move(work));
-    }
-    SchedulePump();  // after whatever else this action queues, such as the camera's open
+void CKamvioDlg::ShowSelectedState(const std::string& only, bool followModes) {
+    if (m_pCamControl) m_pCamControl->ShowState(m_cameras->SelectedState(), only, followModes);
 }
 
-void CKamvioDlg::QueueRequest(PendingWork work) {
-    if (m_bDestroyed) return;
-    const PendingWork::Kind kind = work.kind;
-    const std::uint64_t seq = work.seq;
-    const std::uint16_t regAddr = work.regAddr;
-    const std::string camera = work.camera;
-    PendingWork batchWrite;
-    batchWrite.kind = kind;
-    batchWrite.batch = work.batch;
-    if (m_queue.Push(std::move(work)) == RequestQueue::Added::Refused) {
-        AppendLog({LogLineId::TransferRefused});
-        EndBatchWrite(batchWrite, false);
-        if (CameraState* state = StateOf(camera); state && kind == PendingWork::Write) {
-            state->WriteEnded(seq, regAddr, {}, false);
-        }
-        return;
-    }
-    PumpQueue();
+void CKamvioDlg::ShowSelection() {
+    const int row = m_cameras->SelectedRow();
+    m_comboCamera->setCurrentIndex(row);
+    UpdateCameraButton(row >= 0 ? CameraChosen : NoCamera);
+    m_ui->labelCameraInfo->setText(CameraInfoText());
+    m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
+    if (m_preview) m_preview->SetCamera(m_cameras->SelectedPath());
 }
 
-void CKamvioDlg::SchedulePump() {
-    if (m_bPumpPosted || m_bDestroyed) return;
-    m_bPumpPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_bPumpPosted = false;
-            PumpQueue();
-        },
-        Qt::QueuedConnection);
-}
-
-void CKamvioDlg::PumpQueue() {
-    // A message box inside a start runs its own event loop, which may pump again; each item
-    // is taken off the queue before it starts, so none runs twice.
-    while (!m_bPassRunning && !m_bDestroyed && !m_bQueueHeld) {
-        std::optional<PendingWork> work = m_queue.Take();
-        if (!work) return;
-        if (work->camera.empty()) {
-            // Made while no camera was selected.
-            Settle({*work}, "no camera is selected");
-            FailQueue({}, IDS_SELECT_CAMERA, BoxIcon::Information);
-            continue;
-        }
-        const auto found =
-            std::find(m_astrDevicePaths.begin(), m_astrDevicePaths.end(), work->camera);
-        if (found == m_astrDevicePaths.end() || m_nCameraCount <= 0) {
-            // Its camera went away while it waited.
-            DropGoneCamera(work->camera, {*work});
-            continue;
-        }
-        const int index = static_cast<int>(found - m_astrDevicePaths.begin());
-        if (work->kind == PendingWork::Open) {
-            StartOpenOnly(*work, index);
-        } else {
-            StartRequest(*work, index);
-        }
-    }
-}
-
-bool CKamvioDlg::ReopenCamera(int index, const PendingWork& work) {
-    CloseCamera();
-    if (OpenCameraAt(index) != kInvalidHidHandle) return true;
-    const std::string camera = m_astrDevicePaths[static_cast<std::size_t>(index)];
-    if (DeviceGone(m_nOpenError)) {
-        // Unplugged, and the list has not heard of it yet: what waits for it goes, no box.
-        DropGoneCamera(camera, {work});
-        return false;
-    }
-    Settle({work}, "the camera cannot be opened");
-    const QString reason = QString::fromStdString(m_strOpenError);
-    // One piece of advice that fits: access for a refused node, else the box's own.
-    const std::string hint = AccessHint(m_nOpenError);
-    if (hint.empty()) {
-        FailQueue(camera, IDS_OPEN_FAILED, BoxIcon::Error, reason);
-    } else {
-        FailQueue(camera, IDS_OPEN_DENIED, BoxIcon::Error,
-                  reason + "\n\n" + QString::fromStdString(hint));
-    }
-    // The status line says it too, last: a count line there would pretend all is well.
-    m_ui->labelStatus->SetText(tr("Camera %1 could not be opened: %2").arg(index + 1).arg(reason),
-                               true);
-    m_ui->labelStatus->setToolTip(reason);
-    return false;
-}
-
-void CKamvioDlg::FailQueue(const std::string& camera, int stringId, BoxIcon icon,
-                           const QString& detail) {
-    const std::string why =
-        stringId == IDS_SELECT_CAMERA ? "no camera is selected" : "the camera cannot be opened";
-    std::vector<PendingWork> dropped = m_queue.DropCamera(camera);
-    const bool held = std::exchange(m_bQueueHeld, true);
-    ShowBox(stringId, icon, detail);
-    m_bQueueHeld = held;
-    for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
-    if (const int requests = Settle(dropped, why); requests > 0) {
-        AppendLog({LogLineId::DroppedSameWay, QString::number(requests)});
-    }
-}
-
-void CKamvioDlg::DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped) {
-    for (PendingWork& work : m_queue.DropCamera(camera)) dropped.push_back(std::move(work));
-    if (const int requests = Settle(dropped, "the camera is gone"); requests > 0) {
-        AppendLog({LogLineId::DroppedCameraGone, QString::number(requests)});
-    }
-}
-
-int CKamvioDlg::Settle(const std::vector<PendingWork>& dropped, const std::string& why) {
-    bool readBackEnded = false;
-    int requests = 0;
-    for (const PendingWork& work : dropped) {
-        if (work.kind != PendingWork::Open) ++requests;
-        if (work.kind == PendingWork::Write) EndBatchWrite(work, false);
-        if (work.kind == PendingWork::Write && work.seq != 0) {
-            if (CameraState* state = StateOf(work.camera)) {
-                state->WriteEnded(work.seq, work.regAddr, {}, false);
-            }
-        }
-        if (work.readBack != 0 && m_readBack.Abandon(work.readBack, why)) readBackEnded = true;
-    }
-    if (readBackEnded) FinishReadBack();
-    // The controls whose writes were dropped show what the camera holds again; a declined
-    // press keeps the enabled states it set.
-    if (!dropped.empty()) ShowSelectedState({}, false);
-    return requests;
-}
-
-void CKamvioDlg::StartOpenOnly(const PendingWork& work, int index) {
-    if (!ReopenCamera(index, work)) return;
-    m_nTransferMode = XFER_OPEN_ONLY;
-    m_running = {};
-    WakeWorker();
-}
-
-void CKamvioDlg::StartRequest(const PendingWork& work, int index) {
-    if (!ReopenCamera(index, work)) return;
-    m_running = work;
-    m_wRegAddr = work.regAddr;
-    if (work.kind == PendingWork::Read) {
-        // A count outside 1..32 makes the read fail on the worker without reaching the camera.
-        const auto count = std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1);
-        m_abyData.resize(static_cast<std::size_t>(count));
-        m_nTransferMode = XFER_READ;
-        AppendLog({LogLineId::Reading});
-    } else {
-        m_abyData = work.bytes;
-        m_nTransferMode = XFER_WRITE;
-        AppendLog({LogLineId::Writing});
-    }
-    WakeWorker();
-}
-
-void CKamvioDlg::WakeWorker() {
-    m_bPassRunning = true;
-    m_pTransferThread->Start(TransferPass{m_nTransferMode, m_hDevice, m_wRegAddr, m_abyData});
-}
-
-void CKamvioDlg::OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
-                                const std::string& reason, int error) {
-    if (m_nTransferMode != XFER_READ && m_nTransferMode != XFER_WRITE) return;
-    // The log keeps its fixed lines; why a transfer failed goes to the debug log
-    // (QT_LOGGING_RULES="kamvio.transfer.info=true") and to the status line's tooltip.
-    if (outcome != XFER_SUCCESS)
-        qCInfo(lcTransfer, "register 0x%02x: %s (error %d)", regAddr & 0xFF, reason.c_str(), error);
-    m_ui->labelStatus->setToolTip(QString::fromStdString(reason));
-    if (m_running.readBack != 0) {
-        // A read for the camera's state: the register console is not involved.
-        ShowTransferStatus(outcome);
-        OnReadBackRead(m_running, outcome, bytes);
-        return;
-    }
-    if (m_nTransferMode == XFER_WRITE) OnWriteEnded(m_running, outcome);
-    if (m_nTransferMode == XFER_READ && outcome == XFER_SUCCESS) m_abyData = bytes;
-    emit XferResult(m_nTransferMode, outcome, regAddr, std::move(bytes));
-    ShowTransferStatus(outcome);
-}
-
-void CKamvioDlg::OnWriteEnded(const PendingWork& work, TransferOutcome outcome) {
-    EndBatchWrite(work, outcome == XFER_SUCCESS);
-    CameraState* state = StateOf(work.camera);
-    if (!state) return;  // the camera went away meanwhile
-    const bool succeeded = outcome == XFER_SUCCESS;
-    const std::string setting =
-        work.seq != 0 ? state->WriteEnded(work.seq, work.regAddr, work.bytes, succeeded)
-                      : std::string();
-    if (succeeded && !setting.empty()) KeepChange(work.camera, setting);
-    // "Default" (and "Save") change what the camera holds beyond one register: it is read
-    // again, and nothing of it counts as known meanwhile.
-    if (succeeded && work.readBackAfter) {
-        state->ForgetValues();
-        ShowSelectedState();
-        if (work.camera == SelectedPath()) ReadBackSettings();
-        return;
-    }
-    if (work.camera == SelectedPath() && !setting.empty()) {
-        ShowSelectedState(setting, succeeded);
-    }
-}
-
-void CKamvioDlg::OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
-                                const RegisterBytes& bytes) {
-    const auto& registers = ReadBackRegisters();
-    const auto setting =
-        std::find_if(registers.begin(), registers.end(),
-                     [&](const SettingRegister& r) { return r.regAddr == work.regAddr; });
-    if (setting == registers.end()) return;
-    std::optional<DecodedSetting> decoded;
-    if (outcome == XFER_SUCCESS && bytes.size() == 1) {
-        decoded = DecodeSetting(setting->name, bytes[0]);
-        // Counts only for the camera it was read from, and only if no newer write of the
-        // register was asked for meanwhile.
-        if (CameraState* state = StateOf(work.camera)) {
-            state->ReadSucceeded(work.seq, work.regAddr, bytes[0]);
-        }
-    }
-    if (m_readBack.Take(work.readBack, setting->name, work.regAddr, decoded)) FinishReadBack();
-}
-
-void CKamvioDlg::FinishReadBack() {
-    const LogLine summary = ReadBackLine(m_readBack.Outcome());
-    AppendLog(summary);
-    if (m_readBackCamera == SelectedPath()) ShowSelectedState();
-    if (m_keepAfterReadBack.empty() || m_keepAfterReadBack != m_readBackCamera) return;
-    const std::string camera = std::exchange(m_keepAfterReadBack, std::string());
-    if (camera != SelectedPath()) return;
-    if (m_readBack.Failed()) {
-        // Nothing is kept that was not read: the box stays clear, and the status line says why.
-        AppendLog({LogLineId::NotKept, EnglishText(summary), TranslatedText(summary)});
-        UpdateRestoreBox();
-        return;
-    }
-    KeepSelected(SelectedIdentity());
-}
-
-void CKamvioDlg::OnTransferEnded() {
-    UpdateCameraButton(TransferEnded);
-    m_bPassRunning = false;
-    m_running = {};
-    PumpQueue();
+std::vector<std::string> CKamvioDlg::DevicePaths() const {
+    std::vector<std::string> paths;
+    for (const ListedCamera& camera : m_cameras->List().Cameras()) paths.push_back(camera.path);
+    return paths;
 }
 
 }  // namespace kamvio

@@ -1,5 +1,6 @@
-// The main window: the camera list, the hidden activity log, the transfer worker with
-// its request queue, and the control panel below the top row.
+// The main window: the camera list, the hidden activity log, the status line and the control
+// panel below the top row. It shows what the CameraManager reports and hands it the user's
+// choices; the cameras and everything done with them live there.
 #pragma once
 
 #include <QDialog>
@@ -7,22 +8,12 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "app/log_line.h"
-#include "link/camera_ids.h"
-#include "link/messages.h"
-#include "link/request_queue.h"
-#include "link/transfer_worker.h"
-#include "model/camera_names.h"
-#include "model/camera_state.h"
-#include "model/kept_settings.h"
-#include "model/readback.h"
+#include "cameras/camera_manager.h"
 #include "panel/message_box.h"
 #include "platform/hid_bus.h"
 #include "preview/frame_source.h"
@@ -43,8 +34,6 @@ namespace kamvio {
 class CDlgCamControl;
 class PreviewPane;
 class StatusLine;
-
-inline constexpr int kCameraItemFlag = 0x100000;  // marks a list entry as a HID camera
 
 // What the hidden Camera button's enabled state follows.
 enum CameraButtonEvent : int {
@@ -76,14 +65,18 @@ public:
         : CKamvioDlg(std::move(bus), boxes, Options{}) {}
     ~CKamvioDlg() override;
 
+    // The cameras, their state and their requests, below the window.
+    CameraManager& Cameras() { return *m_cameras; }
+    const CameraManager& Cameras() const { return *m_cameras; }
+
     // The activity log's latest lines (Options::logLineLimit), with what was appended just now.
-    QString LogText() const;
+    QString LogText() const { return m_cameras->LogText(); }
 
     // Enumerates the cameras again and refills the list, keeping the selection.
     void RefreshCameras();
 
     // Profiles: what the selected camera holds (read back, and changed since) to a file, and a
-    // file's settings to the panel and the camera. Both report failures in a box and return false.
+    // file's settings to the camera. Both report failures in a box and return false.
     // A saved profile is named `name` in the status line (else by its file's name); an applied
     // one says there how many settings the camera took, once it has taken them.
     bool SaveProfile(const QString& path, const QString& name = {});
@@ -119,16 +112,16 @@ public:
 
     // Reads every setting back from the selected camera, through the queue like any other
     // transfer, and shows what it read in the panel without writing anything.
-    void ReadBackSettings();
+    void ReadBackSettings() { m_cameras->ReadBack(); }
 
     // Read-only views of the window's state.
     QString StatusText() const;
     const StatusLine& Status() const;
-    bool IsPassRunning() const { return m_bPassRunning; }
-    std::size_t PendingCount() const { return m_queue.Size(); }
+    bool IsPassRunning() const { return m_cameras->IsPassRunning(); }
+    std::size_t PendingCount() const { return m_cameras->PendingCount(); }
     CDlgCamControl* CamControl() const { return m_pCamControl; }
-    HidHandle Device() const { return m_hDevice; }
-    const std::vector<std::string>& DevicePaths() const { return m_astrDevicePaths; }
+    HidHandle Device() const { return m_cameras->Device(); }
+    std::vector<std::string> DevicePaths() const;
     QComboBox* CameraList() const { return m_comboCamera; }
     QPushButton* CameraButton() const { return m_btnCamera; }
     QPlainTextEdit* LogView() const { return m_editLog; }
@@ -139,36 +132,20 @@ public:
     PreviewPane* Preview() const { return m_preview; }
     QPushButton* PreviewButton() const;
     // What the selected camera holds as far as the program has seen it; null with no camera.
-    const CameraState* SelectedState() const;
+    const CameraState* SelectedState() const { return m_cameras->SelectedState(); }
 
 protected:
     void hideEvent(QHideEvent* e) override;
 
-signals:
-    // A read's or write's result, for the panel.
-    void XferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
-                    std::uint16_t regAddr, kamvio::RegisterBytes bytes);
-
 private:
-    // A line of the activity log: in English into the log, in the user's language on the
-    // status line.
+    // A line of the activity log: the log keeps it in English; the status line shows it in
+    // the user's language.
     void AppendLog(const LogLine& line);
-    // Text for the log only (lines ending in '\n').
-    void AppendLogText(const QString& text);
-    int DiscoverCameras();
-    void LogCameraCount(int n);
-    void UpdateCameraButton(CameraButtonEvent event);
-    void OpenSelectedCamera();
-    HidHandle OpenCameraAt(int index);
-    void CloseCamera();
-    int GetSelectedCamera(int& itemData);
-    void ShowTransferStatus(int code);
-    // Tear-down: ends the worker (bounded wait), closes the camera, deletes the panel.
+    // Tear-down: ends the worker (bounded wait), deletes the panel.
     void OnDestroy();
 
     // The panel's requests: a register write (from `control`, the number of the control that
-    // made it, or 0) and a read of `count` bytes. Each waits its turn in the queue, for the camera
-    // that is selected now.
+    // made it, or 0) and a read of `count` bytes, for the camera that is selected now.
     void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void OnXferRequest(std::uint16_t regAddr, int count);
 
@@ -181,118 +158,33 @@ private:
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();
-    void QueueRequest(PendingWork work);
-    // Starts the queued work once the events of this turn are handled, so that everything
-    // one choice asks for (an open and a read-back) is queued before the first of it runs,
-    // and a failure is told once for all of it.
-    void SchedulePump();
-    void OnXferComplete(TransferOutcome outcome, std::uint16_t regAddr, RegisterBytes bytes,
-                        const std::string& reason, int error);
-    void OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
-                        const RegisterBytes& bytes);
-    void OnWriteEnded(const PendingWork& work, TransferOutcome outcome);
-    void FinishReadBack();
-    void OnTransferEnded();
     void OnCameraChosen();
-    // Starts queued work while the worker is idle, until one item starts a pass.
-    void PumpQueue();
-    void StartRequest(const PendingWork& work, int index);
-    void StartOpenOnly(const PendingWork& work, int index);
-    void WakeWorker();
-    // Closes the camera and opens entry `index` for `work`. On failure `work` and what waits
-    // behind it for the same camera are dropped: with the error box, or for a camera that is
-    // gone, with a log line.
-    bool ReopenCamera(int index, const PendingWork& work);
-    // A request or open failed its camera check or its open: every other item waiting for
-    // the same camera would fail the same way. They are dropped, with those that arrive
-    // while the box is up; one log line says how many, one box says why.
-    void FailQueue(const std::string& camera, int stringId, BoxIcon icon,
-                   const QString& detail = {});
-    // Drops what waits for a camera that was unplugged, with one log line.
-    void DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped = {});
-    // Ends dropped work: their writes changed nothing, their read-back cannot finish.
-    // Returns how many of them were requests (not opens).
-    int Settle(const std::vector<PendingWork>& dropped, const std::string& why);
+    void UpdateCameraButton(CameraButtonEvent event);
     // Shows a box unless one for the same string is already up (each box runs its own
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
-
-    // A profile's writes: one ended (a write of no batch, or of an older one, is passed over);
-    // the status line's word on the whole batch once every write of it ended.
-    void EndBatchWrite(const PendingWork& work, bool succeeded);
-    void ReportBatch();
-    // The panel shows the selected camera's state (with `only`, one setting of it; without
-    // `followModes`, the enabled states stay as the last press set them).
-    void ShowSelectedState(std::string_view only = {}, bool followModes = true);
-
-    // Cameras: the selected one's path, an entry's identity, a camera's state.
-    std::string SelectedPath() const;
-    std::string IdentityOf(const std::string& camera) const;
-    CameraState* StateOf(const std::string& camera);
-
-    // Kept settings, per camera identity (serial number or USB port).
-    std::string SelectedIdentity() const;
+    // The panel shows the selected camera's state (see CDlgCamControl::ShowState).
+    void ShowSelectedState(const std::string& only, bool followModes);
+    // The selected entry, the camera's row and the preview follow the selected camera.
+    void ShowSelection();
     void UpdateRestoreBox();
-    // The list's entries ("Camera N", then the name given) and the camera's row; the preview
-    // follows the selected camera.
-    void ShowCameraNames();
-    void OnRestoreBoxClicked(bool checked);
-    void KeepSelected(const std::string& identity);
-    // A user's change that reached a kept camera: its file is written within a second.
-    void KeepChange(const std::string& camera, const std::string& setting);
-    void FlushKept();
-    // A camera that has kept settings and was just plugged in gets them written.
-    // True when writes were made.
-    bool RestoreKept(const std::string& identity);
 
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
-    int m_nCameraCount = -1;
-    std::unique_ptr<TransferWorker> m_pTransferThread;
-    TransferMode m_nTransferMode = XFER_OPEN_ONLY;
-    HidHandle m_hDevice = kInvalidHidHandle;
-    std::uint16_t m_wRegAddr = 0;
-    std::vector<std::uint8_t> m_abyData;
-    std::vector<std::string> m_astrDevicePaths;
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
     QPushButton* m_btnCamera = nullptr;
     // The two conditions under which the Camera button is enabled.
     int m_bCameraSelected = 0;
     int m_bTransferIdle = 1;
-    std::function<QString(bool save)> m_chooseProfileFile;
-    // Beside m_astrDevicePaths, as the device gave them (shown escaped: untrusted text).
-    std::vector<std::string> m_astrDeviceIdentities;
     QCheckBox* m_checkRestore = nullptr;
-    KeptSettings m_kept;
-    CameraNames m_names;
-    std::vector<std::string> m_astrDeviceProducts;  // as the devices call themselves
-    QTimer m_keptTimer;                             // at most one write of kept settings a second
-    // The camera whose settings are kept once the read-back under way has read them.
-    std::string m_keepAfterReadBack;
-    std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written
-    FileError m_keptProblemShown;         // what the status line last said of a kept file
+    std::function<QString(bool save)> m_chooseProfileFile;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
     std::shared_ptr<HidBus> m_bus;
     MessageBoxService& m_boxes;
     Options m_options;
-    RequestQueue m_queue;
-    PendingWork m_running;                        // the request of the pass under way
-    std::map<std::string, CameraState> m_states;  // by device path, for the cameras listed
-    bool m_bPassRunning = false;
-    bool m_bPumpPosted = false;
-    bool m_bQueueHeld = false;  // a failure's box is up: requests wait to be dropped
-    // The profile applied last: its writes, and how many of them ended and failed.
-    struct ProfileBatch {
-        int number = 0;
-        int asked = 0;
-        int ended = 0;
-        int failed = 0;
-        bool closed = false;  // every write of it was asked for
-        bool reported = false;
-    };
-    ProfileBatch m_batch;
+    std::unique_ptr<CameraManager> m_cameras;
     QMenu* m_profilesMenu = nullptr;
     QMenu* m_renameMenu = nullptr;
     QMenu* m_deleteMenu = nullptr;
@@ -300,14 +192,8 @@ private:
     QStringList m_presetNames;
     NameAsker m_askName;
     std::function<bool(const QString& question)> m_confirm;
-    ReadBackCollector m_readBack;
-    std::string m_readBackCamera;  // the camera the read-back under way reads
     bool m_bDestroyed = false;
     std::set<int> m_showingBoxes;
-    std::string m_strOpenError;
-    int m_nOpenError = 0;  // the system's error number of the last failed open
-    QString m_strLog;      // the activity log; its widget shows it while visible
-    int m_nLogLines = 0;
     QTimer m_logFlush;
 };
 

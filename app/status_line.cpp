@@ -1,6 +1,6 @@
 #include "app/status_line.h"
 
-#include "app/log_line.h"
+#include "cameras/log_line.h"
 
 #include <QAccessible>
 #include <QPainter>

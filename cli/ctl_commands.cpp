@@ -323,13 +323,8 @@ int RunRemember(Session& session, const CtlArgs&) {
     std::vector<DecodedSetting> settings;
     if (int status = session.ReadSettings(SettingNames(), settings); status != CTL_OK)
         return status;
-    std::map<std::string, std::string> values;
-    for (const DecodedSetting& s : settings) {
-        // A byte that is no value of its setting is left out: restoring leaves it alone.
-        if (s.value) values[s.name] = *s.value;
-    }
     KeptSettings kept = UsersKeptSettings();
-    if (FileError error = kept.Keep(identity, values); !error.empty()) {
+    if (FileError error = KeepState(kept, identity, session.State()); !error.empty()) {
         return session.Fail(Say(KamvioCtl::tr("cannot remember the settings: %1").arg(Q(error))));
     }
     return CTL_OK;

@@ -9,7 +9,6 @@
 
 #include "cli/ctl_text.h"
 #include "link/camera_ids.h"
-#include "link/reports.h"
 #include "model/settings.h"
 #include "model/text_rules.h"
 
@@ -89,43 +88,38 @@ int Session::OpenCamera() {
         return Fail(why);
     }
     m_handle = opened.handle;
+    m_sync.emplace(*m_bus, m_handle);
     return CTL_OK;
 }
 
 HidStatus Session::Write(std::uint16_t regAddr, std::span<const std::uint8_t> bytes) {
-    return WriteTransfer(*m_bus, m_handle, regAddr, bytes);
+    return m_sync->Write(regAddr, bytes);
 }
 
 HidStatus Session::Read(std::uint16_t regAddr, std::span<std::uint8_t> bytes) {
-    return ReadTransfer(*m_bus, m_handle, regAddr, bytes);
+    return m_sync->Read(regAddr, bytes);
 }
 
 int Session::Apply(const std::vector<ProfileEntry>& entries) {
     if (int status = OpenCamera(); status != CTL_OK) return status;
-    for (const ProfileEntry& entry : entries) {
-        HidStatus wrote = Write(entry.write.regAddr, entry.write.bytes);
-        if (!wrote) {
-            return Fail(Say(KamvioCtl::tr("transfer failed at %1=%2: %3")
-                                .arg(Q(entry.name), Q(entry.value), Q(wrote.reason))));
-        }
+    const SyncCamera::ApplyResult applied = m_sync->Apply(entries);
+    if (!applied.status) {
+        const ProfileEntry& entry = entries[applied.failed];
+        return Fail(Say(KamvioCtl::tr("transfer failed at %1=%2: %3")
+                            .arg(Q(entry.name), Q(entry.value), Q(applied.status.reason))));
     }
     return CTL_OK;
 }
 
 int Session::ReadSettings(const std::vector<std::string>& names,
                           std::vector<DecodedSetting>& settings) {
-    const auto registers = SettingRegisters();
-    for (const std::string& name : names) {
-        const auto found = std::find_if(registers.begin(), registers.end(),
-                                        [&](const SettingRegister& r) { return r.name == name; });
-        std::uint8_t raw = 0;
-        HidStatus read = Read(found->regAddr, {&raw, 1});
-        if (!read) {
-            return Fail(Say(KamvioCtl::tr("cannot read register 0x%1 (%2): %3")
-                                .arg(Q(Hex2(found->regAddr)), Q(name), Q(read.reason))));
-        }
-        settings.push_back(DecodeSetting(name, raw));
+    SyncCamera::ReadBackResult read = m_sync->ReadBack(names);
+    if (!read.status) {
+        return Fail(Say(
+            KamvioCtl::tr("cannot read register 0x%1 (%2): %3")
+                .arg(Q(Hex2(read.failed->regAddr)), Q(read.failed->name), Q(read.status.reason))));
     }
+    settings = std::move(read.settings);
     return CTL_OK;
 }
 

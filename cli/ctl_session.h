@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "cameras/camera_steps.h"
 #include "cli/ctl.h"
 #include "cli/ctl_line.h"
 #include "model/profile.h"
@@ -40,13 +42,15 @@ public:
     int OpenCamera();
     const HidInterfaceInfo& Camera() const { return m_camera; }
 
-    // Transfers on the open camera.
+    // Transfers on the open camera, through the same steps as the window's (camera_steps.h).
     HidStatus Write(std::uint16_t regAddr, std::span<const std::uint8_t> bytes);
     HidStatus Read(std::uint16_t regAddr, std::span<std::uint8_t> bytes);
     // Writes in order; a failure names the entry it stopped at.
     int Apply(const std::vector<ProfileEntry>& entries);
     // Reads the named settings back from the open camera.
     int ReadSettings(const std::vector<std::string>& names, std::vector<DecodedSetting>& settings);
+    // What the open camera holds, from this run's transfers.
+    const CameraState& State() const { return m_sync->State(); }
 
 private:
     const CtlLine& m_line;
@@ -54,7 +58,8 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     HidHandle m_handle = kInvalidHidHandle;
-    HidInterfaceInfo m_camera;  // the selected camera; no path until one is
+    std::optional<SyncCamera> m_sync;  // on m_handle, once it is open
+    HidInterfaceInfo m_camera;         // the selected camera; no path until one is
 };
 
 }  // namespace kamvio

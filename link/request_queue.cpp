@@ -4,8 +4,8 @@
 
 namespace kamvio {
 
-RequestQueue::Added RequestQueue::Push(PendingWork work) {
-    if (work.kind == PendingWork::Write && work.slider != 0 && !m_items.empty()) {
+RequestQueue::Added RequestQueue::Push(PendingWork work, bool mayMerge) {
+    if (mayMerge && work.kind == PendingWork::Write && work.slider != 0 && !m_items.empty()) {
         PendingWork& tail = m_items.back();
         if (tail.kind == PendingWork::Write && tail.slider == work.slider &&
             tail.camera == work.camera) {

@@ -34,11 +34,12 @@ public:
     static constexpr std::size_t kMaxRequests = 1024;
 
     enum class Added { Queued, Merged, Refused };
-    // Adds a read or write at the tail. A slider's write takes the place of that slider's write
-    // for the same camera waiting at the tail (Merged), so a drag on a slow camera settles at
-    // once, and carries the newer write's batch; nothing else moves. Refused when kMaxRequests
-    // wait already.
-    Added Push(PendingWork work);
+    // Adds a read or write at the tail. With `mayMerge` (a transfer is under way, so the camera
+    // is slower than the user), a slider's write takes the place of that slider's write for the
+    // same camera waiting at the tail (Merged), so a drag on a slow camera settles at once, and
+    // carries the newer write's batch; nothing else moves. Refused when kMaxRequests wait
+    // already.
+    Added Push(PendingWork work, bool mayMerge = true);
     // Adds a camera open at the tail; back-to-back opens of the same camera are one.
     void PushOpen(const std::string& camera);
     // Whether `count` more requests fit.

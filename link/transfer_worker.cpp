@@ -5,16 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
-#include <vector>
 
 #include "link/reports.h"
 
 namespace kamvio {
 
 namespace {
+
+constexpr std::chrono::milliseconds kDestroyBound{5000};
 
 // Where a worker that outlived its Stop leaves the bus and the camera handle, to be closed
 // and released on the application's thread. The hand-over is a plain mutex (which thread
@@ -52,169 +56,239 @@ private:
 
 }  // namespace
 
+struct TransferWorker::Report {
+    enum Kind { Started, Complete, OpenFailed, Ended } kind;
+    PendingWork work;
+    TransferOutcome outcome = XFER_FAILED;
+    RegisterBytes bytes;
+    std::string reason;
+    int error = 0;
+};
+
+// Everything the worker and the thread that made it share, guarded by `mutex`: the queue,
+// the handle, the reports waiting, and the hand-over at the end. The worker holds a share of
+// its own, so a worker that outlives Stop touches nothing of its owner.
 struct TransferWorker::Shared {
     std::shared_ptr<HidBus> bus;
-    std::binary_semaphore wake{0};
-    std::binary_semaphore ended{0};
-    std::atomic<bool> quit{false};
-    // The next pass: filled before `wake` is released and copied out after it is acquired,
-    // both under `passMutex` so that thread checkers see the hand-over as well.
-    std::mutex passMutex;
-    TransferPass pass;
+    mutable std::mutex mutex;
+    std::condition_variable changed;  // work, a Resume or the end
+    std::condition_variable ended;
+    RequestQueue queue;
+    bool held = false;  // an open failed: nothing is taken until Resume
+    bool quit = false;
+    std::multiset<std::string> inFlight;  // the cameras of items taken, their end not delivered
+    HidHandle device = kInvalidHidHandle;
 
     // The object whose signals report the passes; cleared once the worker may no longer
     // report, so that it is never used after Stop. Reports wait in `reports` until the
     // reporter's thread takes them: the hand-over is a plain mutex, which thread checkers
     // can follow (Qt's event queue, under its own futex, they cannot).
-    std::mutex reporterMutex;
     TransferWorker* reporter = nullptr;
     std::deque<Report> reports;
 
-    // Guards the hand-over between a Stop that gives up and a worker that finishes.
-    std::mutex endMutex;
     bool finished = false;   // the worker has left its loop
     bool abandoned = false;  // Stop gave up waiting; the worker cleans up after itself
-    HidHandle deviceToClose = kInvalidHidHandle;
+    HidHandle deviceLeft = kInvalidHidHandle;
 
+    // Called with the mutex held.
     void Post(Report report) {
-        std::lock_guard lock(reporterMutex);
         if (!reporter) return;
         reports.push_back(std::move(report));
         // One posted delivery per report, so that reports keep their place among the other
         // events of the thread (a device change posted during a transfer comes before the
-        // transfer's end). By name: the queued call is then built inside Qt, none of it by
-        // this thread's code.
+        // transfer's end). By name: the queued call is then built inside Qt.
         QMetaObject::invokeMethod(reporter, "DeliverReports", Qt::QueuedConnection);
     }
-
-    std::optional<Report> Take() {
-        std::lock_guard lock(reporterMutex);
-        if (reports.empty()) return std::nullopt;
-        Report report = std::move(reports.front());
-        reports.pop_front();
-        return report;
+    void PostLocked(Report report) {
+        const std::lock_guard lock(mutex);
+        Post(std::move(report));
     }
 };
-
-void TransferWorker::DeliverReports() {
-    // The oldest report waiting: one per posted delivery, in the order they were made.
-    if (std::optional<Report> report = m_shared->Take()) {
-        switch (report->kind) {
-            case Report::Started:
-                emit TransferStarted();
-                break;
-            case Report::Complete:
-                emit XferComplete(report->outcome, report->regAddr, std::move(report->bytes),
-                                  std::move(report->reason), report->error);
-                break;
-            case Report::Ended:
-                emit TransferEnded();
-                break;
-        }
-    }
-}
 
 TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus) : m_shared(std::make_shared<Shared>()) {
     m_shared->bus = std::move(bus);
     m_shared->reporter = this;
-    m_shared->pass.data.reserve(MAX_TRANSFER_BYTES);
     Graveyard::Instance();  // made here, on the thread that makes workers
     m_thread = std::thread(&TransferWorker::Run, m_shared);
 }
 
 TransferWorker::~TransferWorker() {
-    Stop(std::chrono::milliseconds(5000));
+    Stop(kDestroyBound);
 }
 
-void TransferWorker::Start(const TransferPass& pass) {
-    {
-        const std::lock_guard lock(m_shared->passMutex);
-        m_shared->pass.mode = pass.mode;
-        m_shared->pass.device = pass.device;
-        m_shared->pass.regAddr = pass.regAddr;
-        m_shared->pass.data.assign(pass.data.begin(), pass.data.end());
-    }
-    m_shared->wake.release();
+RequestQueue::Added TransferWorker::Push(PendingWork work) {
+    const std::lock_guard lock(m_shared->mutex);
+    // Merged only behind a pass under way: a camera that keeps up gets every write, as the
+    // panel sent it.
+    const RequestQueue::Added added =
+        m_shared->queue.Push(std::move(work), !m_shared->inFlight.empty());
+    m_shared->changed.notify_all();
+    return added;
 }
 
-bool TransferWorker::Stop(std::chrono::milliseconds bound, HidHandle device) {
-    if (!m_thread.joinable()) return true;
-    m_shared->quit = true;
-    // Only this thread releases `wake`; taking back a release the worker has not yet
-    // consumed keeps the semaphore's count at most 1.
-    (void)m_shared->wake.try_acquire();
-    m_shared->wake.release();
-    bool ended = m_shared->ended.try_acquire_for(bound);
+void TransferWorker::PushOpen(const std::string& camera) {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->queue.PushOpen(camera);
+    m_shared->changed.notify_all();
+}
+
+bool TransferWorker::PushAll(std::vector<PendingWork> works) {
+    const std::lock_guard lock(m_shared->mutex);
+    if (!m_shared->queue.Fits(works.size())) return false;
+    for (PendingWork& work : works) m_shared->queue.Push(std::move(work));
+    m_shared->changed.notify_all();
+    return true;
+}
+
+std::vector<PendingWork> TransferWorker::DropIf(
+    const std::function<bool(const PendingWork&)>& drop) {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->queue.DropIf(drop);
+}
+
+std::vector<PendingWork> TransferWorker::DropCamera(const std::string& camera) {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->queue.DropCamera(camera);
+}
+
+void TransferWorker::Resume() {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->held = false;
+    m_shared->changed.notify_all();
+}
+
+std::size_t TransferWorker::Pending() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->queue.Size();
+}
+
+bool TransferWorker::PassRunning() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return !m_shared->inFlight.empty();
+}
+
+bool TransferWorker::PassRunningFor(const std::string& camera) const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->inFlight.count(camera) > 0;
+}
+
+HidHandle TransferWorker::Device() const {
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->device;
+}
+
+void TransferWorker::DeliverReports() {
+    std::optional<Report> report;
     {
-        std::lock_guard lock(m_shared->reporterMutex);
-        m_shared->reporter = nullptr;
-    }
-    {
-        std::lock_guard lock(m_shared->endMutex);
-        ended = ended || m_shared->finished;
-        if (!ended) {
-            m_shared->abandoned = true;
-            m_shared->deviceToClose = device;
+        const std::lock_guard lock(m_shared->mutex);
+        if (m_shared->reports.empty()) return;
+        report = std::move(m_shared->reports.front());
+        m_shared->reports.pop_front();
+        if (report->kind == Report::Ended) {
+            m_shared->inFlight.erase(m_shared->inFlight.find(report->work.camera));
         }
     }
-    if (ended) {
-        m_thread.join();
-    } else {
-        m_thread.detach();
+    switch (report->kind) {
+        case Report::Started:
+            emit PassStarted(report->work);
+            break;
+        case Report::Complete:
+            emit XferComplete(report->work, report->outcome, report->bytes, report->reason,
+                              report->error);
+            break;
+        case Report::OpenFailed:
+            emit OpenFailed(report->work, report->reason, report->error);
+            break;
+        case Report::Ended:
+            emit PassEnded();
+            break;
     }
-    return ended;
 }
 
-void TransferWorker::Finish(const std::shared_ptr<Shared>& shared) {
-    std::unique_lock lock(shared->endMutex);
+bool TransferWorker::Stop(std::chrono::milliseconds bound) {
+    if (!m_thread.joinable()) return true;
+    std::unique_lock lock(m_shared->mutex);
+    m_shared->quit = true;
+    m_shared->reporter = nullptr;
+    m_shared->reports.clear();
+    m_shared->changed.notify_all();
+    if (!m_shared->ended.wait_for(lock, bound, [&] { return m_shared->finished; })) {
+        m_shared->abandoned = true;
+        lock.unlock();
+        m_thread.detach();
+        return false;
+    }
+    const HidHandle left = std::exchange(m_shared->deviceLeft, kInvalidHidHandle);
+    m_shared->device = kInvalidHidHandle;
+    lock.unlock();
+    m_thread.join();
+    if (left != kInvalidHidHandle) m_shared->bus->Close(left);
+    return true;
+}
+
+void TransferWorker::Finish(const std::shared_ptr<Shared>& shared, HidHandle device) {
+    std::unique_lock lock(shared->mutex);
     shared->finished = true;
     if (!shared->abandoned) {
-        lock.unlock();
-        shared->ended.release();
+        shared->deviceLeft = device;
+        shared->ended.notify_all();
         return;
     }
     // Nobody waits any more. The bus and the handle belong to the application's thread,
     // which may still use the bus: close and release them there.
-    Graveyard::Instance().Leave(std::move(shared->bus), shared->deviceToClose);
+    lock.unlock();
+    Graveyard::Instance().Leave(std::move(shared->bus), device);
 }
 
 void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {
-    TransferPass pass;  // the worker's own copy of the pass it runs
-    pass.data.reserve(MAX_TRANSFER_BYTES);
+    HidHandle device = kInvalidHidHandle;
     for (;;) {
-        shared->wake.acquire();
-        if (shared->quit) break;
+        PendingWork work;
         {
-            const std::lock_guard lock(shared->passMutex);
-            pass.mode = shared->pass.mode;
-            pass.device = shared->pass.device;
-            pass.regAddr = shared->pass.regAddr;
-            pass.data.assign(shared->pass.data.begin(), shared->pass.data.end());
+            std::unique_lock lock(shared->mutex);
+            shared->changed.wait(
+                lock, [&] { return shared->quit || (!shared->held && shared->queue.Size() > 0); });
+            if (shared->quit) break;
+            work = *shared->queue.Take();
+            shared->inFlight.insert(work.camera);
         }
-        shared->Post({Report::Started, XFER_FAILED, 0, {}, {}});
-        if (pass.mode == XFER_READ) {
-            std::array<std::uint8_t, MAX_TRANSFER_BYTES> bytes{};
-            const std::size_t count = pass.data.size();
-            HidStatus status =
-                count > bytes.size()
-                    ? HidStatus::Failure("read: more than 32 bytes asked for", EINVAL)
-                    : ReadTransfer(*shared->bus, pass.device, pass.regAddr, {bytes.data(), count});
-            RegisterBytes read;
-            if (status) read.assign(bytes.begin(), bytes.begin() + std::min(count, bytes.size()));
-            shared->Post({Report::Complete, status ? XFER_SUCCESS : XFER_FAILED, pass.regAddr,
-                          std::move(read), status.reason, status.error});
-        } else if (pass.mode == XFER_WRITE) {
-            HidStatus status = WriteTransfer(*shared->bus, pass.device, pass.regAddr, pass.data);
-            shared->Post({Report::Complete,
-                          status ? XFER_SUCCESS : XFER_FAILED,
-                          pass.regAddr,
-                          {},
-                          status.reason,
-                          status.error});
-        }
-        shared->Post({Report::Ended, XFER_FAILED, 0, {}, {}});
+        RunPass(*shared, work, device);
+        shared->PostLocked({Report::Ended, std::move(work), XFER_FAILED, {}, {}, 0});
     }
-    Finish(shared);
+    Finish(shared, device);
+}
+
+void TransferWorker::RunPass(Shared& shared, const PendingWork& work, HidHandle& device) {
+    // Every pass opens its camera afresh, as the program always has: a camera that was
+    // replugged or reset since the last pass is reached through a handle of its own.
+    if (device != kInvalidHidHandle) shared.bus->Close(device);
+    HidOpenResult opened = shared.bus->Open(work.camera);
+    device = opened.handle;
+    {
+        const std::lock_guard lock(shared.mutex);
+        shared.device = device;
+        if (!opened) {
+            shared.held = true;
+            shared.Post({Report::OpenFailed, work, XFER_FAILED, {}, opened.reason, opened.error});
+            return;
+        }
+        if (work.kind == PendingWork::Open) return;
+        shared.Post({Report::Started, work, XFER_FAILED, {}, {}, 0});
+    }
+    HidStatus status;
+    RegisterBytes read;
+    if (work.kind == PendingWork::Read) {
+        // A count outside 1..32 fails in ReadTransfer without reaching the camera.
+        std::array<std::uint8_t, MAX_TRANSFER_BYTES + 1> bytes{};
+        const auto count = static_cast<std::size_t>(
+            std::clamp(work.count, 0, static_cast<int>(MAX_TRANSFER_BYTES) + 1));
+        status = ReadTransfer(*shared.bus, device, work.regAddr, {bytes.data(), count});
+        if (status) read.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count));
+    } else {
+        status = WriteTransfer(*shared.bus, device, work.regAddr, work.bytes);
+    }
+    shared.PostLocked({Report::Complete, work, status ? XFER_SUCCESS : XFER_FAILED, std::move(read),
+                       status.reason, status.error});
 }
 
 }  // namespace kamvio

@@ -1,78 +1,89 @@
-// The transfer worker: one background thread that runs the blocking HID calls, one pass
-// per wake-up. It reports by signals emitted on the thread that made it, each a posted
-// event handled in its turn.
+// The transfer worker: one background thread that owns the camera handle and the queue of
+// requests. It takes the next request itself, closes and re-opens that request's camera,
+// runs the one transfer and reports; the thread that made it only queues requests and
+// handles the reports, so the camera never waits for that thread between passes.
+//
+// Reports are signals emitted on the thread that made the worker, each from a posted
+// delivery handled in its turn among that thread's other events.
 #pragma once
 
 #include <QObject>
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
-#include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "link/messages.h"
+#include "link/request_queue.h"
 #include "platform/hid_bus.h"
 
 namespace kamvio {
-
-// Everything one pass needs; the worker reads it only while the pass runs.
-struct TransferPass {
-    TransferMode mode = XFER_OPEN_ONLY;
-    HidHandle device = kInvalidHidHandle;
-    std::uint16_t regAddr = 0;
-    std::vector<std::uint8_t> data;  // a write's bytes; for a read, its size is the count
-};
 
 class TransferWorker : public QObject {
     Q_OBJECT
 public:
     explicit TransferWorker(std::shared_ptr<HidBus> bus);
+    // Stops with the usual bound (see Stop).
     ~TransferWorker() override;
 
     TransferWorker(const TransferWorker&) = delete;
     TransferWorker& operator=(const TransferWorker&) = delete;
 
-    // Wakes the sleeping worker for one pass. Only between passes: the caller waits for
-    // TransferEnded before it starts the next one.
-    void Start(const TransferPass& pass);
+    // The queue (see RequestQueue; a slider's write merges only while a pass is under way);
+    // each call wakes the worker when there is work.
+    RequestQueue::Added Push(PendingWork work);
+    void PushOpen(const std::string& camera);
+    // Adds every item, in order, or none of them when they do not all fit.
+    bool PushAll(std::vector<PendingWork> works);
+    std::vector<PendingWork> DropIf(const std::function<bool(const PendingWork&)>& drop);
+    std::vector<PendingWork> DropCamera(const std::string& camera);
+
+    // After an open failed the worker takes nothing more until Resume, so that whatever was
+    // queued for that camera meanwhile can be dropped as part of the same failure.
+    void Resume();
+
+    // Items waiting, opens included.
+    std::size_t Pending() const;
+    // Whether an item was taken (for `camera`) whose PassEnded has not been delivered yet.
+    bool PassRunning() const;
+    bool PassRunningFor(const std::string& camera) const;
+    // The handle the worker holds open now (the camera of its last pass), or none.
+    HidHandle Device() const;
 
     // Asks the worker to end and waits at most `bound` for it; returns whether it ended in
-    // time. A worker stuck in a transfer is left to finish on its own and posts nothing
-    // more; it takes over `device`, the handle its transfer may be using, so that the
-    // handle is closed only once the transfer has returned. The handle's close and the
-    // release of the bus then happen on the application's thread.
-    bool Stop(std::chrono::milliseconds bound, HidHandle device = kInvalidHidHandle);
+    // time. A worker stuck in a transfer is left to finish on its own and reports nothing
+    // more; it then leaves its handle and its share of the bus to be closed and released on
+    // the application's thread.
+    bool Stop(std::chrono::milliseconds bound);
 
 signals:
-    // Around every pass.
-    void TransferStarted();
-    void TransferEnded();
-    // After a read or write; `bytes` are what a successful read brought back, else empty;
-    // `reason` says why a transfer failed (the call and the system's words), else empty, and
-    // `error` is the system's error number of the failure (0 where there is none).
-    void XferComplete(kamvio::TransferOutcome outcome, std::uint16_t regAddr,
-                      kamvio::RegisterBytes bytes, std::string reason, int error);
+    // A read or write of `work` goes out now (after its camera was opened).
+    void PassStarted(const kamvio::PendingWork& work);
+    // How it went: `bytes` are what a successful read brought back, else empty; `reason` says
+    // why a transfer failed (the call and the system's words), else empty, and `error` is the
+    // system's error number of the failure (0 where there is none).
+    void XferComplete(const kamvio::PendingWork& work, kamvio::TransferOutcome outcome,
+                      const kamvio::RegisterBytes& bytes, const std::string& reason, int error);
+    // The camera of `work` could not be opened; nothing is taken until Resume.
+    void OpenFailed(const kamvio::PendingWork& work, const std::string& reason, int error);
+    // The end of every item taken, opens included.
+    void PassEnded();
 
 private:
-    // What the worker reports, waiting for the thread that made the worker.
-    struct Report {
-        enum Kind { Started, Complete, Ended } kind;
-        TransferOutcome outcome = XFER_FAILED;
-        std::uint16_t regAddr = 0;
-        RegisterBytes bytes;
-        std::string reason;
-        int error = 0;
-    };
+    struct Report;
     struct Shared;
     // Emits the oldest report waiting.
     Q_INVOKABLE void DeliverReports();
     static void Run(const std::shared_ptr<Shared>& shared);
-    // The worker's last step: tells a waiting Stop, or cleans up after one that gave up.
-    static void Finish(const std::shared_ptr<Shared>& shared);
+    // One item: its camera opened afresh, then its transfer.
+    static void RunPass(Shared& shared, const PendingWork& work, HidHandle& device);
+    // The worker's last step: hands its handle to a waiting Stop, or to the application's
+    // thread when Stop gave up.
+    static void Finish(const std::shared_ptr<Shared>& shared, HidHandle device);
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;

@@ -209,4 +209,10 @@ std::vector<std::string> ActionNames() {
     return names;
 }
 
+const ControlRow* RowForValue(std::string_view name, std::string_view value) {
+    if (!LookUpSetting(name, value).value) return nullptr;
+    if (const ControlRow* choice = FindChoice(name, value)) return choice;
+    return FindSetting(name);
+}
+
 }  // namespace kamvio

@@ -28,6 +28,11 @@ SettingResult LookUpSetting(std::string_view name, std::string_view value);
 // `press KEY`: the menu keys, trig, default and save.
 SettingResult LookUpAction(std::string_view key);
 
+struct ControlRow;
+// The panel's control that takes `value` for setting `name`: a mode's own button, else the
+// setting's one check box or slider; null when the value is none the setting takes.
+const ControlRow* RowForValue(std::string_view name, std::string_view value);
+
 // What a camera holds at start, as the panel would write it: every slider at its start
 // position, then the start modes, in the panel's order.
 std::vector<RegisterWrite> StartState();

@@ -6,8 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+#include <span>
 
 #include "link/messages.h"
 #include "link/report_layout.h"
@@ -137,6 +143,7 @@ void CDlgCamControl::OnInitDialog() {
         slider->setSingleStep(1);
         slider->setPageStep(std::max(1, (row.maximum - row.minimum) / 5));
         slider->setValue(row.start);
+        slider->setProperty("valueKnown", true);  // the panel's start state, as drawn
     }
     ApplyEnableChanges(kStartEnabled, std::size(kStartEnabled));
     setWindowTitle(title);
@@ -239,9 +246,14 @@ bool CDlgCamControl::eventFilter(QObject* watched, QEvent* e) {
     }
     const auto slider = m_sliderRows.find(watched);
     if (slider != m_sliderRows.end()) {
-        FilterSliderEvent(static_cast<QAbstractSlider*>(watched), e);
+        auto* control = static_cast<QSlider*>(watched);
+        if (type == QEvent::Paint && !control->property("valueKnown").toBool()) {
+            PaintUnknownSlider(control);
+            return true;
+        }
+        FilterSliderEvent(control, e);
     }
-    return false;  // the control always goes on to handle the event itself
+    return false;  // the control otherwise goes on to handle the event itself
 }
 
 void CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
@@ -263,6 +275,8 @@ void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
     DoDataExchange(true);
     const auto row = m_sliderRows.find(slider);
     if (row != m_sliderRows.end()) {
+        // The user's newest choice shows until the camera has answered it.
+        SetValueKnown(static_cast<QSlider*>(slider), true);
         WriteRegister(row->second->regText, QString::number(slider->sliderPosition()),
                       row->second->controlId);
     }
@@ -303,14 +317,49 @@ void CDlgCamControl::ShowSliderValue(QSlider* slider) {
 }
 
 void CDlgCamControl::ClearSetting(std::string_view setting) {
+    // Nothing pretends to a value the camera was not seen to hold: no active mode, no tick,
+    // no number, a slider without its thumb.
     MarkActiveMode(setting, {});
-    if (const ControlRow* row = FindSetting(setting); row && row->kind == RowKind::Slider) {
-        if (SettingSpinBox* box = ValueBoxOf(Control(row->controlId))) box->ShowValue(std::nullopt);
+    const ControlRow* row = FindSetting(setting);
+    if (!row) return;
+    if (row->kind == RowKind::Check) {
+        // A click from here ticks the box, and writes that.
+        Control<QCheckBox>(row->controlId)->setCheckState(Qt::PartiallyChecked);
+        CheckValue(row->controlId) = 2;
+    } else if (row->kind == RowKind::Slider) {
+        auto* slider = Control<QSlider>(row->controlId);
+        SetValueKnown(slider, false);
+        if (SettingSpinBox* box = ValueBoxOf(slider)) box->ShowValue(std::nullopt);
     }
+}
+
+void CDlgCamControl::SetValueKnown(QSlider* slider, bool known) {
+    if (slider->property("valueKnown").toBool() == known) return;
+    slider->setProperty("valueKnown", known);
+    slider->setAccessibleDescription(known ? QString() : tr("Value not known"));
+    slider->update();
+}
+
+void CDlgCamControl::PaintUnknownSlider(QSlider* slider) {
+    // The groove alone: where the camera's value is not known there is no thumb to show it.
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.subControls = QStyle::SC_SliderGroove;
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.tickPosition = slider->tickPosition();
+    option.tickInterval = slider->tickInterval();
+    option.upsideDown = slider->orientation() == Qt::Horizontal
+                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
+                            : !slider->invertedAppearance();
+    QPainter painter(slider);
+    slider->style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, slider);
 }
 
 void CDlgCamControl::ShowState(const CameraState* state, std::string_view only, bool followModes) {
     static const std::vector<SettingRegister> settings = SettingRegisters();
+    if (only.empty() && followModes) ShowStartEnablesOfUnknownModes(state);
     for (const SettingRegister& setting : settings) {
         if (!only.empty() && setting.name != only) continue;
         const SettingState* held = state ? state->Find(setting.name) : nullptr;
@@ -320,6 +369,25 @@ void CDlgCamControl::ShowState(const CameraState* state, std::string_view only, 
         } else {
             ClearSetting(setting.name);
         }
+    }
+}
+
+void CDlgCamControl::ShowStartEnablesOfUnknownModes(const CameraState* state) {
+    // A control that a mode enables or disables (RED by white balance) takes its start state
+    // while that mode is not known: never the state another camera's mode left behind.
+    for (const EnableChange& start : kStartEnabled) {
+        std::string_view mode;
+        for (const ButtonDownRow& row : kButtonDownRows) {
+            const auto changes = std::span(row.changes.data(), row.changeCount);
+            if (row.use == kSetting && std::any_of(changes.begin(), changes.end(), [&](auto& c) {
+                    return c.controlId == start.controlId;
+                })) {
+                mode = row.setting;
+            }
+        }
+        if (state && state->WritePending(mode)) continue;
+        const SettingState* held = state ? state->Find(mode) : nullptr;
+        if (!held || !held->value) ApplyEnableChanges(&start, 1);
     }
 }
 
@@ -379,16 +447,8 @@ SettingSpinBox* CDlgCamControl::ValueBoxOf(const QWidget* control) const {
     return found == m_sliderValues.end() ? nullptr : found->second;
 }
 
-const ControlRow* CDlgCamControl::RowFor(std::string_view name, std::string_view value) {
-    // The row that takes `value` for setting `name`: a mode's or click's own row, else the
-    // setting's one check box or slider when the value is one it takes.
-    if (!LookUpSetting(name, value).value) return nullptr;
-    if (const ControlRow* choice = FindChoice(name, value)) return choice;
-    return FindSetting(name);
-}
-
 bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& value) {
-    const ControlRow* row = RowFor(name, value);
+    const ControlRow* row = RowForValue(name, value);
     if (!row) return false;
     switch (row->kind) {
         case RowKind::ButtonDown:
@@ -413,7 +473,7 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
 
 bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& value,
                                  bool followModes) {
-    const ControlRow* row = RowFor(name, value);
+    const ControlRow* row = RowForValue(name, value);
     if (!row) return false;
     switch (row->kind) {
         case RowKind::ButtonDown: {
@@ -423,13 +483,19 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
         }
         case RowKind::Click:
             break;
-        case RowKind::Check:
-            Control<QCheckBox>(row->controlId)->setChecked(value == "on");  // no click: no write
+        case RowKind::Check: {
+            auto* box = Control<QCheckBox>(row->controlId);
+            box->setTristate(false);
+            box->setChecked(value == "on");  // no click: no write
             CheckValue(row->controlId) = value == "on" ? 1 : 0;
             break;
-        case RowKind::Slider:
-            SetSliderQuietly(Control<QSlider>(row->controlId), *ParseSettingNumber(value));
+        }
+        case RowKind::Slider: {
+            auto* slider = Control<QSlider>(row->controlId);
+            SetSliderQuietly(slider, *ParseSettingNumber(value));
+            SetValueKnown(slider, true);
             break;
+        }
     }
     MarkActiveMode(name, value);
     return true;
@@ -447,6 +513,8 @@ void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t
 
 void CDlgCamControl::OnCheckClicked(const CheckRow& row, bool checked) {
     // The box has already toggled; write its new state, from the mouse and the keyboard alike.
+    // From "not known" a click ticks it; from then on it toggles.
+    Control<QCheckBox>(row.controlId)->setTristate(false);
     CheckValue(row.controlId) = checked ? 1 : 0;
     WriteRegister(row.regText, checked ? "0x01" : "0x00", row.controlId);
 }

@@ -91,7 +91,10 @@ private:
     void OnCheckClicked(const CheckRow& row, bool checked);
     void OnClickRow(const ClickRow& row);
     void ClearSetting(std::string_view setting);
-    static const ControlRow* RowFor(std::string_view name, std::string_view value);
+    void ShowStartEnablesOfUnknownModes(const CameraState* state);
+    // A slider whose value is not known is drawn without its thumb.
+    void SetValueKnown(QSlider* slider, bool known);
+    static void PaintUnknownSlider(QSlider* slider);
     void MarkActiveMode(std::string_view setting, std::string_view value);
     void SetSliderQuietly(QSlider* slider, int position);
     void ShowSliderValue(QSlider* slider);

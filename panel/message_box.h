@@ -4,11 +4,11 @@
 
 #include <QString>
 
+#include "res/string_table.h"
+
 class QWidget;
 
 namespace kamvio {
-
-enum class BoxIcon { Information, Warning, Error };
 
 class MessageBoxService {
 public:

@@ -24,4 +24,7 @@ enum StringId : int {
 
 QString LoadString(int id);
 
+// The icon of a box that shows a string of the table.
+enum class BoxIcon { Information, Warning, Error };
+
 }  // namespace kamvio

@@ -15,8 +15,8 @@
 
 #include <map>
 
-#include "app/log_line.h"
 #include "app/status_line.h"
+#include "cameras/log_line.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
 #include "res/translations.h"

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/log_line.h"
 #include "app/status_line.h"
+#include "cameras/log_line.h"
 #include "model/kept_files.h"
 #include "model/profile.h"
 #include "panel/dlg_cam_control.h"

@@ -166,7 +166,9 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
         EXPECT_EQ(panel->Control(IDC_BTN_NORMAL)->isEnabled(), !row.shown)
             << "shutter priority disables Normal/Deblur";
         EXPECT_EQ(panel->Control(IDC_SLIDER_SHUTTER)->isEnabled(), row.shown);
-        EXPECT_EQ(panel->Control<QCheckBox>(IDC_CHECK_FLIP)->isChecked(), row.shown);
+        // Not known: neither ticked nor clear.
+        EXPECT_EQ(panel->Control<QCheckBox>(IDC_CHECK_FLIP)->checkState(),
+                  row.shown ? Qt::Checked : Qt::PartiallyChecked);
         EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_RED)->value(), row.shown ? 180 : 150);
         EXPECT_EQ(panel->Control<QSlider>(IDC_SLIDER_BLACK_LEVEL)->value(), row.shown ? -32 : 1);
         if (row.shown) {

@@ -89,7 +89,9 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
     const int startedBefore = Count("camera data...\n");
     stream(1000, 1010);
     EXPECT_EQ(Count("camera data...\n"), startedBefore) << "a refused open starts no transfer";
-    EXPECT_EQ(boxes.Ids(), std::vector<int>(10, IDS_OPEN_DENIED)) << "one box each, in turn";
+    // One box for what was queued when the open failed; requests made later try again.
+    EXPECT_FALSE(boxes.shown.empty());
+    EXPECT_EQ(boxes.Ids(), std::vector<int>(boxes.shown.size(), IDS_OPEN_DENIED));
     bus->SetFaults(k, {.refusePercent = 25});
     stream(1010, 2000);
 
@@ -124,10 +126,15 @@ TEST_F(SoakTest, BurstOfAHundredThousandStaysWithinTheQueueLimit) {
     const auto writes = Writes();
     const int refused = Count("Transfer refused: too many pending requests.\n");
     EXPECT_EQ(static_cast<int>(writes.size()) + refused, kBurst);
-    // The accepted ones are the first of the burst, each once and in order.
+    // The accepted ones reach the camera each once and in the burst's order (the worker
+    // frees room as it goes, so later ones may be accepted after some were refused).
+    int next = 0;
     for (std::size_t i = 0; i < writes.size(); ++i) {
-        ASSERT_EQ(writes[i], WriteLine(k, static_cast<int>(i & 0xFF), static_cast<int>(i >> 8)))
-            << i;
+        while (next < kBurst && writes[i] != WriteLine(k, next & 0xFF, (next >> 8) & 0xFF)) {
+            ++next;
+        }
+        ASSERT_LT(next, kBurst) << "write " << i << " is out of order: " << writes[i];
+        ++next;
     }
 }
 

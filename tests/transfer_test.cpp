@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
 
 #include "link/transfer_worker.h"
 #include "res/string_table.h"
@@ -18,7 +19,7 @@ struct ResultSpy {
     };
     void Watch(CKamvioDlg& dlg) {
         QObject::connect(
-            &dlg, &CKamvioDlg::XferResult,
+            &dlg.Cameras(), &CameraManager::XferResult,
             [this](TransferMode mode, TransferOutcome outcome, std::uint16_t, RegisterBytes bytes) {
                 received.push_back({mode, outcome, bytes});
             });
@@ -30,11 +31,14 @@ struct ResultSpy {
 struct WorkerSpy : QObject {
     explicit WorkerSpy(TransferWorker& worker) {
         connect(
-            &worker, &TransferWorker::TransferStarted, this,
-            [this] { received.push_back("started"); }, Qt::QueuedConnection);
-        connect(
-            &worker, &TransferWorker::TransferEnded, this, [this] { received.push_back("ended"); },
+            &worker, &TransferWorker::PassStarted, this, [this] { received.push_back("started"); },
             Qt::QueuedConnection);
+        connect(
+            &worker, &TransferWorker::PassEnded, this, [this] { received.push_back("ended"); },
+            Qt::QueuedConnection);
+        connect(
+            &worker, &TransferWorker::OpenFailed, this,
+            [this] { received.push_back("open failed"); }, Qt::QueuedConnection);
         connect(
             &worker, &TransferWorker::XferComplete, this,
             [this] { received.push_back("complete"); }, Qt::QueuedConnection);
@@ -227,14 +231,65 @@ TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
         TransferWorker never(bus);
         EXPECT_TRUE(never.Stop(std::chrono::seconds(5)));
     }
+    const int k = bus->Plug(kVendor, kProduct);
     TransferWorker worker(bus);
     WorkerSpy spy(worker);
-    worker.Start({XFER_OPEN_ONLY, kInvalidHidHandle, 0, {}});
-    ASSERT_TRUE(WaitUntil([&] { return spy.received.size() == 2; }));
+    worker.PushOpen(bus->PathOf(k));
+    ASSERT_TRUE(WaitUntil([&] { return spy.received.size() == 1; }));
+    EXPECT_NE(worker.Device(), kInvalidHidHandle) << "the camera stays open after the pass";
     EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
     ProcessEvents();
-    EXPECT_EQ(spy.received, (std::vector<std::string>{"started", "ended"}))
-        << "an open-only pass reports only the button events";
+    EXPECT_EQ(spy.received, (std::vector<std::string>{"ended"}))
+        << "an open-only pass transfers nothing";
+    EXPECT_EQ(bus->OpenHandleCount(), 0) << "the stop closes the camera";
+}
+
+PendingWork WriteOf(const std::string& camera, std::uint16_t reg, std::uint8_t byte) {
+    PendingWork work;
+    work.kind = PendingWork::Write;
+    work.camera = camera;
+    work.regAddr = reg;
+    work.bytes = {byte};
+    return work;
+}
+
+// The worker goes from one request to the next without waiting for the thread that queued
+// them: all of them reach the camera even while that thread handles no event.
+TEST(TransferWorkerTest, TakesTheNextRequestItself) {
+    auto bus = std::make_shared<SimulatedBus>();
+    const int k = bus->Plug(kVendor, kProduct);
+    TransferWorker worker(bus);
+    for (int i = 0; i < 50; ++i) {
+        worker.Push(WriteOf(bus->PathOf(k), 0x06, static_cast<std::uint8_t>(i)));
+    }
+    // No event is processed here: only the worker moves.
+    for (int spins = 0; bus->Trace().size() < 50 && spins < 30000; ++spins) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(bus->Trace().size(), 50u);
+    EXPECT_EQ(bus->Trace().back(), WriteLine(k, 0x06, 49));
+    EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
+}
+
+// A camera that cannot be opened stops the worker until the failure has been dealt with, so
+// that what was queued for it can be dropped as one failure; then it goes on.
+TEST(TransferWorkerTest, AFailedOpenHoldsTheQueueUntilResumed) {
+    auto bus = std::make_shared<SimulatedBus>();
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetFaults(k, {.openRefused = true});
+    TransferWorker worker(bus);
+    WorkerSpy spy(worker);
+    for (int i = 0; i < 3; ++i) worker.Push(WriteOf(bus->PathOf(k), 0x06, 1));
+    ASSERT_TRUE(WaitUntil([&] { return spy.received.size() == 2; }));
+    EXPECT_EQ(spy.received, (std::vector<std::string>{"open failed", "ended"}));
+    EXPECT_EQ(worker.Pending(), 2u) << "nothing more is taken";
+    EXPECT_EQ(worker.DropCamera(bus->PathOf(k)).size(), 2u);
+    bus->SetFaults(k, {});
+    worker.Push(WriteOf(bus->PathOf(k), 0x06, 7));
+    worker.Resume();
+    ASSERT_TRUE(WaitUntil([&] { return !worker.PassRunning() && worker.Pending() == 0; }));
+    EXPECT_EQ(bus->Trace(), std::vector<std::string>{WriteLine(k, 0x06, 7)});
+    EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
 }
 
 // A failed transfer reports the system's error number with its reason: callers decide by
@@ -256,38 +311,41 @@ TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
     for (const Case& c : cases) {
         auto bus = std::make_shared<SimulatedBus>();
         const int k = bus->Plug(kVendor, kProduct);
-        const HidHandle h = bus->Open(bus->PathOf(k)).handle;
         bus->SetFaults(k, c.faults);
         TransferWorker worker(bus);
         std::vector<int> errors;
         QObject::connect(&worker, &TransferWorker::XferComplete,
-                         [&](TransferOutcome, std::uint16_t, RegisterBytes, std::string,
-                             int error) { errors.push_back(error); });
-        worker.Start({c.mode, h, 0x06, {1}});
+                         [&](const PendingWork&, TransferOutcome, const RegisterBytes&,
+                             const std::string&, int error) { errors.push_back(error); });
+        PendingWork work = WriteOf(bus->PathOf(k), 0x06, 1);
+        if (c.mode == XFER_READ) {
+            work.kind = PendingWork::Read;
+            work.count = 1;
+        }
+        worker.Push(work);
         ASSERT_TRUE(WaitUntil([&] { return !errors.empty(); })) << c.name;
         EXPECT_EQ(errors, std::vector<int>{c.error}) << c.name;
         EXPECT_TRUE(worker.Stop(std::chrono::seconds(5)));
-        bus->Close(h);
     }
 }
 
 TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
     auto bus = std::make_shared<SimulatedBus>();
     const int k = bus->Plug(kVendor, kProduct);
-    const HidHandle h = bus->Open(bus->PathOf(k)).handle;
     bus->SetFaults(k, {.blockTransfers = true});
     std::unique_ptr<WorkerSpy> spy;
     {
         TransferWorker worker(bus);
         spy = std::make_unique<WorkerSpy>(worker);
-        worker.Start({XFER_WRITE, h, 0x06, {1}});
+        worker.Push(WriteOf(bus->PathOf(k), 0x06, 1));
         ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
         EXPECT_FALSE(worker.Stop(std::chrono::milliseconds(50)));
     }
     spy.reset();  // the receiver is gone; the worker must not report to it
     bus->ReleaseBlocked();
     EXPECT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 0; }));
-    ProcessEvents();
+    // The worker that outlived its stop leaves the camera to be closed on this thread.
+    EXPECT_TRUE(WaitUntil([&] { return bus->OpenHandleCount() == 0; }));
 }
 
 }  // namespace

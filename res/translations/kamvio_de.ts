@@ -1052,6 +1052,10 @@ Schalten Sie es aus und wieder ein.</translation>
         <source>Active</source>
         <translation>Aktiv</translation>
     </message>
+    <message>
+        <source>Value not known</source>
+        <translation>Wert nicht bekannt</translation>
+    </message>
 </context>
 <context>
     <name>kamvio::CKamvioDlg</name>
@@ -1068,16 +1072,8 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Kamvio-Profile (*.kamvio);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>Camera %1</source>
-        <translation>Kamera %1</translation>
-    </message>
-    <message>
         <source>Restore these settings when this camera is plugged in</source>
         <translation>Diese Einstellungen wiederherstellen, wenn diese Kamera angeschlossen wird</translation>
-    </message>
-    <message>
-        <source>Camera %1 could not be opened: %2</source>
-        <translation>Kamera %1 konnte nicht geöffnet werden: %2</translation>
     </message>
     <message>
         <source>The camera to control.</source>
@@ -1166,6 +1162,20 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Shows the camera&apos;s picture beside the controls, to set it by eye.</source>
         <translation>Zeigt das Bild der Kamera neben den Reglern, um es nach Augenmaß einzustellen.</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::CameraList</name>
+    <message>
+        <source>Camera %1</source>
+        <translation>Kamera %1</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::CameraManager</name>
+    <message>
+        <source>Camera %1 could not be opened: %2</source>
+        <translation>Kamera %1 konnte nicht geöffnet werden: %2</translation>
     </message>
 </context>
 <context>

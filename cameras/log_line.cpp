@@ -1,4 +1,4 @@
-#include "app/log_line.h"
+#include "cameras/log_line.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,285 @@
+// The camera layer on its own, without a widget: each camera's state, requests bound to
+// their camera, a read-back against newer writes, a profile's batch, kept settings, a camera
+// that goes away or cannot be opened, and kamvio-ctl's synchronous steps beside the queue's.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cameras/camera_manager.h"
+#include "cameras/camera_steps.h"
+#include "model/control_tables.h"
+#include "model/kept_files.h"
+#include "model/profile.h"
+#include "model/settings.h"
+#include "platform/simulated_bus.h"
+#include "tests/temp_dir.h"
+
+namespace kamvio::test {
+namespace {
+
+constexpr std::uint16_t kVendor = 0x04B4;
+constexpr std::uint16_t kProduct = 0x00D0;
+
+// Handles events until `done` holds; fails only when nothing moved for 30 s.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!done()) {
+        if (quiet.elapsed() > 30000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+std::string WriteLine(int k, int reg, int byte) {
+    char line[256];
+    std::snprintf(line, sizeof line, "camera %d set-output 11 00 %02x 01 %02x", k, reg & 0xFF,
+                  byte & 0xFF);
+    std::string text = line;
+    for (int i = 0; i < 31; ++i) text += " 00";
+    return text;
+}
+
+// What the manager said: its log lines, its boxes and the settings it changed.
+struct Recorder {
+    explicit Recorder(CameraManager& cameras) {
+        QObject::connect(&cameras, &CameraManager::LogAppended,
+                         [this](const LogLine& line) { lines.push_back(EnglishText(line)); });
+        QObject::connect(&cameras, &CameraManager::Failure,
+                         [this](int stringId, BoxIcon, const QString&) {
+                             boxes.push_back(stringId);
+                             if (whileShowing) whileShowing();
+                         });
+    }
+    std::vector<QString> lines;
+    std::vector<int> boxes;
+    std::function<void()> whileShowing;
+};
+
+class CamerasTest : public ::testing::Test {
+protected:
+    void Start(CameraManager::Options options = {}) {
+        cameras = std::make_unique<CameraManager>(
+            bus, options, KeptSettings(folder.path() + "/kept"), CameraNames(folder.path()));
+        recorder = std::make_unique<Recorder>(*cameras);
+        cameras->Refresh();
+        Settle();
+    }
+    // Until the queue is empty and the worker idle, also after what posted events queue.
+    void Settle() {
+        for (int round = 0; round < 3; ++round) {
+            ASSERT_TRUE(WaitUntil(
+                [&] { return !cameras->IsPassRunning() && cameras->PendingCount() == 0; }));
+            QCoreApplication::processEvents();
+        }
+    }
+    std::optional<std::string> Value(const char* name) const {
+        return cameras->SelectedState()->Find(name)->value;
+    }
+    std::vector<std::string> WritesTo(int k) const {
+        std::vector<std::string> writes;
+        const std::string prefix = "camera " + std::to_string(k) + " set-output 11 ";
+        for (const std::string& line : bus->Trace()) {
+            if (line.rfind(prefix, 0) == 0) writes.push_back(line);
+        }
+        return writes;
+    }
+    int Count(const QString& line) const {
+        return static_cast<int>(std::count(recorder->lines.begin(), recorder->lines.end(), line));
+    }
+
+    TempDir folder;
+    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    std::unique_ptr<CameraManager> cameras;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(CamerasTest, TheListFollowsThePlugsAndTheSelectionStaysWithItsCamera) {
+    const int a = bus->Plug(kVendor, kProduct);
+    Start();
+    ASSERT_EQ(cameras->List().Count(), 1);
+    EXPECT_EQ(cameras->SelectedPath(), bus->PathOf(a));
+    const int b = bus->Plug(kVendor, 0x01D0);
+    Settle();
+    ASSERT_EQ(cameras->List().Count(), 2);
+    cameras->Choose(1);
+    bus->Unplug(a);
+    Settle();
+    ASSERT_EQ(cameras->List().Count(), 1);
+    EXPECT_EQ(cameras->SelectedPath(), bus->PathOf(b)) << "B stays selected, now in row 0";
+    EXPECT_EQ(cameras->List().data(cameras->List().index(0), Qt::UserRole).toInt(), 0x1001D0);
+    EXPECT_EQ(cameras->List().data(cameras->List().index(0), Qt::DisplayRole).toString(),
+              "Camera 1");
+}
+
+// Each camera keeps its own state, and a write goes to the camera selected when it was made,
+// even after another one was chosen while it waited.
+TEST_F(CamerasTest, RequestsGoToTheirCameraAndStatesStayApart) {
+    const int a = bus->Plug(kVendor, kProduct);
+    const int b = bus->Plug(kVendor, kProduct);
+    Start({.readBackOnChoice = false});
+    bus->SetFaults(a, {.blockTransfers = true});
+    cameras->Write(0x45, {6}, IDC_SLIDER_GAMMA);
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    cameras->Write(0x12, {11}, IDC_SLIDER_SATURATION);
+    cameras->Choose(1);
+    cameras->Write(0x45, {9}, IDC_SLIDER_GAMMA);
+    bus->SetFaults(a, {});
+    Settle();
+    EXPECT_EQ(WritesTo(a),
+              (std::vector<std::string>{WriteLine(a, 0x45, 6), WriteLine(a, 0x12, 11)}));
+    EXPECT_EQ(WritesTo(b), std::vector<std::string>{WriteLine(b, 0x45, 9)});
+    EXPECT_EQ(Value("gamma"), "9");
+    EXPECT_EQ(Value("saturation"), std::nullopt) << "A's saturation is not B's";
+    cameras->Choose(0);
+    EXPECT_EQ(Value("gamma"), "6");
+    EXPECT_EQ(Value("saturation"), "11");
+}
+
+// A read-back whose read of gamma was queued before a newer write of gamma: the camera's
+// state ends at the written value, never at the older read.
+TEST_F(CamerasTest, AReadBackNeverUndoesANewerWrite) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    const int readBacks = Count("Settings read from the camera.");
+    bus->SetFaults(k, {.blockTransfers = true});
+    cameras->ReadBack();
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    cameras->Write(0x45, {6}, IDC_SLIDER_GAMMA);
+    bus->SetFaults(k, {});
+    Settle();
+    EXPECT_EQ(Value("gamma"), "6");
+    EXPECT_EQ(bus->Register(k, 0x45), 6);
+    EXPECT_EQ(Count("Settings read from the camera."), readBacks + 1);
+}
+
+TEST_F(CamerasTest, AProfileIsOneBatchOfRegisterWritesCountedOnce) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    ParsedProfile profile = ParseProfile("gamma = 6\nflip = on\nwhite-balance = manual\n");
+    ASSERT_TRUE(profile.error.empty()) << profile.error;
+    cameras->ApplyEntries(profile.entries);
+    Settle();
+    EXPECT_EQ(Count("Profile applied: 3 settings"), 1);
+    EXPECT_EQ(bus->Register(k, 0x45), 6);
+    EXPECT_EQ(Value("flip"), "on");
+    EXPECT_EQ(Value("white-balance"), "manual");
+
+    bus->SetFaults(k, {.outputRefused = true});
+    cameras->ApplyEntries(profile.entries);
+    Settle();
+    EXPECT_EQ(Count("Profile not applied: no setting reached the camera"), 1)
+        << recorder->lines.back().toStdString();
+}
+
+// Requests queued behind a hanging transfer for a camera that is then unplugged: dropped
+// with one line, no box; a camera that refuses its open: one box for the whole burst.
+TEST_F(CamerasTest, ACameraThatFailsTakesItsQueueWithItOnce) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    bus->SetFaults(k, {.blockTransfers = true});
+    for (int i = 0; i < 5; ++i) cameras->Write(0x06, {static_cast<std::uint8_t>(i)}, 0);
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    bus->Unplug(k);
+    Settle();
+    EXPECT_EQ(Count("Transfer dropped: 4 queued request(s) for a camera that is gone."), 1)
+        << recorder->lines.back().toStdString();
+    EXPECT_TRUE(recorder->boxes.empty());
+    EXPECT_EQ(cameras->SelectedState(), nullptr);
+
+    const int refused = bus->Plug(kVendor, kProduct);
+    Settle();
+    bus->SetFaults(refused, {.openRefused = true});
+    int arrivedMeanwhile = 0;
+    recorder->whileShowing = [&] {
+        // A drag goes on while the box is up: what comes meanwhile is dropped with it.
+        cameras->Write(0x06, {1}, IDC_SLIDER_RED);
+        cameras->Write(0x07, {1}, IDC_SLIDER_BLUE);
+        arrivedMeanwhile += 2;
+    };
+    for (int i = 0; i < 10; ++i) cameras->Write(0x45, {static_cast<std::uint8_t>(i)}, 0);
+    Settle();
+    EXPECT_EQ(recorder->boxes, std::vector<int>{IDS_OPEN_DENIED});
+    EXPECT_EQ(arrivedMeanwhile, 2);
+    EXPECT_EQ(Count("Transfer dropped: 11 queued request(s) would fail the same way."), 1)
+        << recorder->lines.back().toStdString();
+    EXPECT_TRUE(WritesTo(refused).empty());
+}
+
+// Keeping a camera reads it first when its state is not known; the kept file is what the
+// camera holds; a change that reached the camera is kept too.
+TEST_F(CamerasTest, KeptSettingsAreWhatTheCameraHolds) {
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetRegister(k, 0x45, 7);
+    Start({.readBackOnChoice = false});
+    FileError why;
+    EXPECT_EQ(cameras->SelectedKeptState(why), KeptFileState::None);
+    cameras->SetKept(true);
+    Settle();
+    EXPECT_EQ(cameras->SelectedKeptState(why), KeptFileState::Kept);
+    ParsedProfile kept;
+    KeptSettings files(folder.path() + "/kept");
+    ASSERT_TRUE(files.Load(cameras->SelectedIdentity(), kept).empty());
+    auto gamma = std::find_if(kept.entries.begin(), kept.entries.end(),
+                              [](const ProfileEntry& e) { return e.name == "gamma"; });
+    ASSERT_NE(gamma, kept.entries.end());
+    EXPECT_EQ(gamma->value, "7");
+    cameras->Write(0x45, {9}, IDC_SLIDER_GAMMA);
+    Settle();
+    cameras->Shutdown();  // writes what is still to be kept
+    ASSERT_TRUE(files.Load(cameras->SelectedIdentity(), kept).empty());
+    gamma = std::find_if(kept.entries.begin(), kept.entries.end(),
+                         [](const ProfileEntry& e) { return e.name == "gamma"; });
+    EXPECT_EQ(gamma->value, "9");
+}
+
+// kamvio-ctl's steps and the window's queue read the same registers, decode the same values
+// and keep the same file for the same camera.
+TEST_F(CamerasTest, TheToolsStepsAndTheQueueKeepTheSameFile) {
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetRegister(k, 0x05, 0x00);  // white balance manual
+    bus->SetRegister(k, 0x06, 200);
+    Start({.readBackOnChoice = false});
+    cameras->SetKept(true);
+    Settle();
+    const std::string identity = cameras->SelectedIdentity();
+    cameras->Shutdown();
+    KeptSettings files(folder.path() + "/kept");
+    ParsedProfile fromQueue;
+    ASSERT_TRUE(files.Load(identity, fromQueue).empty());
+
+    const HidHandle h = bus->Open(bus->PathOf(k)).handle;
+    SyncCamera camera(*bus, h);
+    const SyncCamera::ReadBackResult read = camera.ReadBack(SettingNames());
+    ASSERT_TRUE(read.status.ok) << read.status.reason;
+    ASSERT_TRUE(files.Forget(identity).empty());
+    ASSERT_TRUE(KeepState(files, identity, camera.State()).empty());
+    bus->Close(h);
+    ParsedProfile fromTool;
+    ASSERT_TRUE(files.Load(identity, fromTool).empty());
+    ASSERT_EQ(fromTool.entries.size(), fromQueue.entries.size());
+    for (std::size_t i = 0; i < fromTool.entries.size(); ++i) {
+        EXPECT_EQ(fromTool.entries[i].name, fromQueue.entries[i].name);
+        EXPECT_EQ(fromTool.entries[i].value, fromQueue.entries[i].value);
+    }
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
