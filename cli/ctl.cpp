@@ -8,6 +8,7 @@
 #include "cli/ctl_docs.h"
 #include "cli/ctl_line.h"
 #include "cli/ctl_session.h"
+#include "cli/ctl_suggest.h"
 #include "cli/ctl_text.h"
 #include "kamvio_version.h"
 #include "model/profile_file.h"

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "cli/ctl_json.h"
 #include "cli/ctl_text.h"
 #include "cli/number_arg.h"
 #include "link/camera_ids.h"
@@ -45,31 +46,23 @@ int RunList(Session& session, const CtlArgs&) {
         session.Err() << "kamvio-ctl: " << Say(KamvioCtl::tr("camera names: %1").arg(Q(error)))
                       << "\n";
     }
+    std::vector<ListedCamera> listed;
+    for (const HidInterfaceInfo& camera : cameras) {
+        listed.push_back(
+            {camera, names.NameOf(CameraIdentity(camera)), session.Bus().VideoNodeOf(camera.path)});
+    }
     if (session.Line().json) {
-        out << "[";
-        for (std::size_t i = 0; i < cameras.size(); ++i) {
-            out << (i ? ", " : "") << "{\"index\": " << i + 1 << ", \"vendor\": \""
-                << Hex4(cameras[i].vendorId) << "\", \"product\": \"" << Hex4(cameras[i].productId)
-                << "\", " << JsonDeviceText("path", cameras[i].path) << ", "
-                << JsonDeviceText("serial", cameras[i].serial) << ", "
-                << JsonDeviceText("port", cameras[i].port) << ", "
-                << JsonDeviceText("name", names.NameOf(CameraIdentity(cameras[i]))) << ", "
-                << JsonDeviceText("video", session.Bus().VideoNodeOf(cameras[i].path)) << "}";
-        }
-        out << "]\n";
+        out << CamerasJson(listed);
         return CTL_OK;
     }
-    for (std::size_t i = 0; i < cameras.size(); ++i) {
-        out << i + 1 << "  " << Hex4(cameras[i].vendorId) << ":" << Hex4(cameras[i].productId)
-            << "  " << ShownDeviceText(cameras[i].path);
-        const std::string identity = CameraIdentity(cameras[i]);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const HidInterfaceInfo& camera = listed[i].info;
+        out << i + 1 << "  " << Hex4(camera.vendorId) << ":" << Hex4(camera.productId) << "  "
+            << ShownDeviceText(camera.path);
+        const std::string identity = CameraIdentity(camera);
         if (!identity.empty()) out << "  " << ShownDeviceText(identity);
-        if (const std::string name = names.NameOf(identity); !name.empty()) {
-            out << "  \"" << name << "\"";
-        }
-        if (const std::string video = session.Bus().VideoNodeOf(cameras[i].path); !video.empty()) {
-            out << "  video " << ShownDeviceText(video);
-        }
+        if (!listed[i].name.empty()) out << "  \"" << listed[i].name << "\"";
+        if (!listed[i].video.empty()) out << "  video " << ShownDeviceText(listed[i].video);
         out << "\n";
     }
     return CTL_OK;
@@ -97,10 +90,7 @@ int RunRead(Session& session, const CtlArgs& args) {
     if (!read) return session.Fail(Say(KamvioCtl::tr("transfer failed: %1").arg(Q(read.reason))));
     std::ostream& out = session.Out();
     if (session.Line().json) {
-        out << "{\"camera\": " << session.Line().camera
-            << ", \"register\": " << (args.regAddr & 0xFF) << ", \"bytes\": [";
-        for (std::size_t i = 0; i < bytes.size(); ++i) out << (i ? ", " : "") << +bytes[i];
-        out << "]}\n";
+        out << RegisterJson(session.Line().camera, args.regAddr, bytes);
     } else {
         // The console's form, without its trailing space: a script splits it cleanly.
         for (std::size_t i = 0; i < bytes.size(); ++i) out << (i ? " 0x" : "0x") << Hex2(bytes[i]);
@@ -268,25 +258,7 @@ int PrintSettings(Session& session, const std::vector<std::string>& names, bool 
     if (int status = session.ReadSettings(names, settings); status != CTL_OK) return status;
     std::ostream& out = session.Out();
     if (session.Line().json) {
-        out << "[";
-        for (std::size_t i = 0; i < settings.size(); ++i) {
-            const DecodedSetting& s = settings[i];
-            const SettingChoices choices = ChoicesOf(s.name);
-            out << (i ? ",\n " : "") << "{\"name\": " << JsonString(s.name)
-                << ", \"value\": " << (s.value ? JsonString(*s.value) : "null")
-                << ", \"register\": " << (s.regAddr & 0xFF) << ", \"raw\": " << +s.raw;
-            if (choices.names.empty()) {
-                out << ", \"minimum\": " << choices.minimum << ", \"maximum\": " << choices.maximum;
-            } else {
-                out << ", \"choices\": [";
-                for (std::size_t c = 0; c < choices.names.size(); ++c) {
-                    out << (c ? ", " : "") << JsonString(choices.names[c]);
-                }
-                out << "]";
-            }
-            out << "}";
-        }
-        out << "]\n";
+        out << SettingsJson(settings);
         return CTL_OK;
     }
     if (profile) out << FormatProfile({});
@@ -445,22 +417,6 @@ constexpr CtlCommand kCommands[] = {
      .run = RunRestore},
 };
 
-// Edits (a letter added, left out, changed, or two swapped) that turn `a` into `b`.
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-        }
-    }
-    return d[a.size()][b.size()];
-}
-
 }  // namespace
 
 std::span<const CtlCommand> CtlCommandTable() {
@@ -472,23 +428,6 @@ const CtlCommand* FindCtlCommand(std::string_view name) {
         if (name == command.name) return &command;
     }
     return nullptr;
-}
-
-std::string NearestCtlCommand(std::string_view name) {
-    // A word far longer than any command is no typo of one; this also bounds the work.
-    constexpr std::size_t kLongest = 16;
-    if (name.empty() || name.size() > kLongest) return {};
-    std::string nearest;
-    std::size_t best = 3;  // at most two edits away
-    for (const CtlCommand& command : kCommands) {
-        const std::size_t distance = EditDistance(name, command.name);
-        // A short word is close only when it is one edit away.
-        if (distance < best && distance < std::string_view(command.name).size() / 2 + 1) {
-            best = distance;
-            nearest = command.name;
-        }
-    }
-    return nearest;
 }
 
 }  // namespace kamvio

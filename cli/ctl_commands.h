@@ -53,7 +53,5 @@ struct CtlCommand {
 std::span<const CtlCommand> CtlCommandTable();
 // The row named `name`, or nullptr.
 const CtlCommand* FindCtlCommand(std::string_view name);
-// The command a mistyped `name` most likely meant, or empty when none is close.
-std::string NearestCtlCommand(std::string_view name);
 
 }  // namespace kamvio

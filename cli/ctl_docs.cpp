@@ -3,31 +3,17 @@
 #include <QCoreApplication>
 
 #include <deque>
+#include <optional>
+#include <utility>
 
 #include "cli/ctl_commands.h"
+#include "cli/ctl_line.h"
 #include "kamvio_version.h"
 #include "model/settings.h"
 
 namespace kamvio {
 
 namespace {
-
-constexpr OptionDoc kOptions[] = {
-    {"--camera", "K", QT_TRANSLATE_NOOP("KamvioCtl", "use the K-th attached camera (default 1)")},
-    {"--device", "NODE",
-     QT_TRANSLATE_NOOP("KamvioCtl", "use the camera at this hidraw node (/dev/hidraw3)")},
-    {"--simulate", "[=N]",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "use N simulated cameras (default 1, at most 16); their reports\n"
-                       "go to standard error")},
-    {"--simulate-state", "FILE",
-     QT_TRANSLATE_NOOP("KamvioCtl",
-                       "start the simulated cameras in the state a profile describes")},
-    {"--json", "",
-     QT_TRANSLATE_NOOP("KamvioCtl", "print list, read, get and show results as JSON")},
-    {"-h, --help", "", QT_TRANSLATE_NOOP("KamvioCtl", "show this help and exit")},
-    {"-V, --version", "", QT_TRANSLATE_NOOP("KamvioCtl", "show the version and exit")},
-};
 
 constexpr const char* kUsage =
     QT_TRANSLATE_NOOP("KamvioCtl",
@@ -75,6 +61,37 @@ std::string Paragraph(std::string_view text) {
     return Roff(line) + "\n";
 }
 
+// The spellings of the options whose value is the next word, as a case pattern
+// ("--camera|--device"): all of them, or those whose value is completed with `words`.
+std::string ValueOptions(std::optional<ValueWords> words = std::nullopt) {
+    std::string pattern;
+    for (const CtlOption& option : CtlOptionTable()) {
+        if (option.value != OptionValue::Required || (words && option.valueWords != *words))
+            continue;
+        for (const std::string_view spelling : OptionSpellings(option)) {
+            if (!pattern.empty()) pattern += '|';
+            pattern += spelling;
+        }
+    }
+    return pattern;
+}
+
+// The completion's case for the word after an option that takes one: what it offers there.
+std::string ValueCases() {
+    constexpr std::pair<ValueWords, const char*> kOffers[] = {
+        {ValueWords::None, "return ;;"},
+        {ValueWords::HidrawNodes,
+         R"(COMPREPLY=($(compgen -G "/dev/hidraw*" -- "$cur")); return ;;)"},
+        {ValueWords::Files, R"(COMPREPLY=($(compgen -f -- "$cur")); return ;;)"},
+    };
+    std::string cases;
+    for (const auto& [words, offer] : kOffers) {
+        const std::string pattern = ValueOptions(words);
+        if (!pattern.empty()) cases += "        " + pattern + ") " + offer + "\n";
+    }
+    return cases;
+}
+
 }  // namespace
 
 std::span<const CommandDoc> CtlCommands() {
@@ -92,7 +109,15 @@ std::span<const CommandDoc> CtlCommands() {
 }
 
 std::span<const OptionDoc> CtlOptions() {
-    return kOptions;
+    // The rows of the option table that have a help text of their own.
+    static const std::vector<OptionDoc> docs = [] {
+        std::vector<OptionDoc> rows;
+        for (const CtlOption& option : CtlOptionTable()) {
+            if (option.help) rows.push_back({option.flags, option.argument, option.help});
+        }
+        return rows;
+    }();
+    return docs;
 }
 
 std::string CtlHelp() {
@@ -104,7 +129,7 @@ std::string CtlHelp() {
     };
     std::vector<CommandDoc> commands(CtlCommands().begin(), CtlCommands().end());
     for (CommandDoc& c : commands) c.help = translated(c.help);
-    std::vector<OptionDoc> options(std::begin(kOptions), std::end(kOptions));
+    std::vector<OptionDoc> options(CtlOptions().begin(), CtlOptions().end());
     for (OptionDoc& o : options) o.help = translated(o.help);
     std::string help = translated(kUsage);
     help += HelpRows(commands, 27);
@@ -145,7 +170,7 @@ std::string CtlManPage() {
     page += ".SH KEYS\nThe keys that \\fBpress\\fR takes: " + Roff(Words(ActionNames())) +
             ". They are actions, never part of a profile.\n";
     page += ".SH NUMBERS\n" + Paragraph(kNumbers);
-    page += ".SH OPTIONS\n" + ManRows(kOptions);
+    page += ".SH OPTIONS\n" + ManRows(CtlOptions());
     page += ".SH EXIT STATUS\n" + Paragraph(kExitStatus);
     page +=
         ".SH EXAMPLES\n"
@@ -209,15 +234,12 @@ _kamvio_ctl() {
     ((${#words[@]} > 1)) && prev=${words[-2]}
     COMPREPLY=()
     case $prev in
-        --camera|-n) return ;;
-        --device) COMPREPLY=($(compgen -G "/dev/hidraw*" -- "$cur")); return ;;
-        --simulate-state) COMPREPLY=($(compgen -f -- "$cur")); return ;;
-    esac
+@VALUE_CASES@    esac
     # The command and its arguments so far; options and their values left out.
     local command= i args=()
     for ((i = 1; i < ${#words[@]} - 1; i++)); do
         case ${words[i]} in
-            --camera|--device|--simulate-state|-n) ((i++)) ;;
+            @VALUE_OPTIONS@) ((i++)) ;;
             -[0-9]*) [[ -n $command ]] && args+=("${words[i]}") ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=${words[i]}; else args+=("${words[i]}"); fi ;;
@@ -273,7 +295,9 @@ complete -F _kamvio_ctl kamvio-ctl
         }
     };
     fill("@VALUES@", values);
-    fill("@OPTIONS@", FlagWords(kOptions));
+    fill("@VALUE_CASES@", ValueCases());
+    fill("@VALUE_OPTIONS@", ValueOptions());
+    fill("@OPTIONS@", FlagWords(CtlOptions()));
     fill("@COMMANDS@", Words(commands));
     fill("@KEYS@", Words(ActionNames()));
     fill("@SETTINGS@", Words(SettingNames()));

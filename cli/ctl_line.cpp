@@ -1,6 +1,8 @@
 #include "cli/ctl_line.h"
 
+#include <algorithm>
 #include <set>
+#include <utility>
 
 #include "cli/ctl_text.h"
 #include "cli/number_arg.h"
@@ -10,85 +12,189 @@ namespace kamvio {
 
 namespace {
 
+// --json, --help, --version: the flag set.
+template <bool CtlLine::*kFlag>
+std::string SetFlag(std::string_view, const std::optional<std::string>&, CtlLine& line) {
+    line.*kFlag = true;
+    return {};
+}
+
+std::string StoreCamera(std::string_view name, const std::optional<std::string>& value,
+                        CtlLine& line) {
+    const NumberArg k = ParseNumberArg(name, *value, 1, 1'000'000);
+    if (!k.value) return k.error;
+    line.camera = *k.value;
+    return {};
+}
+
+std::string StoreDevice(std::string_view, const std::optional<std::string>& value, CtlLine& line) {
+    if (value->empty())
+        return Say(KamvioCtl::tr("--device needs a hidraw node, such as /dev/hidraw3"));
+    line.device = *value;
+    return {};
+}
+
+// --simulate alone is one camera.
+std::string StoreSimulate(std::string_view name, const std::optional<std::string>& value,
+                          CtlLine& line) {
+    if (!value) {
+        line.simulate = 1;
+        return {};
+    }
+    const NumberArg n = ParseNumberArg(name, *value, 1, kMaxSimulatedCameras);
+    if (!n.value) return n.error;
+    line.simulate = *n.value;
+    return {};
+}
+
+std::string StoreSimulateState(std::string_view, const std::optional<std::string>& value,
+                               CtlLine& line) {
+    if (value->empty()) return Say(KamvioCtl::tr("--simulate-state needs a profile file"));
+    line.simulateState = *value;
+    return {};
+}
+
+// The count is checked by read, the one command that takes it.
+std::string StoreCount(std::string_view, const std::optional<std::string>& value, CtlLine& line) {
+    line.countText = *value;
+    line.countGiven = true;
+    return {};
+}
+
+constexpr CtlOption kOptions[] = {
+    {.flags = "--camera",
+     .argument = "K",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl", "use the K-th attached camera (default 1)"),
+     .value = OptionValue::Required,
+     .store = StoreCamera},
+    {.flags = "--device",
+     .argument = "NODE",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl", "use the camera at this hidraw node (/dev/hidraw3)"),
+     .value = OptionValue::Required,
+     .valueWords = ValueWords::HidrawNodes,
+     .store = StoreDevice},
+    {.flags = "--simulate",
+     .argument = "[=N]",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl",
+                               "use N simulated cameras (default 1, at most 16); their reports\n"
+                               "go to standard error"),
+     .value = OptionValue::Optional,
+     .store = StoreSimulate},
+    {.flags = "--simulate-state",
+     .argument = "FILE",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl",
+                               "start the simulated cameras in the state a profile describes"),
+     .value = OptionValue::Required,
+     .valueWords = ValueWords::Files,
+     .store = StoreSimulateState},
+    {.flags = "--json",
+     .argument = "",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl", "print list, read, get and show results as JSON"),
+     .store = SetFlag<&CtlLine::json>},
+    {.flags = "-h, --help",
+     .argument = "",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl", "show this help and exit"),
+     .store = SetFlag<&CtlLine::help>},
+    {.flags = "-V, --version",
+     .argument = "",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl", "show the version and exit"),
+     .store = SetFlag<&CtlLine::version>},
+    // Documented with read, the command it belongs to.
+    {.flags = "-n",
+     .argument = "COUNT",
+     .help = nullptr,
+     .value = OptionValue::Required,
+     .store = StoreCount},
+};
+
+// The help's argument says how the value is given: "K" for one that must follow, "[=N]" for
+// one that may, nothing for none. Only a value that must follow has words to complete.
+constexpr bool ArgumentMatchesValue(const CtlOption& option) {
+    const std::string_view argument = option.argument;
+    switch (option.value) {
+        case OptionValue::None:
+            return argument.empty() && option.valueWords == ValueWords::None;
+        case OptionValue::Required:
+            return !argument.empty() && argument[0] != '[';
+        case OptionValue::Optional:
+            return argument.starts_with("[=") && option.valueWords == ValueWords::None;
+    }
+    return false;
+}
+
+static_assert(std::ranges::all_of(kOptions, ArgumentMatchesValue));
+
 // Something starting with '-' that is a number, like the -32 of `set black-level -32`.
 bool LooksNegative(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
 }
 
+// The row `arg` spells, with the value joined to it by '=' (--camera=2) if any; nullptr for
+// no option of the table.
+const CtlOption* FindOption(const std::string& arg, std::optional<std::string>& joined) {
+    for (const CtlOption& option : kOptions) {
+        for (const std::string_view spelling : OptionSpellings(option)) {
+            if (arg == spelling) return &option;
+            if (option.value != OptionValue::None && arg.starts_with(spelling) &&
+                arg[spelling.size()] == '=') {
+                joined = arg.substr(spelling.size() + 1);
+                return &option;
+            }
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+std::span<const CtlOption> CtlOptionTable() {
+    return kOptions;
+}
+
+std::vector<std::string_view> OptionSpellings(const CtlOption& option) {
+    std::vector<std::string_view> spellings;
+    const std::string_view flags = option.flags;
+    for (std::size_t start = 0; start < flags.size();) {
+        const std::size_t comma = std::min(flags.find(", ", start), flags.size());
+        spellings.push_back(flags.substr(start, comma - start));
+        start = comma + 2;
+    }
+    return spellings;
+}
 
 bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string& error) {
     bool optionsEnded = false;
-    std::set<std::string> given;  // options with a value: each at most once
+    std::set<std::string_view> given;  // options with a value: each at most once
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto takeValue = [&](const std::string& option, std::string& into) {
-            if (!given.insert(option).second) {
-                error = Say(KamvioCtl::tr("%1 is given twice").arg(Q(option)));
-                return false;
-            }
-            if (arg.size() > option.size() && arg[option.size()] == '=') {
-                into = arg.substr(option.size() + 1);
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                error = Say(KamvioCtl::tr("%1 needs a value").arg(Q(option)));
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" || LooksNegative(arg)) {
             line.words.push_back(arg);
-        } else if (arg == "--") {
+            continue;
+        }
+        if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            line.help = true;
-        } else if (arg == "-V" || arg == "--version") {
-            line.version = true;
-        } else if (arg == "--simulate") {
-            if (!given.insert("--simulate").second) {
-                error = Say(KamvioCtl::tr("%1 is given twice").arg(Q("--simulate")));
-                return false;
-            }
-            line.simulate = 1;
-        } else if (arg.rfind("--simulate=", 0) == 0) {
-            std::string value;
-            if (!takeValue("--simulate", value)) return false;
-            const NumberArg n = ParseNumberArg("--simulate", value, 1, kMaxSimulatedCameras);
-            if (!n.value) {
-                error = Say(Q(n.error));
-                return false;
-            }
-            line.simulate = *n.value;
-        } else if (arg == "--simulate-state" || arg.rfind("--simulate-state=", 0) == 0) {
-            if (!takeValue("--simulate-state", line.simulateState)) return false;
-            if (line.simulateState.empty()) {
-                error = Say(KamvioCtl::tr("--simulate-state needs a profile file"));
-                return false;
-            }
-        } else if (arg == "--json") {
-            line.json = true;
-        } else if (arg == "--camera" || arg.rfind("--camera=", 0) == 0) {
-            std::string value;
-            if (!takeValue("--camera", value)) return false;
-            const NumberArg k = ParseNumberArg("--camera", value, 1, 1'000'000);
-            if (!k.value) {
-                error = Say(Q(k.error));
-                return false;
-            }
-            line.camera = *k.value;
-        } else if (arg == "--device" || arg.rfind("--device=", 0) == 0) {
-            if (!takeValue("--device", line.device)) return false;
-            if (line.device.empty()) {
-                error = Say(KamvioCtl::tr("--device needs a hidraw node, such as /dev/hidraw3"));
-                return false;
-            }
-        } else if (arg == "-n" || arg.rfind("-n=", 0) == 0) {
-            if (!takeValue("-n", line.countText)) return false;
-            line.countGiven = true;
-        } else {
+            continue;
+        }
+        std::optional<std::string> value;
+        const CtlOption* option = FindOption(arg, value);
+        if (!option) {
             error = Say(KamvioCtl::tr("unknown option '%1'").arg(Q(arg)));
+            return false;
+        }
+        const std::string_view name = OptionSpellings(*option).back();
+        if (option->value != OptionValue::None && !given.insert(name).second) {
+            error = Say(KamvioCtl::tr("%1 is given twice").arg(Q(std::string(name))));
+            return false;
+        }
+        if (option->value == OptionValue::Required && !value) {
+            if (i + 1 >= args.size()) {
+                error = Say(KamvioCtl::tr("%1 needs a value").arg(Q(std::string(name))));
+                return false;
+            }
+            value = args[++i];
+        }
+        if (std::string why = option->store(name, value, line); !why.empty()) {
+            error = std::move(why);
             return false;
         }
     }

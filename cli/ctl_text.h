@@ -1,5 +1,5 @@
-// kamvio-ctl's texts: its own messages in the user's language, and the forms its output
-// takes (hexadecimal, JSON).
+// kamvio-ctl's texts: its own messages in the user's language, and numbers in the
+// hexadecimal its output shows them in (its JSON is made in ctl_json.h).
 #pragma once
 
 #include <QCoreApplication>
@@ -26,12 +26,5 @@ inline QString Q(const std::string& text) {
 // "0a", "04b4": a byte and a 16-bit number in lower-case hexadecimal.
 std::string Hex2(unsigned value);
 std::string Hex4(unsigned value);
-
-// `text` as a JSON string, quotes and control characters escaped.
-std::string JsonString(const std::string& text);
-
-// `"name": "text"` for text from a device: escaped (ShownDeviceText), so the output is
-// always valid JSON in UTF-8, and where that changed it, its bytes too as `"name_hex"`.
-std::string JsonDeviceText(const char* name, const std::string& raw);
 
 }  // namespace kamvio

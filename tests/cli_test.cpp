@@ -19,6 +19,7 @@
 
 #include "cli/ctl.h"
 #include "cli/ctl_commands.h"
+#include "cli/ctl_line.h"
 #include "model/device_text.h"
 #include "model/kept_files.h"
 #include "model/kept_settings.h"
@@ -244,6 +245,66 @@ TEST(CliTest, TheCommandTableIsWhatTheToolAccepts) {
             << count.err;
     }
     EXPECT_EQ(Ctl({"--json", "list"}).status, CTL_OK);
+}
+
+// The options the tool takes are the rows of its option table: each spelling is accepted, its
+// value in the next word or after '=' where the row takes one (and refused where it takes
+// none), an option with a value is refused given twice, and every row is in --help: under
+// Options with its own help text, else in the usage of its command.
+TEST(CliTest, TheOptionTableIsWhatTheToolAccepts) {
+    const std::string help = Ctl({"--help"}).out;
+    const std::string commands = help.substr(0, help.find("Options:\n"));
+    const std::string options = help.substr(commands.size());
+    for (const CtlOption& option : CtlOptionTable()) {
+        const std::string name(OptionSpellings(option).back());
+        SCOPED_TRACE(name);
+        for (const std::string_view spelling : OptionSpellings(option)) {
+            const std::string flag(spelling);
+            struct Line {
+                std::vector<std::string> words;
+                std::string refusal;  // empty where the option is taken
+            };
+            std::vector<Line> lines;
+            switch (option.value) {
+                case OptionValue::None:
+                    lines = {{{flag, "list"}, ""},
+                             {{flag + "=1", "list"}, "unknown option '" + flag + "=1'"}};
+                    break;
+                case OptionValue::Required:
+                    lines = {{{flag, "1", "list"}, ""},
+                             {{flag + "=1", "list"}, ""},
+                             {{"list", flag}, name + " needs a value"},
+                             {{flag, "1", flag + "=1", "list"}, name + " is given twice"}};
+                    break;
+                case OptionValue::Optional:
+                    lines = {{{flag, "list"}, ""},
+                             {{flag + "=1", "list"}, ""},
+                             {{flag, flag + "=1", "list"}, name + " is given twice"}};
+                    break;
+            }
+            for (const Line& line : lines) {
+                SCOPED_TRACE(line.words[0] + " " + line.words[1]);
+                const CtlRun run = Ctl(line.words);
+                if (line.refusal.empty()) {
+                    EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << run.err;
+                    EXPECT_EQ(run.err.find("needs a value"), std::string::npos) << run.err;
+                    EXPECT_EQ(run.err.find("given twice"), std::string::npos) << run.err;
+                } else {
+                    EXPECT_EQ(run.status, CTL_USAGE);
+                    EXPECT_NE(run.err.find(line.refusal), std::string::npos) << run.err;
+                    EXPECT_FALSE(run.busMade);
+                }
+            }
+        }
+        std::string shown = option.flags;
+        if (*option.argument)
+            shown += (option.argument[0] == '[' ? "" : " ") + std::string(option.argument);
+        if (option.help) {
+            EXPECT_NE(options.find("\n  " + shown + " "), std::string::npos) << options;
+        } else {
+            EXPECT_NE(commands.find("[" + shown + "]"), std::string::npos) << commands;
+        }
+    }
 }
 
 TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {

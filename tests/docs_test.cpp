@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/ctl.h"
+#include "cli/ctl_line.h"
 #include "model/settings.h"
 
 // Readable failures: gtest prints a QString as its text.
@@ -195,6 +196,20 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(Complete(c.line), c.offered);
+    }
+}
+
+// The word after an option that takes one is its value, never the command, even where it is
+// a command's name: the commands are offered after it.
+TEST(DocsTest, TheCompletionSkipsTheValueOfEveryOptionThatTakesOne) {
+    for (const CtlOption& option : CtlOptionTable()) {
+        if (option.value != OptionValue::Required) continue;
+        for (const std::string_view spelling : OptionSpellings(option)) {
+            const QString line =
+                "kamvio-ctl " + QString::fromUtf8(spelling.data(), spelling.size()) + " set s";
+            SCOPED_TRACE(line.toStdString());
+            EXPECT_EQ(Complete(line), (QStringList{"set", "show"}));
+        }
     }
 }
 
