@@ -46,7 +46,7 @@ int RunList(Session& session, const CtlArgs&) {
         session.Err() << "kamvio-ctl: " << Say(KamvioCtl::tr("camera names: %1").arg(Q(error)))
                       << "\n";
     }
-    std::vector<ListedCamera> listed;
+    std::vector<ListEntry> listed;
     for (const HidInterfaceInfo& camera : cameras) {
         listed.push_back(
             {camera, names.NameOf(CameraIdentity(camera)), session.Bus().VideoNodeOf(camera.path)});

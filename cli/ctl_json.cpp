@@ -48,7 +48,7 @@ std::string ChoicesJson(const SettingChoices& choices) {
 
 }  // namespace
 
-std::string CamerasJson(std::span<const ListedCamera> cameras) {
+std::string CamerasJson(std::span<const ListEntry> cameras) {
     std::string json = "[";
     for (std::size_t i = 0; i < cameras.size(); ++i) {
         const HidInterfaceInfo& info = cameras[i].info;

@@ -12,14 +12,14 @@
 namespace kamvio {
 
 // One camera as list shows it: its ids and path, and what else is known of it.
-struct ListedCamera {
+struct ListEntry {
     HidInterfaceInfo info;
     std::string name;   // given in the window; empty for none
     std::string video;  // the video node that shows its picture; empty for none
 };
 
 // [{"index": 1, "vendor": "04b4", ...}]: the cameras, numbered as --camera counts them.
-std::string CamerasJson(std::span<const ListedCamera> cameras);
+std::string CamerasJson(std::span<const ListEntry> cameras);
 // {"camera": K, "register": REG, "bytes": [...]}
 std::string RegisterJson(int camera, std::uint16_t regAddr, std::span<const std::uint8_t> bytes);
 // [{"name": ..., "value": ..., "register": ..., "raw": ..., and the range or the choices}]
