@@ -396,3 +396,49 @@ TEST_F(CameraStateWindowTest, AFailingKeptFileGivesOneBoxPerRunOfFailures) {
 
 }  // namespace
 }  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// Camera 1 in MANUAL white balance with Flip on and RED at 200; camera 2's reads are refused.
+// Chosen, camera 2 shows nothing of camera 1 (no tick, no number, no thumb, no bold mode, the
+// start's enabled states), and a click on Flip writes what the user chose to camera 2.
+TEST_F(CameraStateWindowTest, AnotherCamerasValuesNeverShowForACameraNotRead) {
+    const int a = bus->Plug(kVendor, kProduct);
+    const int b = bus->Plug(kVendor, kProduct);
+    bus->SetRegister(a, 0x05, 0x00);  // white balance manual
+    bus->SetRegister(a, 0x09, 0x01);  // flip on
+    bus->SetRegister(a, 0x06, 200);   // red
+    bus->SetFaults(b, {.inputRefused = true});
+    StartShown();
+    auto* flip = Panel()->Control<QCheckBox>(IDC_CHECK_FLIP);
+    ASSERT_TRUE(flip->isChecked());
+    ASSERT_TRUE(Active(IDC_BTN_WB_MANUAL));
+    ASSERT_TRUE(Slider(IDC_SLIDER_RED)->isEnabled());
+    ASSERT_EQ(Number("m_sliderRed"), "200");
+
+    Choose(1);
+    Settle();
+    EXPECT_EQ(flip->checkState(), Qt::PartiallyChecked) << "neither ticked nor clear";
+    EXPECT_FALSE(Active(IDC_BTN_WB_MANUAL));
+    EXPECT_EQ(Number("m_sliderRed"), "");
+    EXPECT_FALSE(Slider(IDC_SLIDER_RED)->property("valueKnown").toBool()) << "no thumb drawn";
+    EXPECT_FALSE(Slider(IDC_SLIDER_RED)->isEnabled()) << "camera 1's MANUAL enabled it";
+    EXPECT_FALSE(Panel()->findChild<QSpinBox*>("m_sliderRedValue")->isEnabled());
+
+    bus->ClearTrace();
+    const QPoint indicator(6, flip->height() / 2);  // a click beside the caption misses
+    QTest::mouseClick(flip, Qt::LeftButton, {}, indicator);
+    Settle();
+    EXPECT_EQ(WritesTo(b), std::vector<std::string>{WriteLine(b, 0x09, 0x01)})
+        << "the tick the user chose, not the opposite of camera 1's";
+    EXPECT_TRUE(WritesTo(a).empty());
+    EXPECT_EQ(flip->checkState(), Qt::Checked);
+    QTest::mouseClick(flip, Qt::LeftButton, {}, indicator);
+    Settle();
+    EXPECT_EQ(WritesTo(b).back(), WriteLine(b, 0x09, 0x00)) << "known now: it toggles";
+    EXPECT_EQ(flip->checkState(), Qt::Unchecked);
+}
+
+}  // namespace
+}  // namespace kamvio::test
