@@ -1,6 +1,9 @@
 // A simulated HID bus: interfaces with any ids can be plugged and unplugged at run time,
-// and a camera behind each one answers the three register reports. Tests drive its
-// fault switches; `--simulate` runs the program on it without a camera.
+// and a SimulatedCamera behind each one answers the three register reports, starting in
+// the control table's start state. The bus is what lies between a program and its
+// cameras: enumeration and hot-plug, handles and the one-client lock, the fault switches
+// that tests drive, and the trace of every report. `--simulate` runs the program on it
+// without a camera.
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include <set>
 
 #include "platform/hid_bus.h"
+#include "platform/simulated_camera.h"
 
 namespace kamvio {
 
@@ -31,7 +35,7 @@ struct SimFaults {
 class SimulatedBus : public HidBus {
     Q_OBJECT
 public:
-    static constexpr std::size_t kRegisterCount = 256;
+    static constexpr std::size_t kRegisterCount = SimulatedCamera::kRegisterCount;
     using TraceSink = std::function<void(const std::string&)>;
 
     SimulatedBus();
@@ -89,17 +93,16 @@ public:
 
 private:
     struct Interface {
+        explicit Interface(const StartRegisters& start) : camera(start) {}
+
         int k = 0;
         std::uint16_t vendorId = 0;
         std::uint16_t productId = 0;
         std::string serial;
         bool plugged = true;
         SimFaults faults;
-        std::array<std::uint8_t, kRegisterCount> registers{};
-        std::array<std::uint8_t, kRegisterCount> startRegisters{};
+        SimulatedCamera camera;
         HidHandle lockedBy = kInvalidHidHandle;
-        std::uint8_t readAddress = 0;
-        std::size_t readCount = 0;
     };
 
     std::shared_ptr<Interface> InterfaceOf(int k) const;
