@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "link/report_layout.h"
-#include "model/settings.h"
 
 namespace kamvio {
 
@@ -14,22 +13,9 @@ namespace {
 
 constexpr std::size_t kShortReplySize = 20;  // what a short reply fault hands back
 
-// What a new camera holds: the panel's start state (the control table's start positions and
-// start modes), worked out once.
-const StartRegisters& ControlTableStart() {
-    static const StartRegisters registers = [] {
-        StartRegisters start;
-        for (const RegisterWrite& write : StartState()) {
-            start[static_cast<std::uint8_t>(write.regAddr & 0xFF)] = write.bytes.at(0);
-        }
-        return start;
-    }();
-    return registers;
-}
-
 }  // namespace
 
-SimulatedBus::SimulatedBus() = default;
+SimulatedBus::SimulatedBus(StartRegisters start) : m_start(std::move(start)) {}
 
 SimulatedBus::~SimulatedBus() {
     std::lock_guard lock(m_mutex);
@@ -39,8 +25,9 @@ SimulatedBus::~SimulatedBus() {
 }
 
 std::shared_ptr<SimulatedBus> SimulatedBus::WithTracedCameras(int count, std::uint16_t vendorId,
-                                                              std::uint16_t productId) {
-    auto bus = std::make_shared<SimulatedBus>();
+                                                              std::uint16_t productId,
+                                                              StartRegisters start) {
+    auto bus = std::make_shared<SimulatedBus>(std::move(start));
     bus->SetTraceKept(false);
     bus->SetTraceSink([](const std::string& line) {
         // Called with the bus locked, so lines never interleave.
@@ -68,7 +55,7 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
     int k;
     {
         std::lock_guard lock(m_mutex);
-        auto device = std::make_shared<Interface>(ControlTableStart());
+        auto device = std::make_shared<Interface>(m_start);
         device->k = static_cast<int>(m_interfaces.size()) + 1;
         device->vendorId = vendorId;
         device->productId = productId;

@@ -1,6 +1,6 @@
 // A simulated HID bus: interfaces with any ids can be plugged and unplugged at run time,
-// and a SimulatedCamera behind each one answers the three register reports, starting in
-// the control table's start state. The bus is what lies between a program and its
+// and a SimulatedCamera behind each one answers the three register reports, starting from
+// the registers the bus was made with. The bus is what lies between a program and its
 // cameras: enumeration and hot-plug, handles and the one-client lock, the fault switches
 // that tests drive, and the trace of every report. `--simulate` runs the program on it
 // without a camera.
@@ -38,12 +38,14 @@ public:
     static constexpr std::size_t kRegisterCount = SimulatedCamera::kRegisterCount;
     using TraceSink = std::function<void(const std::string&)>;
 
-    SimulatedBus();
+    // Every camera plugged into this bus starts with `start`.
+    explicit SimulatedBus(StartRegisters start);
     ~SimulatedBus() override;
 
     // A bus with `count` cameras plugged that prints every report on standard error.
     static std::shared_ptr<SimulatedBus> WithTracedCameras(int count, std::uint16_t vendorId,
-                                                           std::uint16_t productId);
+                                                           std::uint16_t productId,
+                                                           StartRegisters start);
 
     // Plugs an interface and returns its number K, its plug order counted from 1.
     // Its serial number is KAMSIM0001 for K = 1 and so on (the same in every run), unless
@@ -115,6 +117,7 @@ private:
     void NotifyLater();
     bool RefusedAtRandom(const Interface& device);
 
+    const StartRegisters m_start;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::condition_variable m_unlocked;

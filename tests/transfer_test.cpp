@@ -4,6 +4,7 @@
 
 #include "link/transfer_worker.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -222,7 +223,7 @@ TEST_F(TransferTest, ACameraChoiceDuringAPassWaitsForItsEnd) {
 // ---- The worker on its own --------------------------------------------------------
 
 TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     {
         TransferWorker never(bus);
         EXPECT_TRUE(never.Stop(std::chrono::seconds(5)));
@@ -254,7 +255,7 @@ TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
         {"succeeded", {}, XFER_WRITE, 0},
     };
     for (const Case& c : cases) {
-        auto bus = std::make_shared<SimulatedBus>();
+        auto bus = MakeSimulatedBus();
         const int k = bus->Plug(kVendor, kProduct);
         const HidHandle h = bus->Open(bus->PathOf(k)).handle;
         bus->SetFaults(k, c.faults);
@@ -272,7 +273,7 @@ TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
 }
 
 TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct);
     const HidHandle h = bus->Open(bus->PathOf(k)).handle;
     bus->SetFaults(k, {.blockTransfers = true});
