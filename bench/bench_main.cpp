@@ -28,6 +28,7 @@
 #include "preview/frame_convert.h"
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"
+#include "startup/startup.h"
 #include "tests/jpeg_frames.h"
 
 namespace kamvio {
@@ -110,7 +111,7 @@ struct Rig {
         return spent;
     }
 
-    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    std::shared_ptr<SimulatedBus> bus = MakeSimulatedBus();
     int k = 0;
     NoBoxes boxes;
     std::unique_ptr<CKamvioDlg> dlg;
@@ -250,7 +251,7 @@ void BM_PreviewFrame(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const bool mjpeg = state.range(2) != 0;
-    SimulatedBus bus;
+    SimulatedBus bus{ControlTableStartRegisters()};
     const QImage picture =
         SimulatedPicture(bus.Registers(bus.Plug(0x04B4, 0x00D0)), width, height, 0);
     std::vector<std::uint8_t> frame;
@@ -363,7 +364,7 @@ void BM_ReadBack(benchmark::State& state) {
 // RefreshCameras over many HID interfaces: an unchanged list and a changed one.
 void BM_Discovery(benchmark::State& state) {
     const bool changed = state.range(0) != 0;
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     for (int i = 0; i < 200; ++i) {
         const bool camera = i % 50 == 0;
         bus->Plug(camera ? 0x04B4 : 0x1000 + i, camera ? 0x00D0 : 0x0001);
@@ -394,7 +395,7 @@ void BM_Discovery(benchmark::State& state) {
 
 // Building the main window and panel with one camera until the window is shown.
 void BM_StartUp(benchmark::State& state) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     bus->Plug(0x04B4, 0x00D0);
     NoBoxes boxes;
     for (auto _ : state) {

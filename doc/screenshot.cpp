@@ -15,6 +15,7 @@
 #include "platform/simulated_bus.h"
 #include "res/string_table.h"
 #include "res/translations.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kamvio-screenshot: %s\n", error.c_str());
         return 1;
     }
-    auto bus = std::make_shared<kamvio::SimulatedBus>();
+    auto bus = kamvio::MakeSimulatedBus();
     bus->Plug(kamvio::kCameraVendorId, kamvio::kCameraProductIds[0]);
     for (const auto& [address, value] : kamvio::RegistersOf(state)) {
         bus->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "link/report_layout.h"
-#include "model/settings.h"
 
 namespace kamvio {
 
@@ -14,24 +13,9 @@ namespace {
 
 constexpr std::size_t kShortReplySize = 20;  // what a short reply fault hands back
 
-// What a new camera holds: the panel's start state (the control table's start positions and
-// start modes), worked out once.
-const std::vector<RegisterWrite>& StartRegisters() {
-    static const std::vector<RegisterWrite> writes = StartState();
-    return writes;
-}
-
-// The camera's "Default" command: register 0x9E, byte 0x00, returns it to its start state.
-constexpr std::uint8_t kInitRegister = 0x9E;
-constexpr std::uint8_t kInitDefault = 0x00;
-
-std::size_t CountOf(const std::uint8_t* buf) {
-    return (static_cast<std::size_t>(buf[kCountHighOffset]) << 8) | buf[kCountLowOffset];
-}
-
 }  // namespace
 
-SimulatedBus::SimulatedBus() = default;
+SimulatedBus::SimulatedBus(StartRegisters start) : m_start(std::move(start)) {}
 
 SimulatedBus::~SimulatedBus() {
     std::lock_guard lock(m_mutex);
@@ -41,8 +25,9 @@ SimulatedBus::~SimulatedBus() {
 }
 
 std::shared_ptr<SimulatedBus> SimulatedBus::WithTracedCameras(int count, std::uint16_t vendorId,
-                                                              std::uint16_t productId) {
-    auto bus = std::make_shared<SimulatedBus>();
+                                                              std::uint16_t productId,
+                                                              StartRegisters start) {
+    auto bus = std::make_shared<SimulatedBus>(std::move(start));
     bus->SetTraceKept(false);
     bus->SetTraceSink([](const std::string& line) {
         // Called with the bus locked, so lines never interleave.
@@ -70,7 +55,7 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
     int k;
     {
         std::lock_guard lock(m_mutex);
-        auto device = std::make_shared<Interface>();
+        auto device = std::make_shared<Interface>(m_start);
         device->k = static_cast<int>(m_interfaces.size()) + 1;
         device->vendorId = vendorId;
         device->productId = productId;
@@ -80,10 +65,6 @@ int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::str
             serial = fixed;
         }
         device->serial = std::move(serial);
-        for (const RegisterWrite& write : StartRegisters()) {
-            device->registers[write.regAddr & 0xFF] = write.bytes.at(0);
-        }
-        device->startRegisters = device->registers;
         m_interfaces.push_back(device);
         k = device->k;
     }
@@ -145,26 +126,23 @@ int SimulatedBus::BlockedCount() const {
 std::uint8_t SimulatedBus::Register(int k, std::uint8_t address) const {
     std::lock_guard lock(m_mutex);
     auto device = InterfaceOf(k);
-    return device ? device->registers[address] : 0;
+    return device ? device->camera.AllRegisters()[address] : 0;
 }
 
 std::array<std::uint8_t, SimulatedBus::kRegisterCount> SimulatedBus::Registers(int k) const {
     std::lock_guard lock(m_mutex);
     auto device = InterfaceOf(k);
-    return device ? device->registers : std::array<std::uint8_t, kRegisterCount>{};
+    return device ? device->camera.AllRegisters() : SimulatedCamera::Registers{};
 }
 
 void SimulatedBus::SetRegister(int k, std::uint8_t address, std::uint8_t value) {
     std::lock_guard lock(m_mutex);
-    if (auto device = InterfaceOf(k)) device->registers[address] = value;
+    if (auto device = InterfaceOf(k)) device->camera.SetRegister(address, value);
 }
 
 void SimulatedBus::SetRegisterInEvery(std::uint8_t address, std::uint8_t value) {
     std::lock_guard lock(m_mutex);
-    for (const auto& device : m_interfaces) {
-        device->registers[address] = value;
-        device->startRegisters[address] = value;
-    }
+    for (const auto& device : m_interfaces) device->camera.SetStartRegister(address, value);
 }
 
 std::vector<std::string> SimulatedBus::Trace() const {
@@ -334,23 +312,7 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
     if (device->faults.outputRefused || RefusedAtRandom(*device)) {
         return HidStatus::Failure("set-output: Broken pipe", EPIPE);
     }
-
-    if (len == kWriteReportSize && buf[0] == REPORT_ID_REGISTER_WRITE &&
-        CountOf(buf) <= MAX_TRANSFER_BYTES) {
-        const std::size_t count = CountOf(buf);
-        for (std::size_t i = 0; i < count; ++i) {
-            device->registers[static_cast<std::uint8_t>(buf[kRegisterOffset] + i)] =
-                buf[kDataOffset + i];
-        }
-        if (count == 1 && buf[kRegisterOffset] == kInitRegister &&
-            buf[kDataOffset] == kInitDefault) {
-            device->registers = device->startRegisters;
-        }
-    } else if (len == kReadRequestSize && buf[0] == REPORT_ID_READ_REQUEST &&
-               CountOf(buf) <= MAX_TRANSFER_BYTES) {
-        device->readAddress = buf[kRegisterOffset];
-        device->readCount = CountOf(buf);
-    } else {
+    if (!device->camera.TakeOutputReport(buf, len)) {
         return HidStatus::Failure("set-output: Broken pipe (not a report of this camera)", EPIPE);
     }
     Record(TraceLine(device->k, "set-output", buf, len));
@@ -368,19 +330,16 @@ HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std:
     if (device->faults.inputRefused || RefusedAtRandom(*device)) {
         return HidStatus::Failure("get-input: Broken pipe", EPIPE);
     }
-    if (len == 0 || buf[0] != REPORT_ID_READ_REPLY) {
+    const std::optional<SimulatedCamera::ReadReply> reply =
+        len == 0 ? std::nullopt : device->camera.InputReport(buf[0]);
+    if (!reply) {
         return HidStatus::Failure("get-input: Broken pipe (not a report of this camera)", EPIPE);
     }
 
     // Like hidraw, the reply is cut to the caller's buffer; it never grows past it.
     std::size_t replyLen = std::min(len, kReadReplySize);
     if (device->faults.shortInputReply) replyLen = std::min(replyLen, kShortReplySize);
-    std::array<std::uint8_t, kReadReplySize> reply{};
-    reply[0] = REPORT_ID_READ_REPLY;
-    for (std::size_t i = 0; i < device->readCount; ++i) {
-        reply[1 + i] = device->registers[static_cast<std::uint8_t>(device->readAddress + i)];
-    }
-    std::copy_n(reply.begin(), replyLen, buf);
+    std::copy_n(reply->begin(), replyLen, buf);
     if (replyLen < len) {
         return HidStatus::Failure("get-input: short reply, " + std::to_string(replyLen) + " of " +
                                       std::to_string(len) + " bytes",

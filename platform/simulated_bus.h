@@ -1,6 +1,9 @@
 // A simulated HID bus: interfaces with any ids can be plugged and unplugged at run time,
-// and a camera behind each one answers the three register reports. Tests drive its
-// fault switches; `--simulate` runs the program on it without a camera.
+// and a SimulatedCamera behind each one answers the three register reports, starting from
+// the registers the bus was made with. The bus is what lies between a program and its
+// cameras: enumeration and hot-plug, handles and the one-client lock, the fault switches
+// that tests drive, and the trace of every report. `--simulate` runs the program on it
+// without a camera.
 #pragma once
 
 #include <array>
@@ -13,6 +16,7 @@
 #include <set>
 
 #include "platform/hid_bus.h"
+#include "platform/simulated_camera.h"
 
 namespace kamvio {
 
@@ -31,15 +35,17 @@ struct SimFaults {
 class SimulatedBus : public HidBus {
     Q_OBJECT
 public:
-    static constexpr std::size_t kRegisterCount = 256;
+    static constexpr std::size_t kRegisterCount = SimulatedCamera::kRegisterCount;
     using TraceSink = std::function<void(const std::string&)>;
 
-    SimulatedBus();
+    // Every camera plugged into this bus starts with `start`.
+    explicit SimulatedBus(StartRegisters start);
     ~SimulatedBus() override;
 
     // A bus with `count` cameras plugged that prints every report on standard error.
     static std::shared_ptr<SimulatedBus> WithTracedCameras(int count, std::uint16_t vendorId,
-                                                           std::uint16_t productId);
+                                                           std::uint16_t productId,
+                                                           StartRegisters start);
 
     // Plugs an interface and returns its number K, its plug order counted from 1.
     // Its serial number is KAMSIM0001 for K = 1 and so on (the same in every run), unless
@@ -89,17 +95,16 @@ public:
 
 private:
     struct Interface {
+        explicit Interface(const StartRegisters& start) : camera(start) {}
+
         int k = 0;
         std::uint16_t vendorId = 0;
         std::uint16_t productId = 0;
         std::string serial;
         bool plugged = true;
         SimFaults faults;
-        std::array<std::uint8_t, kRegisterCount> registers{};
-        std::array<std::uint8_t, kRegisterCount> startRegisters{};
+        SimulatedCamera camera;
         HidHandle lockedBy = kInvalidHidHandle;
-        std::uint8_t readAddress = 0;
-        std::size_t readCount = 0;
     };
 
     std::shared_ptr<Interface> InterfaceOf(int k) const;
@@ -112,6 +117,7 @@ private:
     void NotifyLater();
     bool RefusedAtRandom(const Interface& device);
 
+    const StartRegisters m_start;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::condition_variable m_unlocked;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/camera_ids.h"
+#include "model/settings.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
 
@@ -50,12 +51,25 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
+StartRegisters ControlTableStartRegisters() {
+    StartRegisters registers;
+    // The reports name a register by its low byte; a later write to one wins, as on a camera.
+    for (const RegisterWrite& write : StartState()) {
+        registers[static_cast<std::uint8_t>(write.regAddr & 0xFF)] = write.bytes.at(0);
+    }
+    return registers;
+}
+
 std::shared_ptr<HidBus> MakeBus(int simulatedCameras) {
     if (simulatedCameras > 0) {
         return SimulatedBus::WithTracedCameras(simulatedCameras, kCameraVendorId,
-                                               kCameraProductIds[0]);
+                                               kCameraProductIds[0], ControlTableStartRegisters());
     }
     return std::make_shared<HidrawBus>();
+}
+
+std::shared_ptr<SimulatedBus> MakeSimulatedBus() {
+    return std::make_shared<SimulatedBus>(ControlTableStartRegisters());
 }
 
 void StartSimulatedCamerasIn(HidBus& bus, const ParsedProfile& state) {

@@ -9,8 +9,11 @@
 
 #include "model/profile.h"
 #include "platform/hid_bus.h"
+#include "platform/simulated_camera.h"
 
 namespace kamvio {
+
+class SimulatedBus;
 
 // --simulate=N takes 1 to this many cameras, in both programs.
 inline constexpr int kMaxSimulatedCameras = 16;
@@ -26,9 +29,18 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// What a simulated camera holds when it is plugged: the panel's start state from the
+// control table, every slider at its start position and the start modes.
+StartRegisters ControlTableStartRegisters();
+
 // The real cameras through hidraw, or `simulatedCameras` (1 to kMaxSimulatedCameras)
-// simulated ones whose reports are traced to standard error.
+// simulated ones in the control table's start state whose reports are traced to standard
+// error.
 std::shared_ptr<HidBus> MakeBus(int simulatedCameras);
+
+// A simulated bus with nothing plugged yet; each camera plugged into it starts in the
+// control table's start state, and its trace stays in memory.
+std::shared_ptr<SimulatedBus> MakeSimulatedBus();
 
 // Puts the registers that `state` describes into every simulated camera of `bus`; a real
 // bus is left as it is.

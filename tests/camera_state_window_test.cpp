@@ -22,6 +22,7 @@
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -115,7 +116,7 @@ TEST_F(CameraStateWindowTest, ASliderMovedAroundItsReadBackEndsAtTheNewValueEver
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         SetUp();
-        bus = std::make_shared<SimulatedBus>();
+        bus = MakeSimulatedBus();
         const int k = bus->Plug(kVendor, kProduct);
         StartShown();
         dlg->RestoreBox()->click();  // the state is known: kept at once

@@ -27,6 +27,7 @@
 #include "model/settings.h"
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -43,7 +44,7 @@ struct CtlRun {
 // Runs kamvio-ctl on a fresh simulated camera (or the given bus).
 CtlRun Ctl(std::vector<std::string> words, std::shared_ptr<SimulatedBus> bus = nullptr) {
     if (!bus) {
-        bus = std::make_shared<SimulatedBus>();
+        bus = MakeSimulatedBus();
         bus->Plug(kVendor, kProduct);
     }
     bool made = false;
@@ -341,7 +342,7 @@ TEST(CliTest, SeveralSettingsAreWrittenInThePanelsOrder) {
                                         WriteLine(1, 0x06, 180), WriteLine(1, 0x07, 90)}));
 
     // A transfer that fails stops the run and names the pair it stopped at.
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     bus->SetFaults(bus->Plug(kVendor, kProduct), {.outputRefused = true});
     const CtlRun failed = Ctl({"set", "red=180", "flip=on"}, bus);
     EXPECT_EQ(failed.status, CTL_FAILED);
@@ -356,7 +357,7 @@ protected:
 };
 
 TEST(CliTest, OutputThatCannotBeWrittenIsAFailure) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     bus->Plug(kVendor, kProduct);
     FullDisk full;
     std::ostream out(&full);
@@ -398,14 +399,14 @@ TEST(CliTest, ThirtyThreeBytesAreTooManyButThirtyTwoFit) {
 }
 
 TEST(CliTest, FailuresOfTheCameraExitWithOne) {
-    auto none = std::make_shared<SimulatedBus>();
+    auto none = MakeSimulatedBus();
     CtlRun run = Ctl({"set", "flip", "on"}, none);
     EXPECT_EQ(run.status, CTL_FAILED);
     EXPECT_NE(run.err.find("no camera"), std::string::npos);
 
     EXPECT_EQ(Ctl({"--camera", "2", "set", "flip", "on"}).status, CTL_FAILED);
 
-    auto refused = std::make_shared<SimulatedBus>();
+    auto refused = MakeSimulatedBus();
     refused->SetFaults(refused->Plug(kVendor, kProduct), {.openRefused = true});
     run = Ctl({"press", "menu"}, refused);
     EXPECT_EQ(run.status, CTL_FAILED);
@@ -414,7 +415,7 @@ TEST(CliTest, FailuresOfTheCameraExitWithOne) {
     EXPECT_EQ(run.err.find("root"), std::string::npos);
     EXPECT_EQ(run.err.find("sudo"), std::string::npos);
 
-    auto failing = std::make_shared<SimulatedBus>();
+    auto failing = MakeSimulatedBus();
     failing->SetFaults(failing->Plug(kVendor, kProduct), {.inputRefused = true});
     run = Ctl({"read", "0x06"}, failing);
     EXPECT_EQ(run.status, CTL_FAILED);
@@ -423,7 +424,7 @@ TEST(CliTest, FailuresOfTheCameraExitWithOne) {
 }
 
 TEST(CliTest, ReadPrintsLikeTheConsoleAndAsJson) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct);
     bus->SetRegister(k, 0x3C, 0x5A);
     bus->SetRegister(k, 0x3D, 0x01);
@@ -434,7 +435,7 @@ TEST(CliTest, ReadPrintsLikeTheConsoleAndAsJson) {
 }
 
 TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     bus->Plug(0x046D, 0x0825);
     bus->Plug(kVendor, 0x01D1);
     bus->Plug(kVendor, 0x00D0);
@@ -455,11 +456,12 @@ TEST(CliTest, ListsCamerasOnlyWithTheirIdsAndPaths) {
 // A camera whose USB device has a picture: its video node follows it in the list.
 TEST(CliTest, ListsTheVideoNodeOfACameraThatHasOne) {
     struct BusWithVideo : SimulatedBus {
+        using SimulatedBus::SimulatedBus;
         std::string VideoNodeOf(const std::string& path) override {
             return path == PathOf(2) ? "/dev/video4" : "";
         }
     };
-    auto bus = std::make_shared<BusWithVideo>();
+    auto bus = std::make_shared<BusWithVideo>(ControlTableStartRegisters());
     bus->Plug(kVendor, kProduct);
     bus->Plug(kVendor, kProduct);
     EXPECT_EQ(Ctl({"list"}, bus).out,
@@ -539,7 +541,7 @@ namespace {
 // A camera whose registers hold a value other than the start for every setting, plus one
 // byte that is no value of its setting.
 std::shared_ptr<SimulatedBus> CameraInSomeState(int& k) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     k = bus->Plug(kVendor, kProduct);
     for (const auto& [address, value] : std::vector<std::pair<int, int>>{
              {0x05, 0x00}, {0x3C, 0x04}, {0x14, 0x03}, {0x26, 0x01}, {0x09, 0x01}, {0x0B, 0x01},
@@ -566,7 +568,7 @@ TEST(CtlReadBackTest, ShowThenApplyWritesBackExactlyWhatWasRead) {
     const std::string path = dir.filePath("room.kamvio").toStdString();
     std::ofstream(path) << shown.out;
     int otherK = 0;
-    auto target = std::make_shared<SimulatedBus>();
+    auto target = MakeSimulatedBus();
     otherK = target->Plug(kVendor, kProduct);
     const CtlRun applied = Ctl({"apply", path}, target);
     ASSERT_EQ(applied.status, CTL_OK) << applied.err;
@@ -589,7 +591,7 @@ TEST(CtlReadBackTest, SimulatedCamerasStartFromAStateFile) {
             words,
             [&](int cameras) {
                 made.push_back(cameras);
-                auto bus = std::make_shared<SimulatedBus>();
+                auto bus = MakeSimulatedBus();
                 for (int i = 0; i < std::max(cameras, 1); ++i) bus->Plug(kVendor, kProduct);
                 return bus;
             },
@@ -654,7 +656,7 @@ protected:
     }
     // Two cameras with different serial numbers, the second in another state.
     static std::shared_ptr<SimulatedBus> TwoCameras() {
-        auto bus = std::make_shared<SimulatedBus>();
+        auto bus = MakeSimulatedBus();
         bus->Plug(kVendor, kProduct, "FRONT");
         const int back = bus->Plug(kVendor, kProduct, "BACK");
         bus->SetRegister(back, 0x06, 20);    // red
@@ -678,6 +680,7 @@ TEST_F(CtlRememberTest, RestoreWritesOnlyToTheCameraWhoseSettingsItFound) {
     // FRONT goes away right after the tool has listed the cameras the first time.
     class UnplugAfterListing : public SimulatedBus {
     public:
+        using SimulatedBus::SimulatedBus;
         std::vector<HidInterfaceInfo> Enumerate() override {
             std::vector<HidInterfaceInfo> listed = SimulatedBus::Enumerate();
             if (++listings == 1) Unplug(1);
@@ -685,7 +688,7 @@ TEST_F(CtlRememberTest, RestoreWritesOnlyToTheCameraWhoseSettingsItFound) {
         }
         int listings = 0;
     };
-    auto racing = std::make_shared<UnplugAfterListing>();
+    auto racing = std::make_shared<UnplugAfterListing>(ControlTableStartRegisters());
     racing->Plug(kVendor, kProduct, "FRONT");
     racing->Plug(kVendor, kProduct, "BACK");
     const CtlRun run = Ctl({"--camera", "1", "restore"}, racing);
@@ -699,7 +702,7 @@ TEST_F(CtlRememberTest, EachCameraKeepsItsOwnSettings) {
     EXPECT_EQ(Ctl({"--device", "simulated:hid-2", "remember"}, bus).status, CTL_OK);
 
     // Both plugged in again in their start state: each gets back what it had.
-    auto again = std::make_shared<SimulatedBus>();
+    auto again = MakeSimulatedBus();
     again->Plug(kVendor, kProduct, "BACK");
     again->Plug(kVendor, kProduct, "FRONT");
     const CtlRun back = Ctl({"--camera", "1", "restore"}, again);
@@ -796,7 +799,7 @@ TEST_F(CtlRememberTest, ALinkInAKeptFilesPlaceIsRefusedAndItsTargetUntouched) {
 // never becomes a setting.
 TEST_F(CtlRememberTest, ASerialNumberIsUntrustedText) {
     const std::string serial = "EVIL\nwhite-balance = manual\n2  04b4:00d0  forged\x1b[2J\xff\xfe";
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct, serial);
     bus->SetRegister(k, 0x05, 0x07);  // a white balance byte that is no value
 

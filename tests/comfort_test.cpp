@@ -25,6 +25,7 @@
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -504,7 +505,7 @@ TEST_F(ComfortTest, ACameraNameIsShownAndKeptByIdentity) {
     dlg.reset();
 
     // The next run, with the cameras plugged the other way round: the name follows the serial.
-    auto swapped = std::make_shared<SimulatedBus>();
+    auto swapped = MakeSimulatedBus();
     swapped->Plug(kVendor, kProduct, "KAMSIM0002");
     swapped->Plug(kVendor, kProduct, "KAMSIM0001");
     bus = swapped;

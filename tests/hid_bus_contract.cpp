@@ -13,6 +13,7 @@
 #include "link/reports.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
+#include "startup/startup.h"
 
 namespace kamvio::test {
 namespace {
@@ -27,7 +28,7 @@ struct BusUnderTest {
 };
 
 BusUnderTest SimulatedCamera() {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     bus->Plug(0x1234, 0x5678);  // something else on the bus
     const int k = bus->Plug(kContractVendor, kContractProduct);
     return {bus, bus->PathOf(k), {}};

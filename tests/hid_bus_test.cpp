@@ -12,6 +12,7 @@
 #include "model/settings.h"
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -43,7 +44,7 @@ protected:
         return bus.GetInputReport(h, reply.data(), reply.size());
     }
 
-    SimulatedBus bus;
+    SimulatedBus bus{ControlTableStartRegisters()};
     int k = 0;
     int notices = 0;
     std::array<std::uint8_t, 33> reply{};
@@ -73,8 +74,9 @@ TEST_F(SimulatedBusTest, StartsWithThePanelsStartPositions) {
     EXPECT_EQ(bus.Register(k, 0x25), 1);
 }
 
-// The simulated camera's start state is the control table's: each slider's start position,
-// and the start modes, whose enabled states are the panel's at start.
+// The start state the programs give their simulated cameras (ControlTableStartRegisters,
+// which the fixture's bus is made with) is the control table's: each slider's start
+// position, and the start modes, whose enabled states are the panel's at start.
 TEST_F(SimulatedBusTest, StartStateIsTheControlTables) {
     for (const SliderRow& row : kSliderRows) {
         const SettingResult write = LookUpSetting(row.setting, std::to_string(row.start));
@@ -99,6 +101,40 @@ TEST_F(SimulatedBusTest, StartStateIsTheControlTables) {
     for (std::size_t i = 0; i < startEnabled.size(); ++i) {
         EXPECT_EQ(startEnabled[i].controlId, kStartEnabled[i].controlId) << i;
         EXPECT_EQ(startEnabled[i].enabled, kStartEnabled[i].enabled) << i;
+    }
+}
+
+// A camera starts from the registers its bus was made with and holds 0 in every other one;
+// its "Default" command (register 0x9E, byte 0) returns it there, and a camera plugged after
+// another was changed starts there too.
+TEST(SimulatedCameraTest, StartsFromTheRegistersItsBusIsGiven) {
+    struct Row {
+        const char* name;
+        StartRegisters start;
+    };
+    const Row rows[] = {
+        {"none given", {}},
+        {"the first and the last register", {{0x00, 0x01}, {0xFF, 0xFE}}},
+        {"the register of Default itself", {{0x9E, 0x07}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SimulatedCamera::Registers expected{};
+        for (const auto& [address, value] : row.start) expected[address] = value;
+        SimulatedBus bus{row.start};
+        const int k = bus.Plug(kVendor, kProduct);
+        EXPECT_EQ(bus.Registers(k), expected) << "as plugged";
+
+        const HidHandle h = bus.Open(bus.PathOf(k)).handle;
+        auto write = [&](std::uint8_t reg, std::uint8_t value) {
+            std::array<std::uint8_t, 36> report{0x11, 0x00, reg, 0x01, value};
+            ASSERT_TRUE(bus.SendOutputReport(h, report.data(), report.size()));
+        };
+        for (const std::uint8_t reg : {0x00, 0x06, 0xFF}) write(reg, 0x55);
+        EXPECT_EQ(bus.Register(k, 0x06), 0x55);
+        EXPECT_EQ(bus.Registers(bus.Plug(kVendor, kProduct)), expected) << "plugged later";
+        write(0x9E, 0x00);
+        EXPECT_EQ(bus.Registers(k), expected) << "after Default";
     }
 }
 

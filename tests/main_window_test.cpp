@@ -14,6 +14,7 @@
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -425,7 +426,7 @@ namespace {
 // With the real, modal message box: requests that arrive while the box runs its own
 // event loop are declined without a second box.
 TEST(RealMessageBoxTest, NoSecondBoxWhileOneIsUp) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     QtMessageBoxService boxes;
     CKamvioDlg dlg(bus, boxes);
     dlg.show();
@@ -470,7 +471,7 @@ TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
     enum class Fault { Unplug, RefuseOpen };
     for (const Fault fault : {Fault::Unplug, Fault::RefuseOpen}) {
         SCOPED_TRACE(fault == Fault::Unplug ? "unplug" : "refused open");
-        auto bus = std::make_shared<SimulatedBus>();
+        auto bus = MakeSimulatedBus();
         const int k = bus->Plug(kVendor, kProduct);
         QtMessageBoxService boxes;
         CKamvioDlg dlg(bus, boxes);

@@ -20,6 +20,7 @@
 #include "preview/frame_convert.h"
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"
+#include "startup/startup.h"
 #include "test_support.h"
 #include "tests/jpeg_frames.h"
 
@@ -196,7 +197,7 @@ class SimulatedPictureTest : public ::testing::Test {
 protected:
     // The picture of a simulated camera in its start state, changed by `settings`.
     QImage Picture(const std::vector<std::pair<const char*, const char*>>& settings) {
-        SimulatedBus bus;
+        SimulatedBus bus{ControlTableStartRegisters()};
         const int k = bus.Plug(kVendor, kProduct);
         CameraRegisters registers = bus.Registers(k);
         for (const auto& [name, value] : settings) {

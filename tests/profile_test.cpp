@@ -29,6 +29,7 @@
 #include "model/profile_file.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -115,7 +116,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     EXPECT_EQ(ReadFile(PathOf("all.kamvio")).toStdString(), expected);
 
     // A fresh program on another camera.
-    auto other = std::make_shared<SimulatedBus>();
+    auto other = MakeSimulatedBus();
     const int otherK = other->Plug(kVendor, kProduct);
     RecordingBoxes otherBoxes;
     CKamvioDlg fresh(other, otherBoxes);
@@ -231,7 +232,7 @@ TEST_F(ProfileTest, TheCommandLineAppliesTheSameBytes) {
     EXPECT_EQ(programWrites[0], WriteLine(k, 0x05, 0x03)) << "the panel's order, not the file's";
     EXPECT_TRUE(panel->Control(IDC_BTN_TRIG)->isEnabled());
 
-    auto cliBus = std::make_shared<SimulatedBus>();
+    auto cliBus = MakeSimulatedBus();
     cliBus->Plug(kVendor, kProduct);
     std::ostringstream out, err;
     const int status = RunCtl(
@@ -242,7 +243,7 @@ TEST_F(ProfileTest, TheCommandLineAppliesTheSameBytes) {
 
     WriteFile(PathOf("bad.kamvio"), "gamma = 11\n");
     std::ostringstream out2, err2;
-    auto untouched = std::make_shared<SimulatedBus>();
+    auto untouched = MakeSimulatedBus();
     untouched->Plug(kVendor, kProduct);
     EXPECT_EQ(RunCtl(
                   {"kamvio-ctl", "apply", PathOf("bad.kamvio").toStdString()},
@@ -374,7 +375,7 @@ TEST_F(ProfileTest, UnreadableProfilesAreRefusedWithTheReasonAndNothingIsSent) {
         // A regular file whose first read fails: the process's own memory at address 0.
         {"/proc/self/mem", "read: Input/output error"},
     };
-    auto cliBus = std::make_shared<SimulatedBus>();
+    auto cliBus = MakeSimulatedBus();
     cliBus->Plug(kVendor, kProduct);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path.toStdString());

@@ -17,6 +17,7 @@
 #include "model/readback.h"
 #include "model/settings.h"
 #include "panel/dlg_cam_control.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -143,7 +144,7 @@ TEST_F(PanelReadBackTest, AChosenCameraFillsThePanelWithoutWriting) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        bus = std::make_shared<SimulatedBus>();
+        bus = MakeSimulatedBus();
         boxes.shown.clear();
         const int k = bus->Plug(kVendor, kProduct);
         for (const auto& [name, address, value] : kCameraState) {

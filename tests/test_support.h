@@ -26,6 +26,7 @@
 #include "panel/dlg_cam_control.h"
 #include "panel/message_box.h"
 #include "platform/simulated_bus.h"
+#include "startup/startup.h"
 
 // Failures show a QString as its text.
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -115,7 +116,7 @@ protected:
     // Lines of the trace that are output reports of the register write kind.
     std::vector<std::string> Writes() const;
 
-    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    std::shared_ptr<SimulatedBus> bus = MakeSimulatedBus();
     RecordingBoxes boxes;
     std::unique_ptr<CKamvioDlg> dlg;
 };

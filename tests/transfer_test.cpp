@@ -5,6 +5,7 @@
 
 #include "link/transfer_worker.h"
 #include "res/string_table.h"
+#include "startup/startup.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -226,7 +227,7 @@ TEST_F(TransferTest, ACameraChoiceDuringAPassWaitsForItsEnd) {
 // ---- The worker on its own --------------------------------------------------------
 
 TEST(TransferWorkerTest, StopsAtOnceWhenAsleepOrNeverRun) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     {
         TransferWorker never(bus);
         EXPECT_TRUE(never.Stop(std::chrono::seconds(5)));
@@ -309,7 +310,7 @@ TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
         {"succeeded", {}, XFER_WRITE, 0},
     };
     for (const Case& c : cases) {
-        auto bus = std::make_shared<SimulatedBus>();
+        auto bus = MakeSimulatedBus();
         const int k = bus->Plug(kVendor, kProduct);
         bus->SetFaults(k, c.faults);
         TransferWorker worker(bus);
@@ -330,7 +331,7 @@ TEST(TransferWorkerTest, AFailureCarriesItsErrorNumber) {
 }
 
 TEST(TransferWorkerTest, StopWhileATransferHangsReturnsAfterTheBound) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct);
     bus->SetFaults(k, {.blockTransfers = true});
     std::unique_ptr<WorkerSpy> spy;

@@ -11,6 +11,7 @@
 #include "cli/ctl.h"
 #include "link/camera_ids.h"
 #include "platform/simulated_bus.h"
+#include "startup/startup.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& a : args) {
         if (a == "apply" || a.rfind("--simulate-state", 0) == 0) return 0;
     }
-    auto bus = std::make_shared<kamvio::SimulatedBus>();
+    auto bus = kamvio::MakeSimulatedBus();
     bus->Plug(kamvio::kCameraVendorId, kamvio::kCameraProductIds[0]);
     std::ostringstream out, err;
     const int status = kamvio::RunCtl(

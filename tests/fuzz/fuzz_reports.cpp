@@ -36,7 +36,9 @@ struct Rig {
         static char name[] = "fuzz_reports";
         static char* argv[] = {name, nullptr};
         app = std::make_unique<QCoreApplication>(argc, argv);
-        bus = std::make_shared<kamvio::SimulatedBus>();
+        // No start registers: each input sets every register itself, and this fuzzer links
+        // the link alone, without the model.
+        bus = std::make_shared<kamvio::SimulatedBus>(kamvio::StartRegisters{});
         k = bus->Plug(0x04B4, 0x00D0);
         handle = bus->Open(bus->PathOf(k)).handle;
     }
