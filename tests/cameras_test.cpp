@@ -23,6 +23,7 @@
 #include "model/profile.h"
 #include "model/settings.h"
 #include "platform/simulated_bus.h"
+#include "startup/startup.h"
 #include "tests/temp_dir.h"
 
 namespace kamvio::test {
@@ -100,7 +101,7 @@ protected:
     }
 
     TempDir folder;
-    std::shared_ptr<SimulatedBus> bus = std::make_shared<SimulatedBus>();
+    std::shared_ptr<SimulatedBus> bus = MakeSimulatedBus();
     std::unique_ptr<CameraManager> cameras;
     std::unique_ptr<Recorder> recorder;
 };

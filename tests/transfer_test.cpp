@@ -257,7 +257,7 @@ PendingWork WriteOf(const std::string& camera, std::uint16_t reg, std::uint8_t b
 // The worker goes from one request to the next without waiting for the thread that queued
 // them: all of them reach the camera even while that thread handles no event.
 TEST(TransferWorkerTest, TakesTheNextRequestItself) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct);
     TransferWorker worker(bus);
     for (int i = 0; i < 50; ++i) {
@@ -275,7 +275,7 @@ TEST(TransferWorkerTest, TakesTheNextRequestItself) {
 // A camera that cannot be opened stops the worker until the failure has been dealt with, so
 // that what was queued for it can be dropped as one failure; then it goes on.
 TEST(TransferWorkerTest, AFailedOpenHoldsTheQueueUntilResumed) {
-    auto bus = std::make_shared<SimulatedBus>();
+    auto bus = MakeSimulatedBus();
     const int k = bus->Plug(kVendor, kProduct);
     bus->SetFaults(k, {.openRefused = true});
     TransferWorker worker(bus);
