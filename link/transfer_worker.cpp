@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "link/reports.h"
+#include "platform/worker_thread.h"
 
 namespace kamvio {
 
@@ -68,14 +68,10 @@ struct TransferWorker::Report {
 // Everything the worker and the thread that made it share, guarded by `mutex`: the queue,
 // the handle, the reports waiting, and the hand-over at the end. The worker holds a share of
 // its own, so a worker that outlives Stop touches nothing of its owner.
-struct TransferWorker::Shared {
+struct TransferWorker::Shared : WorkerShare {
     std::shared_ptr<HidBus> bus;
-    mutable std::mutex mutex;
-    std::condition_variable changed;  // work, a Resume or the end
-    std::condition_variable ended;
     RequestQueue queue;
-    bool held = false;  // an open failed: nothing is taken until Resume
-    bool quit = false;
+    bool held = false;                    // an open failed: nothing is taken until Resume
     std::multiset<std::string> inFlight;  // the cameras of items taken, their end not delivered
     HidHandle device = kInvalidHidHandle;
 
@@ -86,9 +82,7 @@ struct TransferWorker::Shared {
     TransferWorker* reporter = nullptr;
     std::deque<Report> reports;
 
-    bool finished = false;   // the worker has left its loop
-    bool abandoned = false;  // Stop gave up waiting; the worker cleans up after itself
-    HidHandle deviceLeft = kInvalidHidHandle;
+    HidHandle deviceLeft = kInvalidHidHandle;  // for a Stop that waited
 
     // Called with the mutex held.
     void Post(Report report) {
@@ -109,7 +103,7 @@ TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus) : m_shared(std::make
     m_shared->bus = std::move(bus);
     m_shared->reporter = this;
     Graveyard::Instance();  // made here, on the thread that makes workers
-    m_thread = std::thread(&TransferWorker::Run, m_shared);
+    StartWorker(m_shared, &TransferWorker::Run);
 }
 
 TransferWorker::~TransferWorker() {
@@ -206,38 +200,36 @@ void TransferWorker::DeliverReports() {
 }
 
 bool TransferWorker::Stop(std::chrono::milliseconds bound) {
-    if (!m_thread.joinable()) return true;
-    std::unique_lock lock(m_shared->mutex);
-    m_shared->quit = true;
-    m_shared->reporter = nullptr;
-    m_shared->reports.clear();
-    m_shared->changed.notify_all();
-    if (!m_shared->ended.wait_for(lock, bound, [&] { return m_shared->finished; })) {
-        m_shared->abandoned = true;
-        lock.unlock();
-        m_thread.detach();
-        return false;
+    if (std::exchange(m_stopped, true)) return true;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->reporter = nullptr;
+        m_shared->reports.clear();
     }
-    const HidHandle left = std::exchange(m_shared->deviceLeft, kInvalidHidHandle);
-    m_shared->device = kInvalidHidHandle;
-    lock.unlock();
-    m_thread.join();
-    if (left != kInvalidHidHandle) m_shared->bus->Close(left);
+    if (!StopWorker(*m_shared, bound)) return false;
+    // The worker is done with the bus and its handle: both are let go here, on this thread.
+    std::shared_ptr<HidBus> bus;
+    HidHandle left = kInvalidHidHandle;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        left = std::exchange(m_shared->deviceLeft, kInvalidHidHandle);
+        m_shared->device = kInvalidHidHandle;
+        bus = std::move(m_shared->bus);
+    }
+    if (left != kInvalidHidHandle) bus->Close(left);
     return true;
 }
 
 void TransferWorker::Finish(const std::shared_ptr<Shared>& shared, HidHandle device) {
     std::unique_lock lock(shared->mutex);
-    shared->finished = true;
-    if (!shared->abandoned) {
-        shared->deviceLeft = device;
-        shared->ended.notify_all();
-        return;
-    }
+    shared->deviceLeft = device;
+    if (!Finished(*shared, lock)) return;
     // Nobody waits any more. The bus and the handle belong to the application's thread,
     // which may still use the bus: close and release them there.
+    shared->deviceLeft = kInvalidHidHandle;
+    std::shared_ptr<HidBus> bus = std::move(shared->bus);
     lock.unlock();
-    Graveyard::Instance().Leave(std::move(shared->bus), device);
+    Graveyard::Instance().Leave(std::move(bus), device);
 }
 
 void TransferWorker::Run(const std::shared_ptr<Shared>& shared) {

@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "link/messages.h"
@@ -82,11 +81,11 @@ private:
     // One item: its camera opened afresh, then its transfer.
     static void RunPass(Shared& shared, const PendingWork& work, HidHandle& device);
     // The worker's last step: hands its handle to a waiting Stop, or to the application's
-    // thread when Stop gave up.
+    // thread when Stop gave up (see worker_thread.h).
     static void Finish(const std::shared_ptr<Shared>& shared, HidHandle device);
 
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
+    bool m_stopped = false;
 };
 
 }  // namespace kamvio

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
+
+#include "platform/worker_thread.h"
 
 namespace kamvio {
 
@@ -31,16 +32,11 @@ PreviewState StateOfFailure(const VideoStatus& status) {
 
 }  // namespace
 
-struct PreviewWorker::Shared {
+struct PreviewWorker::Shared : WorkerShare {
     FrameSourceFactory factory;
-    mutable std::mutex mutex;
-    std::condition_variable changed;
-    std::condition_variable ended;
     // Guarded by mutex:
     Notice notice;
     Wish wish;
-    bool quit = false;
-    bool finished = false;
     QSize pictureSize{320, 240};
     PreviewNews news;
     bool noticeQueued = false;
@@ -74,17 +70,17 @@ PreviewWorker::PreviewWorker(FrameSourceFactory factory, Notice notice)
     : m_shared(std::make_shared<Shared>()) {
     m_shared->factory = std::move(factory);
     m_shared->notice = std::move(notice);
-    std::thread(Run, m_shared).detach();
+    StartWorker(m_shared, &PreviewWorker::Run);
 }
 
 PreviewWorker::~PreviewWorker() {
-    std::unique_lock lock(m_shared->mutex);
-    m_shared->notice = nullptr;
-    m_shared->quit = true;
-    m_shared->changed.notify_all();
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->notice = nullptr;
+    }
     // The thread holds its own share of the state: if it is still in the driver after the
     // bound, it finishes later without touching anything of ours.
-    m_shared->ended.wait_for(lock, kEndBound, [&] { return m_shared->finished; });
+    StopWorker(*m_shared, kEndBound);
 }
 
 void PreviewWorker::Show(const std::string& camera, const VideoFormat& format) {
@@ -131,7 +127,7 @@ std::uint64_t PreviewWorker::PicturesMade() const {
     return m_shared->made;
 }
 
-void PreviewWorker::Run(std::shared_ptr<Shared> shared) {
+void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
     std::unique_ptr<FrameSource> source;
     std::uint64_t seen = 0;
     int badInARow = 0;
@@ -228,9 +224,8 @@ void PreviewWorker::Run(std::shared_ptr<Shared> shared) {
         shared->Notify();
     }
     source.reset();  // may take a while in the driver: not under the lock
-    std::lock_guard lock(shared->mutex);
-    shared->finished = true;
-    shared->ended.notify_all();
+    std::unique_lock lock(shared->mutex);
+    Finished(*shared, lock);
 }
 
 }  // namespace kamvio

@@ -9,11 +9,9 @@
 #include <QImage>
 #include <QSize>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,7 +74,7 @@ public:
 
 private:
     struct Shared;
-    static void Run(std::shared_ptr<Shared> shared);
+    static void Run(const std::shared_ptr<Shared>& shared);
     std::shared_ptr<Shared> m_shared;
 };
 
