@@ -10,6 +10,7 @@
 #include <QHideEvent>
 #include <QIcon>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -507,6 +508,33 @@ void CKamvioDlg::FlushLog() {
     m_editLog->setPlainText(LogText());
     m_editLog->moveCursor(QTextCursor::End);
     m_editLog->ensureCursorVisible();
+}
+
+void CKamvioDlg::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    QWidget* focused = focusWidget();
+    if (!enter || !plain || !focused || focused == m_ui->btnExit) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    // Buttons that click themselves on Enter never get here; the others, the lists and the
+    // restore box do what a click or a choice would.
+    if (auto* list = qobject_cast<QComboBox*>(focused)) {
+        if (list == m_comboCamera) {
+            OnCameraChosen();
+        } else {
+            emit list->activated(list->currentIndex());
+        }
+    } else if (auto* button = qobject_cast<QPushButton*>(focused); button && button->menu()) {
+        button->showMenu();
+    } else if (auto* other = qobject_cast<QAbstractButton*>(focused)) {
+        other->click();
+    } else {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    e->accept();
 }
 
 void CKamvioDlg::RefreshCameras() {

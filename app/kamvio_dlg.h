@@ -136,6 +136,9 @@ public:
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    // Enter means "this": the highlighted camera, or the focused control's own action; Exit
+    // (the default button) still ends the program.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // A line of the activity log: the log keeps it in English; the status line shows it in

@@ -165,6 +165,11 @@ void SimulatedBus::SetTraceKept(bool kept) {
     m_traceKept = kept;
 }
 
+std::uint64_t SimulatedBus::ReportCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_reports;
+}
+
 int SimulatedBus::OpenHandleCount() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_handles.size());
@@ -303,6 +308,7 @@ HidStatus SimulatedBus::BeginTransfer(std::unique_lock<std::mutex>& lock, Interf
 HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* buf,
                                          std::size_t len) {
     std::unique_lock lock(m_mutex);
+    ++m_reports;
     const auto found = m_handles.find(handle);
     if (found == m_handles.end())
         return HidStatus::Failure("set-output: Bad file descriptor", EBADF);
@@ -321,6 +327,7 @@ HidStatus SimulatedBus::SendOutputReport(HidHandle handle, const std::uint8_t* b
 
 HidStatus SimulatedBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) {
     std::unique_lock lock(m_mutex);
+    ++m_reports;
     const auto found = m_handles.find(handle);
     if (found == m_handles.end())
         return HidStatus::Failure("get-input: Bad file descriptor", EBADF);

@@ -78,6 +78,8 @@ public:
     // Keep the trace in memory (default) or only hand it to the sink.
     void SetTraceKept(bool kept);
     int OpenHandleCount() const;
+    // Reports asked for so far, answered or not: what tests watch for progress.
+    std::uint64_t ReportCount() const;
     // How many times a handle was closed while a transfer on it was still running.
     int ClosesInUse() const;
 
@@ -124,6 +126,7 @@ private:
     std::uint64_t m_releaseGeneration = 0;
     std::uint64_t m_randomState = 0x9E3779B97F4A7C15ULL;  // same sequence every run
     int m_blocked = 0;
+    std::uint64_t m_reports = 0;
     std::vector<std::shared_ptr<Interface>> m_interfaces;  // in plug order
     std::map<HidHandle, std::shared_ptr<Interface>> m_handles;
     std::multiset<HidHandle> m_handlesInUse;  // one entry per running transfer

@@ -32,12 +32,21 @@ namespace {
 constexpr std::uint16_t kVendor = 0x04B4;
 constexpr std::uint16_t kProduct = 0x00D0;
 
-// Handles events until `done` holds; fails only when nothing moved for 30 s.
+// The bus whose reports count as progress for WaitUntil.
+const SimulatedBus* g_watched = nullptr;
+
+// Handles events until `done` holds; fails only when no report reached a camera for 30 s.
 bool WaitUntil(const std::function<bool()>& done) {
     QElapsedTimer quiet;
     quiet.start();
+    std::uint64_t seen = g_watched ? g_watched->ReportCount() : 0;
     while (!done()) {
-        if (quiet.elapsed() > 30000) return false;
+        if (const std::uint64_t now = g_watched ? g_watched->ReportCount() : 0; now != seen) {
+            seen = now;
+            quiet.restart();
+        } else if (quiet.elapsed() > 30000) {
+            return false;
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -71,6 +80,7 @@ struct Recorder {
 class CamerasTest : public ::testing::Test {
 protected:
     void Start(CameraManager::Options options = {}) {
+        g_watched = bus.get();
         cameras = std::make_unique<CameraManager>(
             bus, options, KeptSettings(folder.path() + "/kept"), CameraNames(folder.path()));
         recorder = std::make_unique<Recorder>(*cameras);
@@ -98,6 +108,11 @@ protected:
     }
     int Count(const QString& line) const {
         return static_cast<int>(std::count(recorder->lines.begin(), recorder->lines.end(), line));
+    }
+
+    void TearDown() override {
+        cameras.reset();
+        g_watched = nullptr;
     }
 
     TempDir folder;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -13,6 +14,7 @@
 
 #include "app/status_line.h"
 #include "panel/dlg_cam_control.h"
+#include "preview/preview_pane.h"
 #include "res/string_table.h"
 #include "startup/startup.h"
 #include "tests/test_support.h"
@@ -222,8 +224,12 @@ TEST_F(MainWindowTest, EnterEscapeAndExitEndTheDialog) {
     };
     const Row rows[] = {
         {"Exit", [](CKamvioDlg& d) { d.findChild<QPushButton*>("btnExit")->click(); }},
-        {"Enter in the list",
-         [](CKamvioDlg& d) { QTest::keyClick(d.CameraList(), Qt::Key_Return); }},
+        {"Enter on Exit",
+         [](CKamvioDlg& d) {
+             auto* exit = d.findChild<QPushButton*>("btnExit");
+             exit->setFocus();
+             QTest::keyClick(exit, Qt::Key_Return);
+         }},
         {"Escape", [](CKamvioDlg& d) { QTest::keyClick(d.CameraList(), Qt::Key_Escape); }},
         {"close box", [](CKamvioDlg& d) { d.close(); }},
     };
@@ -260,11 +266,67 @@ TEST_F(MainWindowTest, EnterOnAFocusedProfileButtonClicksIt) {
         QTest::keyClick(button, Qt::Key_Return);
         EXPECT_EQ(asked, std::vector<bool>{row.save});
         EXPECT_TRUE(dlg->isVisible());
-        dlg->CameraList()->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return dlg->CameraList()->hasFocus(); }));
-        QTest::keyClick(dlg->CameraList(), Qt::Key_Return);
-        EXPECT_FALSE(dlg->isVisible()) << "Enter elsewhere still gives Exit";
+        auto* exit = dlg->findChild<QPushButton*>("btnExit");
+        exit->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return exit->hasFocus(); }));
+        QTest::keyClick(exit, Qt::Key_Return);
+        EXPECT_FALSE(dlg->isVisible()) << "Enter on Exit still ends the program";
         EXPECT_EQ(asked.size(), 1u);
+        dlg.reset();
+    }
+}
+
+// Enter on each control of the top rows does what that control says; only Exit ends the
+// program. In the camera list it chooses the highlighted camera (which reopens it).
+TEST_F(MainWindowTest, EnterDoesWhatTheFocusedControlSays) {
+    struct Row {
+        const char* control;
+        const char* effect;
+    };
+    const Row rows[] = {
+        {"m_comboCamera", "chosen"},
+        {"btnSaveProfile", "asked to save"},
+        {"btnApplyProfile", "asked to apply"},
+        {"btnProfiles", "menu"},
+        {"btnReadCamera", "read"},
+        {"btnNameCamera", "asked for a name"},
+        {"btnPreview", "preview shown"},
+        {"btnExit", "ended"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        bus = MakeSimulatedBus();
+        bus->Plug(kVendor, kProduct);
+        Start();
+        dlg->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        QApplication::setActiveWindow(dlg.get());
+        QString effect;
+        dlg->SetProfileChooser([&](bool save) {
+            effect = save ? "asked to save" : "asked to apply";
+            return QString();
+        });
+        dlg->SetNameAsker([&](const QString&, const QString&, const QString&) {
+            effect = "asked for a name";
+            return QString();
+        });
+        QObject::connect(dlg->ProfilesMenu(), &QMenu::aboutToShow, dlg.get(), [&] {
+            effect = "menu";
+            QMetaObject::invokeMethod(dlg->ProfilesMenu(), &QMenu::close, Qt::QueuedConnection);
+        });
+        const HidHandle before = dlg->Device();
+        const std::size_t tracedBefore = Trace().size();
+        auto* control = dlg->findChild<QWidget*>(row.control);
+        control->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return control->hasFocus(); }));
+        QTest::keyClick(control, Qt::Key_Return);
+        Settle();
+        if (!dlg->isVisible()) effect = "ended";
+        if (effect.isEmpty() && Trace().size() > tracedBefore) effect = "read";
+        if (effect.isEmpty() && dlg->Preview()->isVisible()) effect = "preview shown";
+        if (effect.isEmpty() && dlg->Device() != before) effect = "chosen";
+        EXPECT_EQ(effect, row.effect);
+        dlg->PreviewButton()->setChecked(false);  // not shown again at the next start
         dlg.reset();
     }
 }

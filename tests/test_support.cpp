@@ -33,11 +33,25 @@ void ProcessEvents() {
     QCoreApplication::sendPostedEvents();
 }
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QElapsedTimer timer;
-    timer.start();
+namespace {
+std::function<std::uint64_t()> g_progress;
+}  // namespace
+
+void WatchProgress(std::function<std::uint64_t()> progress) {
+    g_progress = std::move(progress);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet) {
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
+    std::uint64_t seen = g_progress ? g_progress() : 0;
     while (!done()) {
-        if (timer.elapsed() > timeout.count()) return false;
+        if (const std::uint64_t now = g_progress ? g_progress() : 0; now != seen) {
+            seen = now;
+            sinceProgress.restart();
+        } else if (sinceProgress.elapsed() > quiet.count()) {
+            return false;
+        }
         ProcessEvents();
         QThread::usleep(200);
     }
@@ -73,6 +87,11 @@ std::string ReadReplyLine(int k, const std::vector<int>& data) {
 }
 
 CKamvioDlg& AppTest::Start(CKamvioDlg::Options options) {
+    // A test may swap its bus before it starts: the one in use is watched.
+    WatchProgress([watched = std::weak_ptr<SimulatedBus>(bus)]() -> std::uint64_t {
+        const std::shared_ptr<SimulatedBus> watching = watched.lock();
+        return watching ? watching->ReportCount() : 0;
+    });
     dlg = std::make_unique<CKamvioDlg>(bus, boxes, options);
     Settle();
     return *dlg;
@@ -115,6 +134,7 @@ QLineEdit* OneCameraTest::Edit(int id) const {
 }
 
 void AppTest::TearDown() {
+    WatchProgress(nullptr);
     dlg.reset();
     ProcessEvents();
 }

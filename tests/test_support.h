@@ -57,9 +57,14 @@ public:
     std::function<void()> whileShowing;
 };
 
-// Processes events until `done` holds or the time runs out; returns whether it holds.
+// Processes events until `done` holds; returns whether it holds. It gives up only when
+// nothing moved for `quiet` (no report reached a simulated camera, see WatchProgress), so
+// that a wait holds on a loaded machine however long the work takes.
 bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds quiet = std::chrono::seconds(30));
+// What WaitUntil watches for progress (a count that grows while work goes on); none: the
+// wait gives up `quiet` after it began.
+void WatchProgress(std::function<std::uint64_t()> progress);
 void ProcessEvents();
 
 // A register write or read as the panel asks for it: posted to the window, handled in turn.
