@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -16,13 +15,13 @@
 #include <span>
 
 #include "link/messages.h"
-#include "link/report_layout.h"
 #include "model/camera_state.h"
 #include "model/readback.h"
 #include "model/settings.h"
 #include "model/text_rules.h"
 #include "panel/control_help.h"
 #include "panel/message_box.h"
+#include "panel/register_console.h"
 #include "panel/setting_spin_box.h"
 #include "res/string_table.h"
 #include "ui_dlg_cam_control.h"
@@ -63,12 +62,8 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_btnTrig = m_ui->m_btnTrig;
     m_btnNormal = m_ui->m_btnNormal;
     m_btnDeblur = m_ui->m_btnDeblur;
-    m_editDevAddr = m_ui->m_editDevAddr;
-    m_editRegAddr = m_ui->m_editRegAddr;
-    m_editReadData = m_ui->m_editReadData;
-    m_editWriteData = m_ui->m_editWriteData;
-    m_editNumBytes = m_ui->m_editNumBytes;
-    m_staticDevAddr = m_ui->m_staticDevAddr;
+    m_console = std::make_unique<RegisterConsole>(*m_ui, m_boxes, this);
+    connect(m_console.get(), &RegisterConsole::XferRequest, this, &CDlgCamControl::XferRequest);
     OnInitDialog();
     AddSliderValueBoxes();
     // Every control says what it does, to the mouse and to assistive technology alike.
@@ -109,8 +104,6 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
             OnSliderNotification(slider);
         });
     }
-    connect(m_ui->btnRead, &QPushButton::clicked, this, &CDlgCamControl::OnBnClickedRead);
-    connect(m_editRegAddr, &QLineEdit::returnPressed, this, &CDlgCamControl::OnBnClickedRead);
 }
 
 CDlgCamControl::~CDlgCamControl() = default;
@@ -122,16 +115,6 @@ QWidget* CDlgCamControl::Control(int controlId) const {
 
 void CDlgCamControl::OnInitDialog() {
     DoDataExchange(false);
-    m_editDevAddr->setText("0x00");
-    m_editRegAddr->setText("0x00");
-    m_editReadData->setText("0x00");
-    m_editWriteData->setText("0x00");
-    m_editNumBytes->setText("1");
-    const QString notAvailable = LoadString(IDS_NOT_AVAILABLE);
-    const QString title = LoadString(IDS_PANEL_TITLE);
-    m_staticDevAddr->setEnabled(false);
-    m_editDevAddr->setEnabled(false);
-    m_editDevAddr->setText(notAvailable);
     for (int id : kSliderInitOrder) {
         const SliderRow& row =
             *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
@@ -146,7 +129,7 @@ void CDlgCamControl::OnInitDialog() {
         slider->setProperty("valueKnown", true);  // the panel's start state, as drawn
     }
     ApplyEnableChanges(kStartEnabled, std::size(kStartEnabled));
-    setWindowTitle(title);
+    setWindowTitle(LoadString(IDS_PANEL_TITLE));
 }
 
 void CDlgCamControl::DoDataExchange(bool save) {
@@ -190,32 +173,17 @@ void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int c
         m_boxes.Show(this, IDS_NO_DATA_BYTES, BoxIcon::Warning, {});
         return;
     }
-    m_editNumBytes->setText(QString::number(bytes.size()));
+    m_console->ShowWrittenCount(bytes.size());
     emit XferSetRegister(regAddr, std::move(bytes), control);
 }
 
 void CDlgCamControl::OnBnClickedRead() {
-    const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(m_editRegAddr->text())));
-    const std::uint32_t count = ParseNumber(Utf8(m_editNumBytes->text()));
-    if (count == 0) {
-        m_boxes.Show(this, IDS_NO_BYTE_COUNT, BoxIcon::Warning, {});
-        return;
-    }
-    if (count > MAX_TRANSFER_BYTES) {
-        m_boxes.Show(this, IDS_TOO_MANY_BYTES, BoxIcon::Warning, {});
-        return;
-    }
-    emit XferRequest(regAddr, static_cast<int>(count));
+    m_console->OnBnClickedRead();
 }
 
-void CDlgCamControl::OnXferResult(TransferMode mode, TransferOutcome, std::uint16_t,
+void CDlgCamControl::OnXferResult(TransferMode mode, TransferOutcome outcome, std::uint16_t regAddr,
                                   RegisterBytes bytes) {
-    if (mode != XFER_READ) return;
-    // After a failed read no bytes arrive, and the edit empties rather than show old ones.
-    QString text;
-    for (std::uint8_t byte : bytes)
-        text += QString::asprintf("0x%02x ", static_cast<unsigned>(byte));
-    m_editReadData->setText(text);
+    m_console->OnXferResult(mode, outcome, regAddr, std::move(bytes));
 }
 
 void CDlgCamControl::keyPressEvent(QKeyEvent* e) {

@@ -13,9 +13,6 @@
 #include "model/control_tables.h"
 
 class QAbstractSlider;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -27,6 +24,7 @@ namespace kamvio {
 
 class CameraState;
 class MessageBoxService;
+class RegisterConsole;
 class SettingSpinBox;
 
 class CDlgCamControl : public QWidget {
@@ -114,12 +112,6 @@ private:
     QPushButton* m_btnTrig = nullptr;
     QPushButton* m_btnNormal = nullptr;
     QPushButton* m_btnDeblur = nullptr;
-    QLineEdit* m_editDevAddr = nullptr;
-    QLineEdit* m_editRegAddr = nullptr;
-    QLineEdit* m_editReadData = nullptr;
-    QLineEdit* m_editWriteData = nullptr;
-    QLineEdit* m_editNumBytes = nullptr;
-    QWidget* m_staticDevAddr = nullptr;
 
     std::unique_ptr<Ui::CDlgCamControl> m_ui;
     MessageBoxService& m_boxes;
@@ -128,6 +120,8 @@ private:
     std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
     // The number beside each slider.
     std::unordered_map<const QSlider*, SettingSpinBox*> m_sliderValues;
+    // Owned here rather than as a child, so that it goes before the controls it holds.
+    std::unique_ptr<RegisterConsole> m_console;
 };
 
 }  // namespace kamvio
