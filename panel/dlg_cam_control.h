@@ -12,9 +12,7 @@
 #include "link/messages.h"
 #include "model/control_tables.h"
 
-class QAbstractSlider;
 class QPushButton;
-class QSlider;
 
 namespace Ui {
 class CDlgCamControl;
@@ -24,8 +22,8 @@ namespace kamvio {
 
 class CameraState;
 class MessageBoxService;
+class PanelSliders;
 class RegisterConsole;
-class SettingSpinBox;
 
 class CDlgCamControl : public QWidget {
     Q_OBJECT
@@ -90,19 +88,10 @@ private:
     void OnClickRow(const ClickRow& row);
     void ClearSetting(std::string_view setting);
     void ShowStartEnablesOfUnknownModes(const CameraState* state);
-    // A slider whose value is not known is drawn without its thumb.
-    void SetValueKnown(QSlider* slider, bool known);
-    static void PaintUnknownSlider(QSlider* slider);
     void MarkActiveMode(std::string_view setting, std::string_view value);
-    void SetSliderQuietly(QSlider* slider, int position);
-    void ShowSliderValue(QSlider* slider);
-    void AddSliderValueBoxes();
-    // One scroll notification of a slider: writes its current position.
-    void OnSliderNotification(QAbstractSlider* slider);
-    void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
+    // One notification of a slider: writes its position.
+    void OnSliderNotification(const SliderRow& row, int position);
     int& CheckValue(int controlId);
-    // The number box of a slider, or null for any other control.
-    SettingSpinBox* ValueBoxOf(const QWidget* control) const;
 
     int m_bFlip = 0;
     int m_bMirror = 0;
@@ -117,11 +106,9 @@ private:
     MessageBoxService& m_boxes;
     std::unordered_map<int, QWidget*> m_controls;
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
-    std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
-    // The number beside each slider.
-    std::unordered_map<const QSlider*, SettingSpinBox*> m_sliderValues;
-    // Owned here rather than as a child, so that it goes before the controls it holds.
+    // Owned here rather than as children, so that they go before the controls they use.
     std::unique_ptr<RegisterConsole> m_console;
+    std::unique_ptr<PanelSliders> m_sliders;
 };
 
 }  // namespace kamvio
