@@ -1,29 +1,24 @@
 #include "panel/dlg_cam_control.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "link/messages.h"
-#include "link/report_layout.h"
 #include "model/camera_state.h"
 #include "model/readback.h"
 #include "model/settings.h"
 #include "model/text_rules.h"
 #include "panel/control_help.h"
 #include "panel/message_box.h"
-#include "panel/setting_spin_box.h"
+#include "panel/panel_sliders.h"
+#include "panel/register_console.h"
 #include "res/string_table.h"
 #include "ui_dlg_cam_control.h"
 
@@ -33,22 +28,6 @@ namespace {
 
 std::string Utf8(const QString& text) {
     return text.toUtf8().toStdString();
-}
-
-bool IsSliderKey(int key) {
-    switch (key) {
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -63,14 +42,15 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_btnTrig = m_ui->m_btnTrig;
     m_btnNormal = m_ui->m_btnNormal;
     m_btnDeblur = m_ui->m_btnDeblur;
-    m_editDevAddr = m_ui->m_editDevAddr;
-    m_editRegAddr = m_ui->m_editRegAddr;
-    m_editReadData = m_ui->m_editReadData;
-    m_editWriteData = m_ui->m_editWriteData;
-    m_editNumBytes = m_ui->m_editNumBytes;
-    m_staticDevAddr = m_ui->m_staticDevAddr;
+    m_console = std::make_unique<RegisterConsole>(*m_ui, m_boxes, this);
+    connect(m_console.get(), &RegisterConsole::XferRequest, this, &CDlgCamControl::XferRequest);
     OnInitDialog();
-    AddSliderValueBoxes();
+    std::vector<PanelSliders::Slider> sliders;
+    for (const SliderRow& row : kSliderRows)
+        sliders.push_back({Control<QSlider>(row.controlId), &row});
+    m_sliders = std::make_unique<PanelSliders>(this, sliders);
+    connect(m_sliders.get(), &PanelSliders::Notification, this,
+            &CDlgCamControl::OnSliderNotification);
     // Every control says what it does, to the mouse and to assistive technology alike.
     for (QWidget* child : findChildren<QWidget*>()) {
         const QString help = PanelControlHelp(child->objectName().toStdString());
@@ -97,20 +77,6 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
         connect(box, &QCheckBox::clicked, this,
                 [this, &row](bool checked) { OnCheckClicked(row, checked); });
     }
-    for (const SliderRow& row : kSliderRows) {
-        auto* slider = Control<QSlider>(row.controlId);
-        m_sliderRows.emplace(slider, &row);
-        connect(slider, &QAbstractSlider::actionTriggered, this, [this, slider](int action) {
-            if (action != QAbstractSlider::SliderNoAction) OnSliderNotification(slider);
-        });
-        // Letting go of the thumb reports its final position and then the end of the drag.
-        connect(slider, &QAbstractSlider::sliderReleased, this, [this, slider] {
-            OnSliderNotification(slider);
-            OnSliderNotification(slider);
-        });
-    }
-    connect(m_ui->btnRead, &QPushButton::clicked, this, &CDlgCamControl::OnBnClickedRead);
-    connect(m_editRegAddr, &QLineEdit::returnPressed, this, &CDlgCamControl::OnBnClickedRead);
 }
 
 CDlgCamControl::~CDlgCamControl() = default;
@@ -122,16 +88,6 @@ QWidget* CDlgCamControl::Control(int controlId) const {
 
 void CDlgCamControl::OnInitDialog() {
     DoDataExchange(false);
-    m_editDevAddr->setText("0x00");
-    m_editRegAddr->setText("0x00");
-    m_editReadData->setText("0x00");
-    m_editWriteData->setText("0x00");
-    m_editNumBytes->setText("1");
-    const QString notAvailable = LoadString(IDS_NOT_AVAILABLE);
-    const QString title = LoadString(IDS_PANEL_TITLE);
-    m_staticDevAddr->setEnabled(false);
-    m_editDevAddr->setEnabled(false);
-    m_editDevAddr->setText(notAvailable);
     for (int id : kSliderInitOrder) {
         const SliderRow& row =
             *std::find_if(std::begin(kSliderRows), std::end(kSliderRows),
@@ -143,10 +99,9 @@ void CDlgCamControl::OnInitDialog() {
         slider->setSingleStep(1);
         slider->setPageStep(std::max(1, (row.maximum - row.minimum) / 5));
         slider->setValue(row.start);
-        slider->setProperty("valueKnown", true);  // the panel's start state, as drawn
     }
     ApplyEnableChanges(kStartEnabled, std::size(kStartEnabled));
-    setWindowTitle(title);
+    setWindowTitle(LoadString(IDS_PANEL_TITLE));
 }
 
 void CDlgCamControl::DoDataExchange(bool save) {
@@ -190,32 +145,17 @@ void CDlgCamControl::WriteRegister(QString registerText, QString dataText, int c
         m_boxes.Show(this, IDS_NO_DATA_BYTES, BoxIcon::Warning, {});
         return;
     }
-    m_editNumBytes->setText(QString::number(bytes.size()));
+    m_console->ShowWrittenCount(bytes.size());
     emit XferSetRegister(regAddr, std::move(bytes), control);
 }
 
 void CDlgCamControl::OnBnClickedRead() {
-    const auto regAddr = static_cast<std::uint16_t>(ParseNumber(Utf8(m_editRegAddr->text())));
-    const std::uint32_t count = ParseNumber(Utf8(m_editNumBytes->text()));
-    if (count == 0) {
-        m_boxes.Show(this, IDS_NO_BYTE_COUNT, BoxIcon::Warning, {});
-        return;
-    }
-    if (count > MAX_TRANSFER_BYTES) {
-        m_boxes.Show(this, IDS_TOO_MANY_BYTES, BoxIcon::Warning, {});
-        return;
-    }
-    emit XferRequest(regAddr, static_cast<int>(count));
+    m_console->OnBnClickedRead();
 }
 
-void CDlgCamControl::OnXferResult(TransferMode mode, TransferOutcome, std::uint16_t,
+void CDlgCamControl::OnXferResult(TransferMode mode, TransferOutcome outcome, std::uint16_t regAddr,
                                   RegisterBytes bytes) {
-    if (mode != XFER_READ) return;
-    // After a failed read no bytes arrive, and the edit empties rather than show old ones.
-    QString text;
-    for (std::uint8_t byte : bytes)
-        text += QString::asprintf("0x%02x ", static_cast<unsigned>(byte));
-    m_editReadData->setText(text);
+    m_console->OnXferResult(mode, outcome, regAddr, std::move(bytes));
 }
 
 void CDlgCamControl::keyPressEvent(QKeyEvent* e) {
@@ -244,42 +184,12 @@ bool CDlgCamControl::eventFilter(QObject* watched, QEvent* e) {
             PerformButtonDown(*row->second);
         }
     }
-    const auto slider = m_sliderRows.find(watched);
-    if (slider != m_sliderRows.end()) {
-        auto* control = static_cast<QSlider*>(watched);
-        if (type == QEvent::Paint && !control->property("valueKnown").toBool()) {
-            PaintUnknownSlider(control);
-            return true;
-        }
-        FilterSliderEvent(control, e);
-    }
     return false;  // the control otherwise goes on to handle the event itself
 }
 
-void CDlgCamControl::FilterSliderEvent(QAbstractSlider* slider, QEvent* e) {
-    if (!slider->isEnabled()) return;
-    if (e->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        // Releasing a step key ends the operation, which reports the position once more.
-        if (!key->isAutoRepeat() && IsSliderKey(key->key())) OnSliderNotification(slider);
-    } else if (e->type() == QEvent::MouseButtonRelease) {
-        // A release after paging beside the thumb ends that operation; a release of the
-        // thumb itself is reported by sliderReleased.
-        if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton && !slider->isSliderDown()) {
-            OnSliderNotification(slider);
-        }
-    }
-}
-
-void CDlgCamControl::OnSliderNotification(QAbstractSlider* slider) {
+void CDlgCamControl::OnSliderNotification(const SliderRow& row, int position) {
     DoDataExchange(true);
-    const auto row = m_sliderRows.find(slider);
-    if (row != m_sliderRows.end()) {
-        // The user's newest choice shows until the camera has answered it.
-        SetValueKnown(static_cast<QSlider*>(slider), true);
-        WriteRegister(row->second->regText, QString::number(slider->sliderPosition()),
-                      row->second->controlId);
-    }
+    WriteRegister(row.regText, QString::number(position), row.controlId);
     DoDataExchange(false);
 }
 
@@ -303,19 +213,6 @@ void CDlgCamControl::MarkActiveMode(std::string_view setting, std::string_view v
     }
 }
 
-void CDlgCamControl::SetSliderQuietly(QSlider* slider, int position) {
-    // Set up or shown from the camera: no notification, so nothing is written.
-    {
-        const QSignalBlocker quiet(slider);
-        slider->setValue(position);
-    }
-    ShowSliderValue(slider);
-}
-
-void CDlgCamControl::ShowSliderValue(QSlider* slider) {
-    if (SettingSpinBox* box = ValueBoxOf(slider)) box->ShowValue(slider->value());
-}
-
 void CDlgCamControl::ClearSetting(std::string_view setting) {
     // Nothing pretends to a value the camera was not seen to hold: no active mode, no tick,
     // no number, a slider without its thumb.
@@ -327,34 +224,8 @@ void CDlgCamControl::ClearSetting(std::string_view setting) {
         Control<QCheckBox>(row->controlId)->setCheckState(Qt::PartiallyChecked);
         CheckValue(row->controlId) = 2;
     } else if (row->kind == RowKind::Slider) {
-        auto* slider = Control<QSlider>(row->controlId);
-        SetValueKnown(slider, false);
-        if (SettingSpinBox* box = ValueBoxOf(slider)) box->ShowValue(std::nullopt);
+        m_sliders->Show(Control<QSlider>(row->controlId), std::nullopt);
     }
-}
-
-void CDlgCamControl::SetValueKnown(QSlider* slider, bool known) {
-    if (slider->property("valueKnown").toBool() == known) return;
-    slider->setProperty("valueKnown", known);
-    slider->setAccessibleDescription(known ? QString() : tr("Value not known"));
-    slider->update();
-}
-
-void CDlgCamControl::PaintUnknownSlider(QSlider* slider) {
-    // The groove alone: where the camera's value is not known there is no thumb to show it.
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.subControls = QStyle::SC_SliderGroove;
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.tickPosition = slider->tickPosition();
-    option.tickInterval = slider->tickInterval();
-    option.upsideDown = slider->orientation() == Qt::Horizontal
-                            ? slider->invertedAppearance() != (option.direction == Qt::RightToLeft)
-                            : !slider->invertedAppearance();
-    QPainter painter(slider);
-    slider->style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, slider);
 }
 
 void CDlgCamControl::ShowState(const CameraState* state, std::string_view only, bool followModes) {
@@ -391,47 +262,6 @@ void CDlgCamControl::ShowStartEnablesOfUnknownModes(const CameraState* state) {
     }
 }
 
-void CDlgCamControl::AddSliderValueBoxes() {
-    // A number beside each slider, in the column after it, where an exact value can be typed.
-    // The slider's own label stays its buddy, so the slider keeps its accessible name; the box
-    // is named after the same label.
-    for (const SliderRow& row : kSliderRows) {
-        auto* slider = Control<QSlider>(row.controlId);
-        for (auto* grid : findChildren<QGridLayout*>()) {
-            const int index = grid->indexOf(slider);
-            if (index < 0) continue;
-            int r = 0, c = 0, rowSpan = 0, columnSpan = 0;
-            grid->getItemPosition(index, &r, &c, &rowSpan, &columnSpan);
-            auto* box = new SettingSpinBox(this);
-            box->setObjectName(slider->objectName() + "Value");
-            box->setRange(row.minimum, row.maximum);
-            box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-            box->setEnabled(slider->isEnabled());
-            for (QLabel* label : findChildren<QLabel*>()) {
-                if (label->buddy() == slider) box->setAccessibleName(label->text());
-            }
-            grid->addWidget(box, r, c + columnSpan);
-            m_sliderValues[slider] = box;
-            // The box follows the slider as it moves, and a chosen number moves the slider and
-            // is written once, as the slider's own write.
-            connect(slider, &QAbstractSlider::valueChanged, box,
-                    [box](int value) { box->ShowValue(value); });
-            connect(box, &SettingSpinBox::ValueChosen, this, [this, slider](int value) {
-                SetSliderQuietly(slider, value);
-                OnSliderNotification(slider);
-            });
-            QWidget::setTabOrder(slider, box);
-            break;
-        }
-        ShowSliderValue(slider);
-    }
-    // One width for all, that of the widest number, so that they stand in line.
-    int width = 0;
-    for (const auto& [slider, box] : m_sliderValues)
-        width = std::max(width, box->sizeHint().width());
-    for (const auto& [slider, box] : m_sliderValues) box->setMinimumWidth(width);
-}
-
 void CDlgCamControl::OnClickRow(const ClickRow& row) {
     WriteRegister(row.regText, row.dataText, row.controlId);
 }
@@ -440,11 +270,6 @@ void CDlgCamControl::PerformButtonDown(const ButtonDownRow& row) {
     // The enabled states follow the press at once; the active mark waits for the camera.
     WriteRegister(row.regText, row.dataText, row.controlId);
     ApplyEnableChanges(row.changes.data(), row.changeCount);
-}
-
-SettingSpinBox* CDlgCamControl::ValueBoxOf(const QWidget* control) const {
-    const auto found = m_sliderValues.find(qobject_cast<const QSlider*>(control));
-    return found == m_sliderValues.end() ? nullptr : found->second;
 }
 
 bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& value) {
@@ -461,12 +286,9 @@ bool CDlgCamControl::ApplySetting(const std::string& name, const std::string& va
             Control<QCheckBox>(row->controlId)->setChecked(value == "on");
             OnCheckClicked(row->As<CheckRow>(), value == "on");
             break;
-        case RowKind::Slider: {
-            auto* slider = Control<QSlider>(row->controlId);
-            SetSliderQuietly(slider, *ParseSettingNumber(value));
-            OnSliderNotification(slider);
+        case RowKind::Slider:
+            m_sliders->Choose(Control<QSlider>(row->controlId), *ParseSettingNumber(value));
             break;
-        }
     }
     return true;
 }
@@ -490,12 +312,9 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
             CheckValue(row->controlId) = value == "on" ? 1 : 0;
             break;
         }
-        case RowKind::Slider: {
-            auto* slider = Control<QSlider>(row->controlId);
-            SetSliderQuietly(slider, *ParseSettingNumber(value));
-            SetValueKnown(slider, true);
+        case RowKind::Slider:
+            m_sliders->Show(Control<QSlider>(row->controlId), *ParseSettingNumber(value));
             break;
-        }
     }
     MarkActiveMode(name, value);
     return true;
@@ -503,10 +322,9 @@ bool CDlgCamControl::ShowSetting(const std::string& name, const std::string& val
 
 void CDlgCamControl::ApplyEnableChanges(const EnableChange* changes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
+        // A slider's number follows the slider by itself.
         if (QWidget* control = Control(changes[i].controlId)) {
             control->setEnabled(changes[i].enabled);
-            // A slider's number goes with it.
-            if (SettingSpinBox* box = ValueBoxOf(control)) box->setEnabled(changes[i].enabled);
         }
     }
 }

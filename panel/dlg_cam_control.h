@@ -12,12 +12,7 @@
 #include "link/messages.h"
 #include "model/control_tables.h"
 
-class QAbstractSlider;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSlider;
 
 namespace Ui {
 class CDlgCamControl;
@@ -27,7 +22,8 @@ namespace kamvio {
 
 class CameraState;
 class MessageBoxService;
-class SettingSpinBox;
+class PanelSliders;
+class RegisterConsole;
 
 class CDlgCamControl : public QWidget {
     Q_OBJECT
@@ -92,19 +88,10 @@ private:
     void OnClickRow(const ClickRow& row);
     void ClearSetting(std::string_view setting);
     void ShowStartEnablesOfUnknownModes(const CameraState* state);
-    // A slider whose value is not known is drawn without its thumb.
-    void SetValueKnown(QSlider* slider, bool known);
-    static void PaintUnknownSlider(QSlider* slider);
     void MarkActiveMode(std::string_view setting, std::string_view value);
-    void SetSliderQuietly(QSlider* slider, int position);
-    void ShowSliderValue(QSlider* slider);
-    void AddSliderValueBoxes();
-    // One scroll notification of a slider: writes its current position.
-    void OnSliderNotification(QAbstractSlider* slider);
-    void FilterSliderEvent(QAbstractSlider* slider, QEvent* e);
+    // One notification of a slider: writes its position.
+    void OnSliderNotification(const SliderRow& row, int position);
     int& CheckValue(int controlId);
-    // The number box of a slider, or null for any other control.
-    SettingSpinBox* ValueBoxOf(const QWidget* control) const;
 
     int m_bFlip = 0;
     int m_bMirror = 0;
@@ -114,20 +101,14 @@ private:
     QPushButton* m_btnTrig = nullptr;
     QPushButton* m_btnNormal = nullptr;
     QPushButton* m_btnDeblur = nullptr;
-    QLineEdit* m_editDevAddr = nullptr;
-    QLineEdit* m_editRegAddr = nullptr;
-    QLineEdit* m_editReadData = nullptr;
-    QLineEdit* m_editWriteData = nullptr;
-    QLineEdit* m_editNumBytes = nullptr;
-    QWidget* m_staticDevAddr = nullptr;
 
     std::unique_ptr<Ui::CDlgCamControl> m_ui;
     MessageBoxService& m_boxes;
     std::unordered_map<int, QWidget*> m_controls;
     std::unordered_map<const QObject*, const ButtonDownRow*> m_buttonDownRows;
-    std::unordered_map<const QObject*, const SliderRow*> m_sliderRows;
-    // The number beside each slider.
-    std::unordered_map<const QSlider*, SettingSpinBox*> m_sliderValues;
+    // Owned here rather than as children, so that they go before the controls they use.
+    std::unique_ptr<RegisterConsole> m_console;
+    std::unique_ptr<PanelSliders> m_sliders;
 };
 
 }  // namespace kamvio

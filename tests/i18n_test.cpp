@@ -121,6 +121,8 @@ TEST_F(GermanTest, TheWindowSpeaksGermanAndTheLogStaysEnglish) {
     EXPECT_EQ(panel->findChild<QLabel*>("labelWhiteBalance")->text(), "Weißabgleich");
     EXPECT_EQ(panel->Control<QPushButton>(IDC_BTN_WB_MANUAL)->text(), "MANUELL");
     EXPECT_EQ(panel->Control<QPushButton>(IDC_BTN_SHUT_PRI)->text(), "Zeitvorw.");
+    panel->ShowState(nullptr);  // nothing known: every slider says so
+    EXPECT_EQ(panel->Control(IDC_SLIDER_GAMMA)->accessibleDescription(), "Wert nicht bekannt");
     EXPECT_EQ(LoadString(IDS_SELECT_CAMERA),
               "Bitte wählen Sie zuerst eines der angeschlossenen USB-Geräte.");
 

@@ -1052,10 +1052,6 @@ Schalten Sie es aus und wieder ein.</translation>
         <source>Active</source>
         <translation>Aktiv</translation>
     </message>
-    <message>
-        <source>Value not known</source>
-        <translation>Wert nicht bekannt</translation>
-    </message>
 </context>
 <context>
     <name>kamvio::CKamvioDlg</name>
@@ -1176,6 +1172,13 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Camera %1 could not be opened: %2</source>
         <translation>Kamera %1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::PanelSliders</name>
+    <message>
+        <source>Value not known</source>
+        <translation>Wert nicht bekannt</translation>
     </message>
 </context>
 <context>
