@@ -168,6 +168,8 @@ void CKamvioDlg::OnInitDialog() {
             Qt::QueuedConnection);
     connect(cameras, &CameraManager::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
+    connect(m_pCamControl, &CDlgCamControl::ValueRefused, this,
+            [this](const QString& why) { m_ui->labelStatus->SetText(why, true); });
     SetTabOrder();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();

@@ -51,6 +51,7 @@ CDlgCamControl::CDlgCamControl(MessageBoxService& boxes, QWidget* parent)
     m_sliders = std::make_unique<PanelSliders>(this, sliders);
     connect(m_sliders.get(), &PanelSliders::Notification, this,
             &CDlgCamControl::OnSliderNotification);
+    connect(m_sliders.get(), &PanelSliders::ValueRefused, this, &CDlgCamControl::ValueRefused);
     // Every control says what it does, to the mouse and to assistive technology alike.
     for (QWidget* child : findChildren<QWidget*>()) {
         const QString help = PanelControlHelp(child->objectName().toStdString());

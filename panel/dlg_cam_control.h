@@ -73,6 +73,9 @@ signals:
     // `control`: the number of the control that made the write, or 0.
     void XferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void XferRequest(std::uint16_t regAddr, int count);
+    // A number typed beside a slider was out of its range and not written: why, for the
+    // status line.
+    void ValueRefused(const QString& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

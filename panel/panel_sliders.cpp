@@ -163,6 +163,7 @@ void PanelSliders::AddSliderValueBoxes(std::span<const Slider> sliders) {
                     [box](int value) { box->ShowValue(value); });
             connect(box, &SettingSpinBox::ValueChosen, this,
                     [this, slider](int value) { Choose(slider, value); });
+            connect(box, &SettingSpinBox::Refused, this, &PanelSliders::ValueRefused);
             QWidget::setTabOrder(slider, box);
             break;
         }

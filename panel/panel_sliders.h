@@ -40,6 +40,8 @@ public:
 signals:
     // One notification of a slider: `position` is to be written to `row`'s register.
     void Notification(const kamvio::SliderRow& row, int position);
+    // A number typed beside a slider was refused (out of its range): why.
+    void ValueRefused(const QString& why);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -23,6 +23,7 @@
 #include "model/presets.h"
 #include "model/readback.h"
 #include "panel/dlg_cam_control.h"
+#include "panel/setting_spin_box.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
 #include "startup/startup.h"
@@ -99,7 +100,7 @@ TEST_F(ComfortTest, ATypedNumberIsWrittenOnceAndMovesTheSlider) {
 
 // The arrows, step keys and wheel write each step at once; the slider moving shows in the box;
 // a number outside the slider's range cannot be typed at all.
-TEST_F(ComfortTest, StepsMoveBothAndOutOfRangeCannotBeTyped) {
+TEST_F(ComfortTest, StepsMoveBothAndOutOfRangeIsRefusedWhole) {
     StartShown();
     QSpinBox* box = Box(IDC_SLIDER_CONTRAST);
     Box(IDC_SLIDER_CONTRAST)->setFocus();
@@ -115,19 +116,61 @@ TEST_F(ComfortTest, StepsMoveBothAndOutOfRangeCannotBeTyped) {
     QTest::keyClick(Slider(IDC_SLIDER_CONTRAST), Qt::Key_Left);
     EXPECT_EQ(box->text(), QString::number(start + 1)) << "the box follows the slider";
     Settle();
+}
 
-    // What is left in a box when the user leaves it counts as typed.
-    bus->ClearTrace();
-    Type(IDC_SLIDER_CONTRAST, "65");  // the range ends at 64
-    EXPECT_EQ(box->text(), "6");
-    Type(IDC_SLIDER_BLACK_LEVEL, "-33");  // it starts at -32
-    EXPECT_EQ(Box(IDC_SLIDER_BLACK_LEVEL)->text(), "-3");
+// A number outside the range is taken whole and refused: never cut to the keystrokes that
+// fit ("65" is not 6). The box keeps it, marked, says why in its tooltip and on the status
+// line, and writes nothing; Escape, or leaving the box, brings back the camera's value.
+TEST_F(ComfortTest, ANumberOutOfRangeIsRefusedWholeAndWritesNothing) {
+    struct Row {
+        const char* name;
+        int slider;
+        const char* typed;
+        const char* why;
+    };
+    const Row rows[] = {
+        {"above", IDC_SLIDER_CONTRAST, "65", "Contrast takes 0 to 64"},
+        {"below", IDC_SLIDER_BLACK_LEVEL, "-33", "Black Level takes -32 to 64"},
+        {"far above", IDC_SLIDER_GAMMA, "100000", "Gamma takes 0 to 10"},
+    };
+    StartShown();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* box = static_cast<SettingSpinBox*>(Box(row.slider));
+        const QString before = box->text();
+        bus->ClearTrace();
+        Type(row.slider, row.typed);
+        EXPECT_EQ(box->text(), row.typed) << "every keystroke is kept";
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        EXPECT_TRUE(Writes().empty());
+        EXPECT_TRUE(box->IsRefused());
+        EXPECT_EQ(box->text(), row.typed);
+        EXPECT_EQ(box->toolTip(), row.why);
+        EXPECT_EQ(dlg->StatusText(), row.why);
+        EXPECT_TRUE(dlg->Status().IsWarning());
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_FALSE(box->IsRefused());
+        EXPECT_EQ(box->text(), before) << "the camera's value again";
+        EXPECT_TRUE(dlg->isVisible()) << "Escape in the box ends nothing";
+    }
+    // Left with a number out of range: refused all the same, and the camera's value shows.
+    auto* contrast = static_cast<SettingSpinBox*>(Box(IDC_SLIDER_CONTRAST));
+    const QString before = contrast->text();
+    Type(IDC_SLIDER_CONTRAST, "99");
+    Slider(IDC_SLIDER_GAMMA)->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return !contrast->hasFocus(); }));
+    Settle();
+    EXPECT_TRUE(Writes().empty());
+    EXPECT_EQ(contrast->text(), before);
+    EXPECT_EQ(dlg->StatusText(), "Contrast takes 0 to 64");
     Type(IDC_SLIDER_GAMMA, "x");
     EXPECT_EQ(Box(IDC_SLIDER_GAMMA)->text(), "5") << "no letters";
-    QTest::keyClick(Box(IDC_SLIDER_GAMMA), Qt::Key_Return);
+    // In range, the whole number is written once.
+    Type(IDC_SLIDER_CONTRAST, "64");
+    QTest::keyClick(contrast, Qt::Key_Return);
     Settle();
-    EXPECT_EQ(Writes(), (std::vector<std::string>{WriteLine(k, 0x76, 6), WriteLine(k, 0x25, 0xFD)}))
-        << "nothing for the gamma box, where nothing was typed";
+    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(k, 0x76, 64)});
 }
 
 // A setting the camera did not tell shows no number; leaving the box keeps it empty, and

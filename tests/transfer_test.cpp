@@ -190,7 +190,10 @@ TEST_F(TransferTest, BurstOnASlowCameraArrivesOnceEachInOrder) {
 
 TEST_F(TransferTest, GuiThreadQueuesWhileTheCameraHangs) {
     bus->SetFaults(k, {.blockTransfers = true});
-    for (int i = 0; i < 1024 + 1; ++i) Write(0x06, {static_cast<std::uint8_t>(i)});
+    Write(0x06, {0});
+    // The worker takes the first at once and hangs in it; the rest fill the queue.
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+    for (int i = 1; i < 1024 + 1; ++i) Write(0x06, {static_cast<std::uint8_t>(i)});
     // Reaching this point at all shows the GUI thread does not wait for the camera.
     // The Camera button goes off once the worker's TransferStarted has been handled.
     ASSERT_TRUE(WaitUntil([&] {

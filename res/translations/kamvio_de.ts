@@ -1240,4 +1240,11 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>%1  ·  %2 %3  ·  %4 Bilder/s</translation>
     </message>
 </context>
+<context>
+    <name>kamvio::SettingSpinBox</name>
+    <message>
+        <source>%1 takes %2 to %3</source>
+        <translation>%1 nimmt Werte von %2 bis %3</translation>
+    </message>
+</context>
 </TS>
