@@ -1,10 +1,17 @@
 #include "model/camera_names.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "model/device_text.h"
 #include "model/kept_files.h"
 #include "model/model_text.h"
+#include "model/profile.h"
 #include "model/split_text.h"
 
 namespace kamvio {
@@ -17,6 +24,43 @@ std::string KeyOf(std::string_view identity) {
     const auto dot = key.rfind('.');
     return dot == std::string::npos ? key : key.substr(0, dot);
 }
+
+// The file's lines as they stand: a byte order mark and the CR of CRLF endings are not
+// part of any line.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    for (std::string_view line : SplitText(text, '\n')) {
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        lines.push_back(line);
+    }
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last '\n'
+    return lines;
+}
+
+// Holds the names file's folder locked while one program reads, changes and writes the file,
+// so that two programs naming cameras at once lose none of each other's names.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+        if (m_fd < 0) {
+            m_error = folder + ": " + std::strerror(errno);
+        } else if (::flock(m_fd, LOCK_EX) != 0) {
+            m_error = folder + ": flock: " + std::strerror(errno);
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) ::close(m_fd);  // lets the lock go
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    const FileError& Error() const { return m_error; }
+
+private:
+    int m_fd;
+    FileError m_error;
+};
 
 bool IsKey(std::string_view key) {
     for (const char c : key) {
@@ -59,9 +103,21 @@ FileError CameraNames::Load() {
         case KeptFileState::Kept:
             break;
     }
-    std::string text;
+    return Read(m_text);
+}
+
+FileError CameraNames::Read(std::string& text) {
+    text.clear();
+    m_names.clear();
     if (FileError error = ReadKeptFile(m_folder, kCameraNamesFile, text); !error.empty()) {
         return error;
+    }
+    // Cut at the limit, the file would lose the names after it at the next naming.
+    if (text.size() > kMaxProfileBytes) {
+        text.clear();
+        return m_folder + "/" + kCameraNamesFile + ": " +
+               ModelText(QT_TRANSLATE_NOOP("Model", "the file is larger than %1 bytes"),
+                         {std::to_string(kMaxProfileBytes)});
     }
     m_names = Parse(text);
     return {};
@@ -81,28 +137,55 @@ FileError CameraNames::SetName(std::string_view identity, std::string_view name)
         if (FileError error = CheckCameraName(name); !error.empty()) return error;
     }
     if (m_folder.empty()) return m_noFolder;
-    // What another program wrote meanwhile stays.
-    if (FileError error = Load(); !error.empty()) return error;
-    std::map<std::string, std::string> names = m_names;
-    if (name.empty()) {
-        names.erase(KeyOf(identity));
-    } else {
-        names[KeyOf(identity)] = std::string(name);
-    }
     std::error_code made;
     std::filesystem::create_directories(m_folder, made);
     if (made) return m_folder + ": " + made.message();
-    if (FileError error = WriteKeptFile(m_folder, kCameraNamesFile, Format(names));
-        !error.empty()) {
+    const FolderLock lock(m_folder);
+    if (!lock.Error().empty()) return lock.Error();
+    // What another program wrote meanwhile stays, and so does every line this one cannot
+    // read: only the camera's own line changes.
+    FileError why;
+    std::string text;
+    switch (StateOfKeptFile(m_folder, kCameraNamesFile, why)) {
+        case KeptFileState::None:
+            break;
+        case KeptFileState::Unusable:
+            return why;
+        case KeptFileState::Kept:
+            if (FileError error = Read(text); !error.empty()) return error;
+            break;
+    }
+    const std::string key = KeyOf(identity);
+    std::string updated;
+    bool placed = false;
+    for (const std::string_view line : LinesOf(text)) {
+        const bool mine = line.starts_with(key + " ") && IsKey(key);
+        if (mine && (placed || name.empty())) continue;  // taken away, or a second line of it
+        if (mine) {
+            updated += key + " " + std::string(name) + "\n";
+            placed = true;
+            continue;
+        }
+        updated += std::string(line) + "\n";
+    }
+    if (updated.empty()) updated = Format({});
+    if (!placed && !name.empty()) updated += key + " " + std::string(name) + "\n";
+    if (updated.size() > kMaxProfileBytes) {
+        return m_folder + "/" + kCameraNamesFile + ": " +
+               ModelText(QT_TRANSLATE_NOOP("Model", "the file is larger than %1 bytes"),
+                         {std::to_string(kMaxProfileBytes)});
+    }
+    if (FileError error = WriteKeptFile(m_folder, kCameraNamesFile, updated); !error.empty()) {
         return error;
     }
-    m_names = std::move(names);
+    m_text = std::move(updated);
+    m_names = Parse(m_text);
     return {};
 }
 
 std::map<std::string, std::string> CameraNames::Parse(std::string_view text) {
     std::map<std::string, std::string> names;
-    for (const std::string_view line : SplitText(text, '\n')) {
+    for (const std::string_view line : LinesOf(text)) {
         if (line.empty() || line.front() == '#') continue;
         const auto space = line.find(' ');
         if (space == std::string_view::npos) continue;

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/profile_file.h"
 
@@ -24,19 +25,24 @@ public:
     // An empty `folder` means the user has none: `why` says so when a name is set.
     explicit CameraNames(std::string folder, std::string why = {});
 
-    // Reads the names kept (none when the file is not there). A line that is no identity and
-    // name is passed over, so that one bad line costs no other camera its name.
+    // Reads the names kept (none when the file is not there). CRLF line endings and a byte
+    // order mark are taken; a line that is no identity and name is passed over, so that one
+    // bad line costs no other camera its name; a file too large to read whole is refused.
     FileError Load();
     // The camera's name, or empty.
     std::string NameOf(std::string_view identity) const;
-    // Gives the camera `name` (an empty one takes its name away) and writes the file at once.
+    // Gives the camera `name` (an empty one takes its name away) and writes the file at once,
+    // with the folder locked; every other line of the file stays as it was.
     FileError SetName(std::string_view identity, std::string_view name);
 
     static std::map<std::string, std::string> Parse(std::string_view text);
     static std::string Format(const std::map<std::string, std::string>& names);
 
 private:
+    FileError Read(std::string& text);
+
     std::string m_folder;
+    std::string m_text;  // the file as read last
     std::string m_noFolder;
     std::map<std::string, std::string> m_names;  // by escaped identity
 };

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
+#include "model/camera_names.h"
 #include "model/camera_state.h"
 #include "model/device_text.h"
 #include "model/kept_files.h"
@@ -277,6 +279,81 @@ TEST(KeptFilesTest, TheLongestNamesThatFitAreKept) {
         ParsedProfile profile;
         EXPECT_EQ(kept.Load(identity, profile), "");
         EXPECT_EQ(profile.entries.size(), 1u);
+    }
+}
+
+// The names file as another editor may leave it: CRLF endings, a byte order mark, lines this
+// program cannot read. Names are read from it, and naming a camera changes only that camera's
+// line, so nothing it could not read is lost.
+TEST(CameraNamesTest, TheFileIsReadAsWrittenAndKeptWhatItCannotRead) {
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"CRLF", "serial%20A Front door\r\nserial%20B Garden\r\n"},
+        {"byte order mark", "\xEF\xBB\xBFserial%20A Front door\nserial%20B Garden\n"},
+        {"no newline at the end", "serial%20A Front door\nserial%20B Garden"},
+        {"unreadable lines between",
+         "# mine\nserial%20A Front door\nno-name-here\nserial%20C bad\x01name\n"
+         "serial%20B Garden\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir home;
+        std::ofstream(home.path() + "/" + kCameraNamesFile, std::ios::binary) << row.text;
+        CameraNames names(home.path());
+        ASSERT_EQ(names.Load(), "");
+        EXPECT_EQ(names.NameOf("serial A"), "Front door");
+        EXPECT_EQ(names.NameOf("serial B"), "Garden");
+        ASSERT_EQ(names.SetName("serial A", "Porch"), "");
+        CameraNames again(home.path());
+        ASSERT_EQ(again.Load(), "");
+        EXPECT_EQ(again.NameOf("serial A"), "Porch");
+        EXPECT_EQ(again.NameOf("serial B"), "Garden");
+        const std::string written = Contents(home.path() + "/" + kCameraNamesFile);
+        if (row.text.find("no-name-here") != std::string::npos) {
+            EXPECT_NE(written.find("# mine\n"), std::string::npos) << written;
+            EXPECT_NE(written.find("no-name-here\n"), std::string::npos) << written;
+            EXPECT_NE(written.find("serial%20C bad\x01name\n"), std::string::npos) << written;
+        }
+    }
+}
+
+TEST(CameraNamesTest, AFileTooLargeToReadWholeIsRefusedNeverCut) {
+    TempDir home;
+    const std::string path = home.path() + "/" + kCameraNamesFile;
+    std::string text;
+    for (int i = 0; text.size() <= kMaxProfileBytes; ++i) {
+        text += "serial%20N" + std::to_string(i) + " Camera number " + std::to_string(i) + "\n";
+    }
+    std::ofstream(path, std::ios::binary) << text;
+    CameraNames names(home.path());
+    EXPECT_NE(names.Load().find("larger than"), std::string::npos);
+    EXPECT_NE(names.SetName("serial A", "Porch").find("larger than"), std::string::npos);
+    EXPECT_EQ(Contents(path), text) << "left as it was";
+}
+
+// Two programs naming cameras at once: each reads, changes and writes the file with the
+// folder locked, so neither loses the other's names.
+TEST(CameraNamesTest, TwoProgramsNamingAtOnceLoseNoName) {
+    TempDir home;
+    auto name = [&](char who) {
+        CameraNames names(home.path());
+        for (int i = 0; i < 100; ++i) {
+            const std::string n = std::to_string(i);
+            ASSERT_EQ(names.SetName(std::string("serial ") + who + n, std::string("Cam ") + n), "");
+        }
+    };
+    std::thread first(name, 'A');
+    std::thread second(name, 'B');
+    first.join();
+    second.join();
+    CameraNames names(home.path());
+    ASSERT_EQ(names.Load(), "");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(names.NameOf("serial A" + std::to_string(i)), "Cam " + std::to_string(i)) << i;
+        EXPECT_EQ(names.NameOf("serial B" + std::to_string(i)), "Cam " + std::to_string(i)) << i;
     }
 }
 

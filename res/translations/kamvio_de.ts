@@ -975,6 +975,10 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
         <source>the camera has no identity to name it by</source>
         <translation>die Kamera hat keine Kennung, unter der sie benannt werden kann</translation>
     </message>
+    <message>
+        <source>the file is larger than %1 bytes</source>
+        <translation>die Datei ist größer als %1 Bytes</translation>
+    </message>
 </context>
 <context>
     <name>PreviewPane</name>
