@@ -13,6 +13,11 @@ constexpr OptionDoc kOptions[] = {
     {"--simulate-state", "FILE", "start the simulated cameras in the state a profile describes"},
     {"-h, --help", "", "show this help and exit"},
     {"-V, --version", "", "show the version and exit"},
+    {"-style, -platform, ...", "",
+     "the options every Qt program takes (-style STYLE, -platform NAME,\n"
+     "-platformtheme NAME, -stylesheet FILE, -reverse, -qwindowgeometry\n"
+     "GEOMETRY, -qwindowtitle TITLE, -display DISPLAY, ...), with one\n"
+     "or two dashes"},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/app_docs.h"
 #include "app/kamvio_dlg.h"
@@ -18,10 +20,12 @@ namespace kamvio {
 
 namespace {
 
-bool HaveDisplay() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::string(platform).rfind("xcb", 0) != 0 &&
-        std::string(platform).rfind("wayland", 0) != 0) {
+bool HaveDisplay(std::string platform) {
+    if (platform.empty()) {
+        const char* variable = std::getenv("QT_QPA_PLATFORM");
+        platform = variable ? variable : "";
+    }
+    if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) {
         return true;  // offscreen, vnc, eglfs...: no display server needed
     }
     const char* display = std::getenv("DISPLAY");
@@ -54,14 +58,20 @@ int CKamvioApp::Run(int argc, char** argv) {
             return 2;
         }
     }
-    if (!HaveDisplay()) {
+    if (!HaveDisplay(line.qtPlatform)) {
         std::fprintf(stderr,
                      "kamvio-cam-control: no display to show the window on "
                      "(DISPLAY and WAYLAND_DISPLAY are not set)\n");
         return 1;
     }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    // Qt's own options go to the application object, which keeps argc and argv for its life.
+    std::vector<std::string> qtWords = {argv[0]};
+    qtWords.insert(qtWords.end(), line.qtArgs.begin(), line.qtArgs.end());
+    std::vector<char*> qtArgv;
+    for (std::string& word : qtWords) qtArgv.push_back(word.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = static_cast<int>(qtWords.size());
+    QApplication application(qtArgc, qtArgv.data());
     InstallTranslations(QLocale::system());
     QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
     QApplication::setApplicationVersion(kVersionText);

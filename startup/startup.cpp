@@ -1,5 +1,7 @@
 #include "startup/startup.h"
 
+#include <string_view>
+
 #include <cstdint>
 
 #include "link/camera_ids.h"
@@ -9,10 +11,66 @@
 
 namespace kamvio {
 
+namespace {
+
+// The options that QGuiApplication and QApplication take themselves, with one or two dashes;
+// true for those that take a value (the next word, or after '=').
+struct QtOption {
+    const char* name;
+    bool value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},
+    {"qwindowtitle", true},    {"style", true},
+    {"stylesheet", true},      {"session", true},
+    {"display", true},         {"qmljsdebugger", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"nograb", false},         {"dograb", false},
+    {"sync", false},
+};
+
+const QtOption* FindQtOption(std::string_view arg, std::string_view& value, bool& hasValue) {
+    if (!arg.starts_with('-') || arg == "-" || arg == "--") return nullptr;
+    arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+    const std::size_t equals = arg.find('=');
+    hasValue = equals != std::string_view::npos;
+    value = hasValue ? arg.substr(equals + 1) : std::string_view();
+    const std::string_view name = arg.substr(0, equals);
+    for (const QtOption& option : kQtOptions) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        std::string_view qtValue;
+        bool qtHasValue = false;
+        if (const QtOption* qt = FindQtOption(arg, qtValue, qtHasValue)) {
+            // Qt's own: handed to the application object as they were given.
+            if (qt->value && !qtHasValue) {
+                if (i + 1 >= args.size()) {
+                    line.error = arg + " needs a value";
+                    return line;
+                }
+                qtValue = args[i + 1];
+                line.qtArgs.push_back(arg);
+                line.qtArgs.push_back(args[++i]);
+            } else if (!qt->value && qtHasValue) {
+                line.error = "unknown argument '" + arg + "'";
+                return line;
+            } else {
+                line.qtArgs.push_back(arg);
+            }
+            if (std::string_view(qt->name) == "platform") line.qtPlatform = qtValue;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             line.showHelp = true;
         } else if (arg == "-V" || arg == "--version") {

@@ -24,7 +24,11 @@ struct CommandLine {
     std::string simulatedState;  // a profile the simulated cameras start from
     bool showHelp = false;
     bool showVersion = false;
-    std::string error;  // set when the arguments are not understood
+    // The options every Qt program takes (-style Fusion, -platform wayland, -reverse, ...), as
+    // given, for the application object.
+    std::vector<std::string> qtArgs;
+    std::string qtPlatform;  // the -platform given there, else empty
+    std::string error;       // set when the arguments are not understood
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

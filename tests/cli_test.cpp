@@ -298,8 +298,10 @@ TEST(CliTest, TheOptionTableIsWhatTheToolAccepts) {
             }
         }
         std::string shown = option.flags;
-        if (*option.argument)
-            shown += (option.argument[0] == '[' ? "" : " ") + std::string(option.argument);
+        if (*option.argument) {
+            if (option.argument[0] != '[') shown += ' ';
+            shown += option.argument;
+        }
         if (option.help) {
             EXPECT_NE(options.find("\n  " + shown + " "), std::string::npos) << options;
         } else {
