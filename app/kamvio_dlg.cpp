@@ -21,6 +21,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "model/device_text.h"
@@ -161,6 +162,7 @@ void CKamvioDlg::OnInitDialog() {
     ExplainControls();
     SetUpPresets();
     UpdateRestoreBox();
+    ShowSelection();  // now that the panel and the preview are there
     // Requests and results are posted, never sent: each is handled in its turn.
     connect(m_pCamControl, &CDlgCamControl::XferSetRegister, this, &CKamvioDlg::OnXferSetRegister,
             Qt::QueuedConnection);
@@ -563,9 +565,27 @@ void CKamvioDlg::ShowSelection() {
     const int row = m_cameras->SelectedRow();
     m_comboCamera->setCurrentIndex(row);
     UpdateCameraButton(row >= 0 ? CameraChosen : NoCamera);
-    m_ui->labelCameraInfo->setText(CameraInfoText());
+    // In place of the camera's row: why there are no values to show, and what to do.
+    const QString problem = CameraProblemText();
+    m_ui->labelCameraInfo->setText(problem.isEmpty() ? CameraInfoText() : problem);
+    m_ui->labelCameraInfo->setWordWrap(!problem.isEmpty());
+    if (row < 0) ShowSelectedState({}, true);
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
     if (m_preview) m_preview->SetCamera(m_cameras->SelectedPath());
+}
+
+QString CKamvioDlg::CameraProblemText() const {
+    if (m_cameras->List().Count() == 0) {
+        return tr(
+            "No camera found. Plug in a camera with a HID control interface (vendor "
+            "04b4); it is listed here at once.");
+    }
+    const int error = m_cameras->SelectedOpenError();
+    if (error == 0) return {};
+    const std::string hint = AccessHint(error);
+    return hint.empty() ? tr("This camera cannot be opened: %1. Unplug it and plug it in again.")
+                              .arg(QString::fromLocal8Bit(std::strerror(error)))
+                        : tr("This camera cannot be opened. %1").arg(QString::fromStdString(hint));
 }
 
 std::vector<std::string> CKamvioDlg::DevicePaths() const {

@@ -109,6 +109,9 @@ public:
     bool NameSelectedCamera();
     // What the window says the selected camera is: its name, product and identity.
     QString CameraInfoText() const;
+    // Why the panel shows no camera's values, and what to do (no camera found, or the
+    // selected one cannot be opened); empty when a camera is there to use.
+    QString CameraProblemText() const;
 
     // Reads every setting back from the selected camera, through the queue like any other
     // transfer, and shows what it read in the panel without writing anything.

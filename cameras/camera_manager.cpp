@@ -115,6 +115,7 @@ int CameraManager::Discover() {
         if (m_list.RowOf(gone) >= 0) continue;
         DropGoneCamera(gone);
         m_states.erase(gone);
+        m_openRefused.erase(gone);
     }
     // The same camera, matched by its device path, stays selected across a rebuild.
     if (m_list.RowOf(m_selected) >= 0) {
@@ -178,6 +179,11 @@ const CameraState* CameraManager::SelectedState() const {
     // A listed camera that nothing was read from or written to yet: every value unknown.
     static const CameraState unknown;
     return m_selected.empty() ? nullptr : &unknown;
+}
+
+int CameraManager::SelectedOpenError() const {
+    const auto found = m_openRefused.find(m_selected);
+    return found == m_openRefused.end() ? 0 : found->second;
 }
 
 void CameraManager::ShowSelected(std::string_view only, bool followModes) {
@@ -291,6 +297,7 @@ void CameraManager::ReadBack() {
 
 void CameraManager::OnPassStarted(const PendingWork& work) {
     emit TransferStarted();
+    if (m_openRefused.erase(work.camera) > 0 && work.camera == m_selected) emit SelectionChanged();
     AppendLog({work.kind == PendingWork::Read ? LogLineId::Reading : LogLineId::Writing});
 }
 
@@ -327,6 +334,8 @@ void CameraManager::OnOpenFailed(const PendingWork& work, const std::string& rea
         return;
     }
     Settle({work}, "the camera cannot be opened");
+    m_openRefused[camera] = error;
+    if (camera == m_selected) emit SelectionChanged();
     const QString why = QString::fromStdString(reason);
     // One piece of advice that fits: access for a refused node, else the box's own.
     if (const std::string hint = AccessHint(error); hint.empty()) {

@@ -64,6 +64,9 @@ public:
     std::string SelectedIdentity() const;
     // What the selected camera holds as far as the program has seen it; null with none.
     const CameraState* SelectedState() const;
+    // The system's error number of the selected camera's last open, while it keeps failing
+    // (0 when it opened, or was not tried).
+    int SelectedOpenError() const;
 
     // The user's requests for the selected camera: a register write (`control`: the control
     // that made it, or 0) and a read of `count` bytes; each waits its turn in the queue.
@@ -167,6 +170,7 @@ private:
     bool m_bDestroyed = false;
     // A request made with no camera selected shows a box; those made while it is up are
     // dropped with it.
+    std::map<std::string, int> m_openRefused;  // cameras whose last open failed: its error
     std::map<std::string, int> m_goneDropped;  // requests dropped per gone camera, not yet said
     bool m_noCameraShown = false;
     int m_noCameraDropped = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -8,11 +9,14 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
 #include "app/status_line.h"
+#include "model/control_tables.h"
 #include "panel/dlg_cam_control.h"
 #include "preview/preview_pane.h"
 #include "res/string_table.h"
@@ -607,6 +611,43 @@ TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
         EXPECT_EQ(log.count("Writing camera data...\n"), 1) << "only the first write started";
         EXPECT_EQ(dlg.StatusText(), "Camera 1 could not be opened: open: Permission denied");
     }
+}
+
+}  // namespace
+}  // namespace kamvio::test
+
+namespace kamvio::test {
+namespace {
+
+// With no camera, or one this user may not open, the panel shows no values and the camera's
+// row says why and what to do; a control used anyway gives the box and shows no value after.
+TEST_F(MainWindowTest, APanelWithoutACameraSaysWhyAndShowsNoValue) {
+    Start();
+    auto* info = dlg->findChild<QLabel*>("labelCameraInfo");
+    EXPECT_TRUE(info->text().startsWith("No camera found.")) << info->text().toStdString();
+    CDlgCamControl* panel = dlg->CamControl();
+    EXPECT_EQ(panel->Control<QCheckBox>(IDC_CHECK_FLIP)->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(panel->Control(IDC_SLIDER_GAMMA)->property("valueKnown").toBool());
+    auto* gamma = panel->findChild<QSpinBox*>("m_sliderGammaValue");
+    EXPECT_EQ(gamma->text(), "");
+    panel->Control<QSlider>(IDC_SLIDER_GAMMA)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Settle();
+    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_SELECT_CAMERA});
+    EXPECT_FALSE(panel->Control(IDC_SLIDER_GAMMA)->property("valueKnown").toBool())
+        << "the drag shows no value afterwards";
+    EXPECT_EQ(gamma->text(), "");
+
+    const int k = bus->Plug(kVendor, kProduct);
+    bus->SetFaults(k, {.openRefused = true});
+    ProcessEvents();
+    Settle();
+    EXPECT_TRUE(info->text().startsWith("This camera cannot be opened."))
+        << info->text().toStdString();
+    EXPECT_TRUE(info->text().contains("udev rule"));
+    bus->SetFaults(k, {});
+    PostWrite(dlg.get(), 0x06, {1});
+    Settle();
+    EXPECT_EQ(info->text(), dlg->CameraInfoText()) << "it opened: the camera's row again";
 }
 
 }  // namespace

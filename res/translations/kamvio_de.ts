@@ -1163,6 +1163,18 @@ Schalten Sie es aus und wieder ein.</translation>
         <source>Shows the camera&apos;s picture beside the controls, to set it by eye.</source>
         <translation>Zeigt das Bild der Kamera neben den Reglern, um es nach Augenmaß einzustellen.</translation>
     </message>
+    <message>
+        <source>No camera found. Plug in a camera with a HID control interface (vendor 04b4); it is listed here at once.</source>
+        <translation>Keine Kamera gefunden. Schließen Sie eine Kamera mit HID-Steuerschnittstelle (Hersteller 04b4) an; sie erscheint hier sofort.</translation>
+    </message>
+    <message>
+        <source>This camera cannot be opened: %1. Unplug it and plug it in again.</source>
+        <translation>Diese Kamera kann nicht geöffnet werden: %1. Ziehen Sie sie ab und stecken Sie sie wieder an.</translation>
+    </message>
+    <message>
+        <source>This camera cannot be opened. %1</source>
+        <translation>Diese Kamera kann nicht geöffnet werden. %1</translation>
+    </message>
 </context>
 <context>
     <name>kamvio::CameraList</name>
