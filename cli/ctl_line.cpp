@@ -182,7 +182,7 @@ bool ParseLine(const std::vector<std::string>& args, CtlLine& line, std::string&
             return false;
         }
         const std::string_view name = OptionSpellings(*option).back();
-        if (option->value != OptionValue::None && !given.insert(name).second) {
+        if (!given.insert(name).second) {
             error = Say(KamvioCtl::tr("%1 is given twice").arg(Q(std::string(name))));
             return false;
         }

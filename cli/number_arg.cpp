@@ -55,12 +55,19 @@ NumberArg ParseNumberArg(std::string_view what, std::string_view text, int minim
             base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
         if (!ok) return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
     }
-    if (digits.empty()) return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
+    // As in a profile: at most eight digits after any 0x, so that one text means the same
+    // number on the command line and in a file.
+    if (digits.empty() || digits.size() > 8) {
+        return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
+    }
     long long value = 0;
     const auto [end, ec] =
         std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
     if (ec != std::errc() || end != digits.data() + digits.size() || value > 1'000'000'000LL) {
         return refuse(KamvioCtl::tr("'%1' is out of range").arg(quoted));
+    }
+    if (negative && value == 0) {
+        return refuse(KamvioCtl::tr("'%1' is a negative zero").arg(quoted));
     }
     if (negative) value = -value;
     if (value < minimum || value > maximum) {

@@ -32,11 +32,51 @@ std::string SystemError(const std::string& path, int error) {
 
 }  // namespace
 
+namespace {
+
+// The code points of valid UTF-8 text (CheckPresetName has refused anything else first).
+template <typename Visit>
+void ForEachCodePoint(std::string_view text, Visit visit) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < text.size(); ++k) {
+            point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        }
+        visit(point);
+        i += static_cast<std::size_t>(length);
+    }
+}
+
+// Spaces and the characters that take no room: a name of only these looks blank.
+bool IsInvisible(char32_t c) {
+    return c == U' ' || c == 0xA0 || c == 0xAD || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           c == 0x202F || c == 0x205F || (c >= 0x2060 && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
+}
+
+bool HasVisibleCharacter(std::string_view name) {
+    bool visible = false;
+    ForEachCodePoint(name, [&](char32_t c) { visible = visible || !IsInvisible(c); });
+    return visible;
+}
+
+// Embeddings, overrides and isolates change the order in which the rest is shown.
+bool HasDirectionOverride(std::string_view name) {
+    bool found = false;
+    ForEachCodePoint(name, [&](char32_t c) {
+        found = found || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    });
+    return found;
+}
+
+}  // namespace
+
 FileError CheckPresetName(std::string_view name) {
     std::string quoted = "'";
     quoted += ShownDeviceText(name);
     quoted += '\'';
-    if (name.find_first_not_of(' ') == std::string_view::npos) {
+    if (!HasVisibleCharacter(name)) {
         return ModelText(QT_TRANSLATE_NOOP("Model", "a preset needs a name"));
     }
     if (name.size() > kMaxPresetNameBytes) {
@@ -50,6 +90,17 @@ FileError CheckPresetName(std::string_view name) {
                                            "%1: a preset's name cannot start with '.' or hold "
                                            "'/', '\\' or control characters"),
                          {quoted});
+    }
+    // kamvio-ctl apply takes "-" as standard input and a word with a leading '-' as an option.
+    if (name.front() == '-') {
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a preset's name cannot start with '-'"),
+                         {quoted});
+    }
+    // A name would read differently from what it is.
+    if (HasDirectionOverride(name)) {
+        return ModelText(
+            QT_TRANSLATE_NOOP("Model", "%1: a preset's name cannot hold a direction override"),
+            {quoted});
     }
     return {};
 }

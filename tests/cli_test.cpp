@@ -150,6 +150,11 @@ TEST(CliTest, WrongCommandLinesSendNothing) {
         {{"set", "contrast", "+5"}, "contrast: '+5' is not a number"},
         {{"set", "contrast", " 5"}, "contrast: ' 5' is not a number"},
         {{"set", "black-level", "-33"}, "black-level: '-33' is out of range"},
+        // The same number rule as in a profile.
+        {{"set", "black-level", "-0"}, "black-level: '-0' is a negative zero"},
+        {{"set", "black-level", "-0x0"}, "black-level: '-0x0' is a negative zero"},
+        {{"set", "contrast", "0x000000001"}, "contrast: '0x000000001' is not a number"},
+        {{"--json", "--json", "list"}, "--json is given twice"},
         {{"set", "black-level", "--5"}, "unknown option '--5'"},
         {{"set", "black-level", "-3-"}, "black-level: '-3-' is not a number"},
         {{"set", "white-balance", "daylight"}, "'daylight' is not a value of white-balance"},
@@ -176,7 +181,7 @@ TEST(CliTest, WrongCommandLinesSendNothing) {
         {{"write", "0x06", "1,2"}, "data byte 1: '1,2' is not a number"},
         {{"write", "0x1234", "1"}, "register: '0x1234' is out of range; it takes " + byteRange},
         {{"write", "", "1"}, "register: the number is empty"},
-        {{"write", "99999999999999999999", "1"}, "register: '99999999999999999999' is out of"},
+        {{"write", "99999999999999999999", "1"}, "register: '99999999999999999999' is not a number"},
         {{"read"}, "read takes one register"},
         {{"read", "zz"}, "register: 'zz' is not a number"},
         {{"read", "0x100"}, "register: '0x100' is out of range"},
@@ -269,7 +274,8 @@ TEST(CliTest, TheOptionTableIsWhatTheToolAccepts) {
             switch (option.value) {
                 case OptionValue::None:
                     lines = {{{flag, "list"}, ""},
-                             {{flag + "=1", "list"}, "unknown option '" + flag + "=1'"}};
+                             {{flag + "=1", "list"}, "unknown option '" + flag + "=1'"},
+                             {{flag, flag, "list"}, name + " is given twice"}};
                     break;
                 case OptionValue::Required:
                     lines = {{{flag, "1", "list"}, ""},

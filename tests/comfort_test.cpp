@@ -339,6 +339,15 @@ TEST(PresetNames, OnlyUsableNamesAreTakenAndListed) {
         {"\xff\xfe", false},
         {std::string(kMaxPresetNameBytes, 'x'), true},
         {std::string(kMaxPresetNameBytes + 1, 'x'), false},
+        {"-", false},       // kamvio-ctl apply reads standard input for it
+        {"-night", false},  // an option to kamvio-ctl
+        {"night-", true},
+        {"\u200b\u200b", false},      // zero-width spaces only: it looks blank
+        {"\u00a0\u3000", false},      // other spaces only
+        {"\u200bNight", true},        // something visible besides
+        {"abc\u202egnp.exe", false},  // a right-to-left override shows it as "abcexe.png"
+        {"x\u2066y\u2069", false},    // an isolate
+        {"\u05d0\u05d1", true},       // right-to-left letters themselves are fine
     };
     for (const Row& row : rows) {
         EXPECT_EQ(CheckPresetName(row.name).empty(), row.usable) << row.name;
