@@ -7,9 +7,12 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "bench/rig.h"
@@ -45,6 +48,26 @@ DragResult Drag(Rig& rig, QAbstractSlider* slider, int notifications,
     return result;
 }
 
+// Keeps this thread, and the threads it starts meanwhile (the transfer worker), on the core
+// it runs on: as on a machine whose other cores are busy, the worker then runs only when the
+// scheduler lets it, not at once when a request arrives.
+class OneCore {
+public:
+    OneCore() {
+        sched_getaffinity(0, sizeof m_before, &m_before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof m_before, &m_before); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t m_before;
+};
+
 QAbstractSlider* RedSlider(Rig& rig) {
     auto* slider = static_cast<QAbstractSlider*>(rig.panel->Control(IDC_SLIDER_RED));
     slider->setEnabled(true);
@@ -52,11 +75,14 @@ QAbstractSlider* RedSlider(Rig& rig) {
 }
 
 // On a slow camera the writes of a drag merge; on a camera that keeps up (paced: each
-// notification waits until the camera is done) every notification is written.
+// notification waits until the camera is done) every notification is written. With one
+// core, the window and the worker share it.
 void BM_DragResponsiveness(benchmark::State& state) {
     const int notifications = static_cast<int>(state.range(0));
     const auto delay = std::chrono::milliseconds(state.range(1));
     const bool paced = state.range(2) != 0;
+    std::optional<OneCore> oneCore;
+    if (state.range(3) != 0) oneCore.emplace();
     Rig rig(delay);
     QAbstractSlider* slider = RedSlider(rig);
     std::atomic<int> written{0};
@@ -118,8 +144,9 @@ void BM_DragWithPreview(benchmark::State& state) {
 void RegisterDragBenchmarks(bool smoke) {
     const int notifications = smoke ? 10 : 500;
     benchmark::RegisterBenchmark("DragResponsiveness", BM_DragResponsiveness)
-        ->Args({notifications, smoke ? 1 : 20, 0})
-        ->Args({notifications, 0, 1})
+        ->Args({notifications, smoke ? 1 : 20, 0, 0})
+        ->Args({notifications, 0, 1, 0})
+        ->Args({notifications, smoke ? 1 : 20, 0, 1})
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);

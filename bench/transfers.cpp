@@ -66,7 +66,8 @@ void BM_LayerPipelineCost(benchmark::State& state) {
 }
 
 // A long session: writes through the whole path in chunks of 1000. Resident memory is taken
-// once the activity log holds its 10,000 lines, at the end of the first tenth and at the end;
+// once the activity log holds its 10,000 lines, after the first tenth, halfway and at the end
+// (memory that grows with the session grows as much in the second half as in the first);
 // the cost per write is compared between the first and the last tenth of the run.
 void BM_LongSession(benchmark::State& state) {
     const int total = static_cast<int>(state.range(0));
@@ -76,6 +77,7 @@ void BM_LongSession(benchmark::State& state) {
     for (auto _ : state) {
         long rssAfterFullLog = 0;
         long rssFirstTenth = 0;
+        long rssHalf = 0;
         Clock::duration first{}, last{};
         const auto start = Clock::now();
         for (int done = 0; done < total; done += kChunk) {
@@ -93,13 +95,17 @@ void BM_LongSession(benchmark::State& state) {
                 rssAfterFullLog = ResidentKilobytes();
             }
             if (done + kChunk == tenth) rssFirstTenth = ResidentKilobytes();
+            if (done + kChunk == total / 2) rssHalf = ResidentKilobytes();
         }
+        // Taken before the log's whole text is read back: that string (about 800 kB) stays
+        // with the heap once freed, and would hide whether the session itself grew.
+        const long rssEnd = ResidentKilobytes();
         (void)rig.dlg->LogText();  // reading the log back is part of the session
         state.SetIterationTime(Seconds(Clock::now() - start));
-        const long rssEnd = ResidentKilobytes();
         state.counters["rss_growth_after_full_log_kb"] =
-            static_cast<double>(rssEnd - rssAfterFullLog);
+            static_cast<double>(ResidentKilobytes() - rssAfterFullLog);
         state.counters["rss_first_tenth_kb"] = static_cast<double>(rssFirstTenth);
+        state.counters["rss_half_kb"] = static_cast<double>(rssHalf);
         state.counters["rss_end_kb"] = static_cast<double>(rssEnd);
         state.counters["first_tenth_us_per_write"] = Seconds(first) / tenth * 1e6;
         state.counters["last_tenth_us_per_write"] = Seconds(last) / tenth * 1e6;
