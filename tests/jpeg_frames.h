@@ -1,5 +1,5 @@
 // JPEG pictures as a camera's MJPEG frames (baseline, standard Huffman tables, 4:2:0), made
-// with libjpeg for the tests and benchmarks of the preview.
+// with libjpeg for the tests of the preview.
 #pragma once
 
 // jpeglib.h uses size_t and FILE without including their headers.
