@@ -112,10 +112,11 @@ TransferWorker::~TransferWorker() {
 
 RequestQueue::Added TransferWorker::Push(PendingWork work) {
     const std::lock_guard lock(m_shared->mutex);
-    // Merged only behind a pass under way: a camera that keeps up gets every write, as the
-    // panel sent it.
-    const RequestQueue::Added added =
-        m_shared->queue.Push(std::move(work), !m_shared->inFlight.empty());
+    // Merged only behind a pass under way, or behind another request still waiting for the
+    // worker to take it: a camera that keeps up gets every write as the panel sent it, and a
+    // drag settles at once however late the worker wakes.
+    const bool behind = !m_shared->inFlight.empty() || m_shared->queue.Size() > 1;
+    const RequestQueue::Added added = m_shared->queue.Push(std::move(work), behind);
     m_shared->changed.notify_all();
     return added;
 }
