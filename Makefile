@@ -31,12 +31,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Only what the program needs: its packages, the program built, started.
+# Only what the program needs: its packages, both programs built, the window started.
 run:
 	@./scripts/install-deps.sh run
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DSANITIZE=$(SANITIZE) \
 		-DBUILD_TESTING=OFF -DKAMVIO_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kamvio-cam-control
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kamvio-cam-control kamvio-ctl
 	./$(BUILD_DIR)/app/kamvio-cam-control --simulate --simulate-state res/examples/simulated-state.kamvio
 
 test: build

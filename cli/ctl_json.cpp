@@ -76,11 +76,15 @@ std::string SettingsJson(std::span<const DecodedSetting> settings) {
     std::string json = "[";
     for (std::size_t i = 0; i < settings.size(); ++i) {
         const DecodedSetting& s = settings[i];
+        const SettingChoices choices = ChoicesOf(s.name);
+        // A slider's value is a number, a mode's a name.
+        const std::string value = !s.value                ? "null"
+                                  : choices.names.empty() ? *s.value
+                                                          : JsonString(*s.value);
         json += (i ? ",\n " : "");
-        json += "{\"name\": " + JsonString(s.name) +
-                ", \"value\": " + (s.value ? JsonString(*s.value) : "null") +
+        json += "{\"name\": " + JsonString(s.name) + ", \"value\": " + value +
                 ", \"register\": " + std::to_string(s.regAddr & 0xFF) +
-                ", \"raw\": " + std::to_string(s.raw) + ChoicesJson(ChoicesOf(s.name)) + "}";
+                ", \"raw\": " + std::to_string(s.raw) + ChoicesJson(choices) + "}";
     }
     return json + "]\n";
 }

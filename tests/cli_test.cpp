@@ -637,7 +637,7 @@ TEST(CtlReadBackTest, GetPrintsValuesUnknownBytesAndJson) {
     EXPECT_EQ(json.out,
               "[{\"name\": \"white-balance\", \"value\": null, \"register\": 5, \"raw\": 7, "
               "\"choices\": [\"awb\", \"atw\", \"push\", \"manual\"]},\n"
-              " {\"name\": \"black-level\", \"value\": \"-32\", \"register\": 37, \"raw\": 224, "
+              " {\"name\": \"black-level\", \"value\": -32, \"register\": 37, \"raw\": 224, "
               "\"minimum\": -32, \"maximum\": 64}]\n");
 
     const CtlRun unknown = Ctl({"get", "red", "colour"}, bus);
