@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "cameras/camera_steps.h"
@@ -317,12 +318,22 @@ void CameraManager::OnXferComplete(const PendingWork& work, TransferOutcome outc
         // A read for the camera's state: the register console is not involved.
         AppendLog(status);
         OnReadBackRead(work, outcome, bytes);
-        return;
+    } else {
+        const TransferMode mode = work.kind == PendingWork::Read ? XFER_READ : XFER_WRITE;
+        if (mode == XFER_WRITE) OnWriteEnded(work, outcome);
+        emit XferResult(mode, outcome, work.regAddr, bytes);
+        AppendLog(status);
     }
-    const TransferMode mode = work.kind == PendingWork::Read ? XFER_READ : XFER_WRITE;
-    if (mode == XFER_WRITE) OnWriteEnded(work, outcome);
-    emit XferResult(mode, outcome, work.regAddr, bytes);
-    AppendLog(status);
+    if (error == EWOULDBLOCK) DropBusyCamera(work.camera, reason);
+}
+
+void CameraManager::DropBusyCamera(const std::string& camera, const std::string& reason) {
+    // One failure for the whole burst: what waits for the camera goes (a read-back under way
+    // ends, saying why), and the next request tries again.
+    const int requests = Settle(m_worker->DropCamera(camera), reason);
+    // Said last, so that the status line says it in words.
+    if (requests > 0) AppendLog({LogLineId::DroppedCameraBusy, QString::number(requests)});
+    m_worker->Resume();
 }
 
 void CameraManager::OnOpenFailed(const PendingWork& work, const std::string& reason, int error) {

@@ -145,6 +145,8 @@ private:
     // Drops what waits for a camera that went away. One line says how many, once no item of
     // that camera is under way any more (the worker may have taken one when it went).
     void DropGoneCamera(const std::string& camera, std::vector<PendingWork> dropped = {});
+    // Another program held the camera past the bound: its queue goes as one failure.
+    void DropBusyCamera(const std::string& camera, const std::string& reason);
     void LogGoneDrops();
     // Ends dropped work: their writes changed nothing, their read-back cannot finish.
     // Returns how many of them were requests (not opens).

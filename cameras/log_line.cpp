@@ -36,6 +36,11 @@ constexpr LogLineText TextOf(LogLineId id) {
                 QT_TRANSLATE_NOOP(
                     "LogLine", "Transfer dropped: %1 queued request(s) for a camera that is gone."),
                 false};
+        case LogLineId::DroppedCameraBusy:
+            return {QT_TRANSLATE_NOOP("LogLine",
+                                      "Another program is using the camera: %1 queued "
+                                      "request(s) dropped; the next one tries again."),
+                    true};
         case LogLineId::CamerasDetected:
             return {QT_TRANSLATE_NOOP("LogLine", "%1 device(s) detected."), false};
         case LogLineId::SettingsRead:

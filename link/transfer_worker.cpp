@@ -280,8 +280,12 @@ void TransferWorker::RunPass(Shared& shared, const PendingWork& work, HidHandle&
     } else {
         status = WriteTransfer(*shared.bus, device, work.regAddr, work.bytes);
     }
-    shared.PostLocked({Report::Complete, work, status ? XFER_SUCCESS : XFER_FAILED, std::move(read),
-                       status.reason, status.error});
+    const std::lock_guard lock(shared.mutex);
+    // Another program holds the camera: what waits for it would wait as long and fail the
+    // same way, so nothing more is taken until the failure has been dealt with.
+    if (status.error == EWOULDBLOCK) shared.held = true;
+    shared.Post({Report::Complete, work, status ? XFER_SUCCESS : XFER_FAILED, std::move(read),
+                 status.reason, status.error});
 }
 
 }  // namespace kamvio

@@ -41,8 +41,9 @@ public:
     std::vector<PendingWork> DropIf(const std::function<bool(const PendingWork&)>& drop);
     std::vector<PendingWork> DropCamera(const std::string& camera);
 
-    // After an open failed the worker takes nothing more until Resume, so that whatever was
-    // queued for that camera meanwhile can be dropped as part of the same failure.
+    // After an open failed, or a transfer found the camera busy with another program, the
+    // worker takes nothing more until Resume, so that whatever was queued for that camera
+    // meanwhile can be dropped as part of the same failure.
     void Resume();
 
     // Items waiting, opens included.

@@ -233,6 +233,33 @@ TEST_F(CamerasTest, ACameraThatFailsTakesItsQueueWithItOnce) {
     EXPECT_TRUE(WritesTo(refused).empty());
 }
 
+// Another program holds the camera: the first transfer that finds it busy ends the read-back
+// and takes what waits for the camera with it, with one line that says so in words (not 21
+// reads of 2 s each); the next request tries again.
+TEST_F(CamerasTest, ACameraHeldByAnotherProgramIsOneFailureForTheBurst) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start({.readBackOnChoice = false});
+    const HidHandle other = bus->Open(bus->PathOf(k)).handle;  // the other program
+    ASSERT_TRUE(bus->Lock(other, std::chrono::milliseconds(100)));
+    const int failedBefore = Count("Transfer status: failed.");
+    cameras->ReadBack();
+    for (int i = 0; i < 5; ++i) cameras->Write(0x45, {static_cast<std::uint8_t>(i)}, 0);
+    Settle();
+    EXPECT_EQ(Count("Transfer status: failed."), failedBefore + 1) << "one transfer tried";
+    EXPECT_EQ(Count("Reading the settings from the camera failed at register 0x05 "
+                    "(white-balance)."),
+              1);
+    EXPECT_EQ(recorder->lines.back(),
+              "Another program is using the camera: 25 queued request(s) dropped; the next one "
+              "tries again.");
+    EXPECT_TRUE(recorder->boxes.empty());
+    bus->Unlock(other);
+    bus->Close(other);
+    cameras->Write(0x45, {7}, IDC_SLIDER_GAMMA);
+    Settle();
+    EXPECT_EQ(bus->Register(k, 0x45), 7) << "the next request tries again";
+}
+
 // Keeping a camera reads it first when its state is not known; the kept file is what the
 // camera holds; a change that reached the camera is kept too.
 TEST_F(CamerasTest, KeptSettingsAreWhatTheCameraHolds) {

@@ -777,6 +777,10 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
         <source>unknown command &apos;%1&apos;; did you mean &apos;%2&apos;?</source>
         <translation>unbekannter Befehl „%1“; war „%2“ gemeint?</translation>
     </message>
+    <message>
+        <source>&apos;%1&apos; is a negative zero</source>
+        <translation>„%1“ ist eine negative Null</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -859,6 +863,10 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     <message>
         <source>Profile not applied: no setting reached the camera</source>
         <translation>Profil nicht angewendet: keine Einstellung hat die Kamera erreicht</translation>
+    </message>
+    <message>
+        <source>Another program is using the camera: %1 queued request(s) dropped; the next one tries again.</source>
+        <translation>Ein anderes Programm verwendet die Kamera: %1 wartende Anfrage(n) verworfen; die nächste versucht es erneut.</translation>
     </message>
 </context>
 <context>
@@ -978,6 +986,14 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     <message>
         <source>the file is larger than %1 bytes</source>
         <translation>die Datei ist größer als %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: a preset&apos;s name cannot start with &apos;-&apos;</source>
+        <translation>%1: der Name einer Voreinstellung kann nicht mit „-“ beginnen</translation>
+    </message>
+    <message>
+        <source>%1: a preset&apos;s name cannot hold a direction override</source>
+        <translation>%1: der Name einer Voreinstellung kann keine Richtungsumkehr enthalten</translation>
     </message>
 </context>
 <context>
