@@ -129,12 +129,9 @@ void CKamvioDlg::OnInitDialog() {
     setWindowIcon(ApplicationIcon());
     // The log starts with the program's name, which the status line shows until a line comes.
     m_ui->labelStatus->SetText(LoadString(IDS_LOG_FIRST_LINE).trimmed(), false);
-    CameraManager::Options options;
-    options.workerWaitBound = m_options.workerWaitBound;
-    options.logLineLimit = m_options.logLineLimit;
-    options.readBackOnChoice = m_options.readBackOnChoice;
-    m_cameras =
-        std::make_unique<CameraManager>(m_bus, options, UsersKeptSettings(), UsersCameraNames());
+    m_cameras = std::make_unique<CameraManager>(
+        m_bus, static_cast<const CameraManager::Options&>(m_options), UsersKeptSettings(),
+        UsersCameraNames());
     m_comboCamera->setModel(&m_cameras->List());
     // What the cameras report is handled in its turn, on this thread.
     CameraManager* cameras = m_cameras.get();

@@ -47,16 +47,10 @@ inline constexpr std::size_t kMaxPendingRequests = RequestQueue::kMaxRequests;
 class CKamvioDlg : public QDialog {
     Q_OBJECT
 public:
-    struct Options {
-        std::chrono::milliseconds workerWaitBound{5000};
-        // The activity log keeps this many latest lines (0: every line), so that its
-        // memory stays flat over any session.
-        int logLineLimit = 10000;
-        // A camera that is chosen (at start, by the user, or plugged into an empty list) has
-        // its settings read back into the panel.
-        bool readBackOnChoice = true;
-        // Where the preview's pictures come from; empty: the simulated camera's picture on
-        // the simulated bus, else the camera's video node.
+    // The camera layer's options (the worker's bound at exit, the log's length, whether a
+    // chosen camera is read back), and where the preview's pictures come from: empty, the
+    // simulated camera's picture on the simulated bus, else the camera's video node.
+    struct Options : CameraManager::Options {
         FrameSourceFactory previewSource = nullptr;
     };
 

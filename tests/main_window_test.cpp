@@ -49,7 +49,9 @@ protected:
     // Closes the window (waiting at most 50 ms for its worker) while a write hangs.
     void CloseWindowDuringAHangingWrite() {
         const int k = bus->Plug(kVendor, kProduct);
-        Start(WithoutReadBack({.workerWaitBound = std::chrono::milliseconds(50)}));
+        CKamvioDlg::Options options;
+        options.workerWaitBound = std::chrono::milliseconds(50);
+        Start(WithoutReadBack(options));
         bus->SetFaults(k, {.blockTransfers = true});
         PostWrite(dlg.get(), 0x06, {1});
         ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));

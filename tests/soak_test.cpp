@@ -25,7 +25,9 @@ protected:
 
 TEST_F(SoakTest, TenThousandPlugCyclesKeepTheListAndHandlesRight) {
     const int camera = bus->Plug(kVendor, kProduct);
-    Start(WithoutReadBack({.logLineLimit = 0}));  // every line kept, to count them
+    CKamvioDlg::Options options;
+    options.logLineLimit = 0;  // every line kept, to count them
+    Start(WithoutReadBack(options));
     constexpr int kCycles = 10000;
     for (int i = 0; i < kCycles; ++i) {
         const int other = bus->Plug(kVendor, kProduct);
@@ -110,7 +112,9 @@ TEST_F(SoakTest, RandomFaultsInAStreamEndEveryAcceptedRequestOnce) {
 
 TEST_F(SoakTest, BurstOfAHundredThousandStaysWithinTheQueueLimit) {
     const int k = bus->Plug(kVendor, kProduct);
-    Start(WithoutReadBack({.logLineLimit = 0}));  // every line kept, to count them
+    CKamvioDlg::Options options;
+    options.logLineLimit = 0;  // every line kept, to count them
+    Start(WithoutReadBack(options));
     bus->SetTraceKept(true);
     constexpr int kBurst = 100000;
     for (int i = 0; i < kBurst; ++i) Write(i);
