@@ -11,31 +11,33 @@
 namespace kamvio {
 namespace {
 
-void ReportWritePath(benchmark::State& state, double writes, Clock::duration path,
-                     Clock::duration direct) {
-    state.counters["path_writes_per_s"] = writes / Seconds(path);
-    state.counters["direct_writes_per_s"] = writes / Seconds(direct);
-    state.counters["ratio"] = Seconds(direct) / Seconds(path);
-    state.counters["own_cost_us_per_write"] = (Seconds(path) - Seconds(direct)) / writes * 1e6;
-}
-
-// Writes exactly as a slider notification makes them, end to end, against the same
-// reports sent straight to the camera.
-void RunWritePath(benchmark::State& state, std::chrono::microseconds delay) {
+// `n` writes a run made by `write(i)` through `rig`, timed until the rig is idle, against the
+// same number of reports sent straight to its camera.
+template <typename AnyRig, typename Write>
+void MeasureWrites(benchmark::State& state, AnyRig& rig, Write write) {
     const int n = static_cast<int>(state.range(0));
-    Rig rig(delay);
     Clock::duration path{}, direct{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (int i = 0; i < n; ++i) rig.panel->WriteRegister("0x76", QString::number(i % 65));
+        for (int i = 0; i < n; ++i) write(i);
         rig.WaitIdle();
         const auto spent = Clock::now() - start;
         path += spent;
         state.SetIterationTime(Seconds(spent));
         direct += SendDirect(*rig.bus, rig.k, n);
     }
-    ReportWritePath(state, static_cast<double>(n) * static_cast<double>(state.iterations()), path,
-                    direct);
+    const double writes = static_cast<double>(n) * static_cast<double>(state.iterations());
+    state.counters["path_writes_per_s"] = writes / Seconds(path);
+    state.counters["direct_writes_per_s"] = writes / Seconds(direct);
+    state.counters["ratio"] = Seconds(direct) / Seconds(path);
+    state.counters["own_cost_us_per_write"] = (Seconds(path) - Seconds(direct)) / writes * 1e6;
+}
+
+// Writes exactly as a slider notification makes them, end to end.
+void RunWritePath(benchmark::State& state, std::chrono::microseconds delay) {
+    Rig rig(delay);
+    MeasureWrites(state, rig,
+                  [&](int i) { rig.panel->WriteRegister("0x76", QString::number(i % 65)); });
 }
 
 void BM_PipelineCost(benchmark::State& state) {
@@ -47,22 +49,9 @@ void BM_CameraBoundThroughput(benchmark::State& state) {
 
 // The same writes handed straight to the camera layer, without the window and its panel.
 void BM_LayerPipelineCost(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
     LayerRig rig;
-    Clock::duration path{}, direct{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < n; ++i) {
-            rig.cameras->Write(0x76, {static_cast<std::uint8_t>(i % 65)}, 0);
-        }
-        rig.WaitIdle();
-        const auto spent = Clock::now() - start;
-        path += spent;
-        state.SetIterationTime(Seconds(spent));
-        direct += SendDirect(*rig.bus, rig.k, n);
-    }
-    ReportWritePath(state, static_cast<double>(n) * static_cast<double>(state.iterations()), path,
-                    direct);
+    MeasureWrites(state, rig,
+                  [&](int i) { rig.cameras->Write(0x76, {static_cast<std::uint8_t>(i % 65)}, 0); });
 }
 
 // A long session: writes through the whole path in chunks of 1000. Resident memory is taken
