@@ -51,20 +51,10 @@ QHash<int, QByteArray> CameraList::roleNames() const {
     return names;
 }
 
-bool CameraList::Take(std::vector<ListedCamera> cameras) {
-    const bool samePaths =
-        std::equal(cameras.begin(), cameras.end(), m_cameras.begin(), m_cameras.end(),
-                   [](const ListedCamera& a, const ListedCamera& b) { return a.path == b.path; });
-    if (samePaths) {
-        std::vector<std::string> names;
-        for (const ListedCamera& camera : cameras) names.push_back(camera.name);
-        SetNames(names);
-        return false;
-    }
+void CameraList::Take(std::vector<ListedCamera> cameras) {
     beginResetModel();
     m_cameras = std::move(cameras);
     endResetModel();
-    return true;
 }
 
 void CameraList::SetNames(const std::vector<std::string>& names) {

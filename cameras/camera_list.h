@@ -41,9 +41,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the cameras found now; the model is reset only when the paths changed, and
-    // otherwise only the names are refreshed. Returns whether the paths changed.
-    bool Take(std::vector<ListedCamera> cameras);
+    // Takes the cameras found now (the model is reset).
+    void Take(std::vector<ListedCamera> cameras);
     void SetNames(const std::vector<std::string>& names);
 
     const std::vector<ListedCamera>& Cameras() const { return m_cameras; }

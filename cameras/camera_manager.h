@@ -53,7 +53,7 @@ public:
 
     CameraList& List() { return m_list; }
     const CameraList& List() const { return m_list; }
-    const QString LogText() const { return m_log.Text(); }
+    QString LogText() const { return m_log.Text(); }
 
     // Cameras: enumerates them again (keeping the selected one where it is still there) and
     // opens the selected one; the user chose a row (the same one again reopens it).

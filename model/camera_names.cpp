@@ -103,7 +103,8 @@ FileError CameraNames::Load() {
         case KeptFileState::Kept:
             break;
     }
-    return Read(m_text);
+    std::string text;
+    return Read(text);
 }
 
 FileError CameraNames::Read(std::string& text) {
@@ -178,8 +179,7 @@ FileError CameraNames::SetName(std::string_view identity, std::string_view name)
     if (FileError error = WriteKeptFile(m_folder, kCameraNamesFile, updated); !error.empty()) {
         return error;
     }
-    m_text = std::move(updated);
-    m_names = Parse(m_text);
+    m_names = Parse(updated);
     return {};
 }
 

@@ -42,7 +42,6 @@ private:
     FileError Read(std::string& text);
 
     std::string m_folder;
-    std::string m_text;  // the file as read last
     std::string m_noFolder;
     std::map<std::string, std::string> m_names;  // by escaped identity
 };
