@@ -142,6 +142,10 @@ void CKamvioDlg::OnInitDialog() {
     connect(cameras, &CameraManager::Failure, this, &CKamvioDlg::ShowBox);
     connect(cameras, &CameraManager::StatusChanged, m_ui->labelStatus, &StatusLine::SetText);
     connect(cameras, &CameraManager::TransferReason, m_ui->labelStatus, &QWidget::setToolTip);
+    // Undo of "Default" sits beside the status line for as long as the camera layer offers it.
+    m_ui->btnUndo->hide();
+    connect(cameras, &CameraManager::UndoDefaultChanged, m_ui->btnUndo, &QWidget::setVisible);
+    connect(m_ui->btnUndo, &QPushButton::clicked, cameras, &CameraManager::UndoDefault);
     connect(cameras, &CameraManager::TransferStarted, this,
             [this] { UpdateCameraButton(TransferStarted); });
     connect(cameras, &CameraManager::TransferEnded, this,
@@ -330,6 +334,8 @@ void CKamvioDlg::ExplainControls() {
         {m_ui->btnProfiles, tr("Presets: the profiles in your profile folder, applied with one "
                                "click; save, rename and delete them here.")},
         {m_ui->btnReadCamera, tr("Shows the camera's current settings in the panel.")},
+        {m_ui->btnUndo, tr("Writes back the settings the camera had before Default; offered for "
+                           "30 seconds after it.")},
         {m_ui->btnExit, tr("Ends the program (Ctrl+Q).")},
         {m_ui->btnNameCamera, tr("Gives the selected camera a name of your own, shown in the "
                                  "list and by kamvio-ctl list.")},
@@ -378,9 +384,9 @@ void CKamvioDlg::hideEvent(QHideEvent* e) {
 void CKamvioDlg::SetTabOrder() {
     // The window's reading order: the top row, the camera's row, the panel (its left column,
     // its right column, the register console), the restore box; then round to the list.
-    std::vector<QWidget*> order = {m_comboCamera,       m_ui->btnSaveProfile, m_ui->btnApplyProfile,
-                                   m_ui->btnProfiles,   m_ui->btnReadCamera,  m_ui->btnExit,
-                                   m_ui->btnNameCamera, m_ui->btnPreview};
+    std::vector<QWidget*> order = {m_comboCamera,     m_ui->btnSaveProfile, m_ui->btnApplyProfile,
+                                   m_ui->btnProfiles, m_ui->btnReadCamera,  m_ui->btnUndo,
+                                   m_ui->btnExit,     m_ui->btnNameCamera,  m_ui->btnPreview};
     for (QWidget* area : {static_cast<QWidget*>(m_pCamControl), static_cast<QWidget*>(m_preview)}) {
         for (QWidget* w = area->nextInFocusChain(); w != area; w = w->nextInFocusChain()) {
             if (area->isAncestorOf(w)) order.push_back(w);

@@ -10,6 +10,7 @@
 #include "link/camera_ids.h"
 #include "link/transfer_worker.h"
 #include "model/control_tables.h"
+#include "model/model_text.h"
 #include "model/profile_file.h"
 #include "model/settings.h"
 
@@ -45,6 +46,9 @@ CameraManager::CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptS
     m_keptTimer.setSingleShot(true);
     m_keptTimer.setInterval(kKeptDelay);
     connect(&m_keptTimer, &QTimer::timeout, this, &CameraManager::FlushKept);
+    m_undoTimer.setSingleShot(true);
+    m_undoTimer.setInterval(m_options.undoDefaultFor);
+    connect(&m_undoTimer, &QTimer::timeout, this, &CameraManager::EndUndoDefault);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CameraManager::Refresh);
 }
 
@@ -140,6 +144,7 @@ int CameraManager::Discover() {
 
 void CameraManager::Select(const std::string& path) {
     FlushKept();
+    if (path != m_selected) EndUndoDefault();
     m_selected = path;
     emit SelectionChanged();
     emit KeptChanged();
@@ -214,6 +219,13 @@ void CameraManager::Write(std::uint16_t regAddr, RegisterBytes bytes, int contro
     const ControlRow* row = FindControl(control);
     work.slider = row && row->kind == RowKind::Slider ? control : 0;
     work.readBackAfter = ReadBackAfter(control);
+    if (control == IDC_BTN_DEFAULT) {
+        // What the press is about to replace; offered for Undo once it reached the camera.
+        EndUndoDefault();
+        const CameraState* state = SelectedState();
+        m_undoPressed = {m_selected,
+                         state ? state->KnownValues() : std::map<std::string, std::string>{}};
+    }
     QueueWrite(std::move(work));
 }
 
@@ -424,6 +436,16 @@ void CameraManager::OnWriteEnded(const PendingWork& work, TransferOutcome outcom
     // "Default" (and "Save") change what the camera holds beyond one register: it is read
     // again, and nothing of it counts as known meanwhile.
     if (succeeded && work.readBackAfter) {
+        static const RegisterWrite kDefault = *LookUpAction("default").value;
+        const bool wasDefault = work.regAddr == kDefault.regAddr &&
+                                std::equal(work.bytes.begin(), work.bytes.end(),
+                                           kDefault.bytes.begin(), kDefault.bytes.end());
+        if (wasDefault && m_undoPressed.camera == work.camera && work.camera == m_selected &&
+            !m_undoPressed.values.empty()) {
+            m_undo = std::exchange(m_undoPressed, {});
+            m_undoTimer.start();
+            emit UndoDefaultChanged(true);
+        }
         state->ForgetValues();
         ShowSelected();
         if (work.camera == m_selected) ReadBack();
@@ -461,8 +483,8 @@ void CameraManager::FinishReadBack() {
 FileError CameraManager::SaveProfile(const std::string& path, const QString& name) {
     // What the selected camera holds, as read back and as changed since.
     const CameraState* state = SelectedState();
-    const std::string text =
-        FormatProfile(state ? state->KnownValues() : std::map<std::string, std::string>{});
+    const std::string text = FormatProfileFollowingModes(
+        state ? state->KnownValues() : std::map<std::string, std::string>{});
     if (FileError error = WriteProfileFile(path, text); !error.empty()) return error;
     AppendLog({LogLineId::ProfileSaved, name});
     return {};
@@ -476,11 +498,20 @@ FileError CameraManager::ApplyProfile(const std::string& path) {
 }
 
 void CameraManager::ApplyEntries(const std::vector<ProfileEntry>& entries) {
+    ApplyBatch(entries, false);
+}
+
+void CameraManager::ApplyBatch(const std::vector<ProfileEntry>& entries, bool undo) {
     // Its writes make one batch: once the camera took (or refused) the last of them, the log
     // says how it went.
-    m_batch = ProfileBatch{m_batch.number + 1};
-    m_batch.asked = static_cast<int>(entries.size());
-    QueueEntries(entries, m_batch.number);
+    ModeFiltered filtered = FollowSelectedModes(entries);
+    const int number = m_batch.number + 1;
+    m_batch = ProfileBatch{};
+    m_batch.number = number;
+    m_batch.undo = undo;
+    m_batch.asked = static_cast<int>(filtered.entries.size());
+    m_batch.leftOut = std::move(filtered.leftOut);
+    QueueEntries(filtered.entries, m_batch.number);
     m_batch.closed = true;
     QMetaObject::invokeMethod(this, &CameraManager::ReportBatch, Qt::QueuedConnection);
 }
@@ -514,13 +545,65 @@ void CameraManager::EndBatchWrite(const PendingWork& work, bool succeeded) {
 void CameraManager::ReportBatch() {
     if (!m_batch.closed || m_batch.reported || m_batch.ended < m_batch.asked) return;
     m_batch.reported = true;
+    const QString asked = QString::number(m_batch.asked);
+    if (m_batch.undo) {
+        // The snapshot held every known value, those the modes leave out too: they are
+        // passed over without a word, as the panel never wrote them.
+        AppendLog(m_batch.failed == 0 ? LogLine{LogLineId::DefaultUndone, asked}
+                  : m_batch.failed < m_batch.asked
+                      ? LogLine{LogLineId::ProfileAppliedInPart, QString::number(m_batch.failed)}
+                      : LogLine{LogLineId::ProfileNotApplied});
+        return;
+    }
+    if (m_batch.failed == 0 && !m_batch.leftOut.empty()) {
+        auto text = [&](bool translated) {
+            return QString::fromStdString(ModelText(
+                QT_TRANSLATE_NOOP("Model", "%1 settings; left out because %2"),
+                {asked.toStdString(), LeftOutText(m_batch.leftOut, translated)}, translated));
+        };
+        AppendLog({LogLineId::ProfileAppliedLeavingOut, text(false), text(true)});
+        return;
+    }
     if (m_batch.failed == 0) {
-        AppendLog({LogLineId::ProfileApplied, QString::number(m_batch.asked)});
+        AppendLog({LogLineId::ProfileApplied, asked});
     } else if (m_batch.failed < m_batch.asked) {
         AppendLog({LogLineId::ProfileAppliedInPart, QString::number(m_batch.failed)});
     } else {
         AppendLog({LogLineId::ProfileNotApplied});
     }
+    if (!m_batch.leftOut.empty()) {
+        AppendLog({LogLineId::LeftOutByModes,
+                   QString::fromStdString(LeftOutText(m_batch.leftOut, false)),
+                   QString::fromStdString(LeftOutText(m_batch.leftOut, true))});
+    }
+}
+
+void CameraManager::UndoDefault() {
+    if (m_undo.values.empty() || m_undo.camera != m_selected) return;
+    std::vector<ProfileEntry> entries;
+    for (const std::string& name : SettingNames()) {
+        const auto found = m_undo.values.find(name);
+        if (found == m_undo.values.end()) continue;
+        SettingResult write = LookUpSetting(name, found->second);
+        if (write.value) entries.push_back({name, found->second, *write.value});
+    }
+    EndUndoDefault();
+    ApplyBatch(entries, true);
+}
+
+void CameraManager::EndUndoDefault() {
+    m_undoPressed = {};
+    m_undoTimer.stop();
+    if (std::exchange(m_undo, {}).values.empty()) return;
+    emit UndoDefaultChanged(false);
+}
+
+ModeFiltered CameraManager::FollowSelectedModes(const std::vector<ProfileEntry>& entries) const {
+    const CameraState* state = SelectedState();
+    return FollowModes(entries, [state](std::string_view mode) -> std::optional<std::string> {
+        const SettingState* held = state ? state->Find(mode) : nullptr;
+        return held ? held->value : std::nullopt;
+    });
 }
 
 // ---- Kept settings ---------------------------------------------------------------------
@@ -601,7 +684,9 @@ bool CameraManager::RestoreKept(const std::string& identity) {
         AppendLog({LogLineId::KeptNotRestored, QString::fromStdString(error)});
         return false;
     }
-    QueueEntries(profile.entries, 0);
+    // Kept settings hold every value the camera had; those its modes leave out are passed
+    // over without a word, as the panel would never have written them.
+    QueueEntries(FollowSelectedModes(profile.entries).entries, 0);
     return true;
 }
 

@@ -26,6 +26,7 @@
 #include "model/camera_names.h"
 #include "model/camera_state.h"
 #include "model/kept_settings.h"
+#include "model/mode_rule.h"
 #include "model/profile.h"
 #include "model/readback.h"
 #include "platform/hid_bus.h"
@@ -45,6 +46,8 @@ public:
         // A camera that is chosen (at start, by the user, or plugged into an empty list) has
         // its settings read back.
         bool readBackOnChoice = true;
+        // How long Undo is offered after "Default" returned a camera to its factory values.
+        std::chrono::milliseconds undoDefaultFor{30000};
     };
 
     CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptSettings kept,
@@ -79,7 +82,15 @@ public:
     // selected camera as one batch (the log says how it went once the camera took the last).
     FileError SaveProfile(const std::string& path, const QString& name);
     FileError ApplyProfile(const std::string& path);
+    // Writes what the modes allow (mode_rule.h): the modes the entries set, else the camera's.
+    // The batch's line names what was left out.
     void ApplyEntries(const std::vector<ProfileEntry>& entries);
+
+    // Undo of "Default": once a press of it reached the selected camera, the values known
+    // before the press can be written back for a while (Options::undoDefaultFor), through
+    // the same rule as a profile. Another camera chosen, or a second press, ends the offer.
+    bool CanUndoDefault() const { return !m_undo.values.empty(); }
+    void UndoDefault();
 
     // Kept settings of the selected camera: whether they are, and keeping or forgetting them
     // (what the camera holds is read first when it is not known yet).
@@ -116,6 +127,8 @@ signals:
     void SelectionChanged();
     // What is kept for the selected camera may have changed.
     void KeptChanged();
+    // Undo of "Default" is offered now, or no longer.
+    void UndoDefaultChanged(bool offered);
     // Around each read or write that goes out to a camera.
     void TransferStarted();
     void TransferEnded();
@@ -154,6 +167,9 @@ private:
 
     // Profile entries as register writes to the selected camera, of batch `batch` (0: none).
     void QueueEntries(const std::vector<ProfileEntry>& entries, int batch);
+    void ApplyBatch(const std::vector<ProfileEntry>& entries, bool undo);
+    // The entries that the modes allow: the modes they set, else the selected camera's.
+    ModeFiltered FollowSelectedModes(const std::vector<ProfileEntry>& entries) const;
     void EndBatchWrite(const PendingWork& work, bool succeeded);
     void ReportBatch();
 
@@ -189,8 +205,19 @@ private:
         int failed = 0;
         bool closed = false;  // every write of it was asked for
         bool reported = false;
+        std::vector<LeftOut> leftOut;  // what the modes left out of it
+        bool undo = false;             // Undo of "Default", not a profile
     };
     ProfileBatch m_batch;
+    // What "Default" replaced: the values known at its press, offered once the press worked.
+    struct UndoDefaultState {
+        std::string camera;
+        std::map<std::string, std::string> values;
+    };
+    UndoDefaultState m_undoPressed;  // the press under way
+    UndoDefaultState m_undo;         // offered
+    QTimer m_undoTimer;
+    void EndUndoDefault();
 
     KeptSettings m_kept;
     QTimer m_keptTimer;                   // at most one write of kept settings a second

@@ -74,6 +74,14 @@ constexpr LogLineText TextOf(LogLineId id) {
             return {QT_TRANSLATE_NOOP(
                         "LogLine", "Profile applied in part: %1 settings did not reach the camera"),
                     true};
+        case LogLineId::ProfileAppliedLeavingOut:
+            return {QT_TRANSLATE_NOOP("LogLine", "Profile applied: %1"), false};
+        case LogLineId::DefaultUndone:
+            return {
+                QT_TRANSLATE_NOOP("LogLine", "Undone: %1 settings written back as before Default."),
+                false};
+        case LogLineId::LeftOutByModes:
+            return {QT_TRANSLATE_NOOP("LogLine", "Left out because %1."), false};
         case LogLineId::ProfileNotApplied:
             return {
                 QT_TRANSLATE_NOOP("LogLine", "Profile not applied: no setting reached the camera"),

@@ -33,8 +33,11 @@ enum class LogLineId {
     ProfileApplied,        // %1 settings
     ProfileAppliedInPart,  // %1 settings did not reach the camera
     ProfileNotApplied,
+    ProfileAppliedLeavingOut,  // %1: "N settings; left out because ..."
+    LeftOutByModes,            // %1: what the modes left out of a profile, and why
+    DefaultUndone,             // %1 settings written back after "Default"
 };
-inline constexpr LogLineId kLastLogLine = LogLineId::ProfileNotApplied;
+inline constexpr LogLineId kLastLogLine = LogLineId::DefaultUndone;
 
 struct LogLine {
     LogLine(LogLineId id, QString argument = {}, QString translatedArgument = {})

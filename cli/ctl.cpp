@@ -41,6 +41,8 @@ int RunCommand(const CtlLine& line, const BusFactory& makeBus, std::ostream& out
         return Usage(err, Say(KamvioCtl::tr("-n belongs to read")));
     if (line.json && !command->takesJson)
         return Usage(err, Say(KamvioCtl::tr("--json belongs to list, read, get and show")));
+    if (line.force && !command->takesForce)
+        return Usage(err, Say(KamvioCtl::tr("--force belongs to set and apply")));
     CtlArgs args;
     if (const std::string error = command->check(line, args); !error.empty())
         return Usage(err, error);

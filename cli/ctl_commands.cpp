@@ -18,6 +18,7 @@
 #include "model/device_text.h"
 #include "model/kept_files.h"
 #include "model/kept_settings.h"
+#include "model/mode_rule.h"
 #include "model/presets.h"
 #include "model/profile_file.h"
 #include "model/split_text.h"
@@ -226,9 +227,52 @@ std::string CheckApply(const CtlLine& line, CtlArgs& args) {
     return error;
 }
 
-// set and apply: the entries in order.
+// The entries that the modes allow, as the panel would write them: a mode the entries set
+// counts, else the camera's, read for this (nothing else is sent).
+int FollowCameraModes(Session& session, const std::vector<ProfileEntry>& entries,
+                      ModeFiltered& filtered) {
+    auto sets = [&entries](std::string_view name) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [name](const ProfileEntry& entry) { return entry.name == name; });
+    };
+    std::vector<std::string> unread;
+    for (const ProfileEntry& entry : entries) {
+        const std::optional<ModeGate> gate = GateOf(entry.name);
+        if (gate && !sets(gate->mode) &&
+            std::find(unread.begin(), unread.end(), gate->mode) == unread.end()) {
+            unread.emplace_back(gate->mode);
+        }
+    }
+    std::vector<DecodedSetting> read;
+    if (!unread.empty()) {
+        if (int status = session.OpenCamera(); status != CTL_OK) return status;
+        if (int status = session.ReadSettings(unread, read); status != CTL_OK) return status;
+    }
+    filtered = FollowModes(entries, [&read](std::string_view mode) -> std::optional<std::string> {
+        for (const DecodedSetting& setting : read) {
+            if (setting.name == mode) return setting.value;
+        }
+        return std::nullopt;
+    });
+    return CTL_OK;
+}
+
+// set and apply: the entries in order. A value that the modes leave out refuses the whole
+// line before anything is written, unless --force asks for every value as it stands.
 int RunApply(Session& session, const CtlArgs& args) {
-    return session.Apply(args.entries);
+    if (session.Line().force) return session.Apply(args.entries);
+    ModeFiltered filtered;
+    if (int status = FollowCameraModes(session, args.entries, filtered); status != CTL_OK)
+        return status;
+    if (!filtered.leftOut.empty()) {
+        session.Err() << "kamvio-ctl: "
+                      << Say(KamvioCtl::tr("nothing written, because %1 (--force writes them "
+                                           "anyway)")
+                                 .arg(Q(LeftOutText(filtered.leftOut))))
+                      << "\n";
+        return CTL_USAGE;
+    }
+    return session.Apply(filtered.entries);
 }
 
 // ---- get and show: settings read back
@@ -262,8 +306,21 @@ int PrintSettings(Session& session, const std::vector<std::string>& names, bool 
         return CTL_OK;
     }
     if (profile) out << FormatProfile({});
+    auto valueOf = [&settings](std::string_view name) -> std::optional<std::string> {
+        for (const DecodedSetting& s : settings) {
+            if (s.name == name) return s.value;
+        }
+        return std::nullopt;
+    };
     for (const DecodedSetting& s : settings) {
-        if (s.value) {
+        const std::optional<ModeGate> gate = profile ? GateOf(s.name) : std::nullopt;
+        const std::optional<std::string> mode = gate ? valueOf(gate->mode) : std::nullopt;
+        if (s.value && gate && !AllowedUnder(s.name, mode)) {
+            // As a profile, a value that the camera's modes leave out is a comment: applied
+            // again, the profile writes what the panel could (FormatProfileFollowingModes).
+            out << "# " << s.name << " = " << *s.value << " ("
+                << WhyLeftOut(s.name, !mode.has_value(), false) << ")\n";
+        } else if (s.value) {
             out << s.name << " = " << *s.value << "\n";
         } else {
             // Never a setting: applied again, the profile leaves this one as it is.
@@ -324,7 +381,12 @@ int RunRestore(Session& session, const CtlArgs&) {
             Say(KamvioCtl::tr("the remembered settings cannot be used: %1").arg(Q(error))));
         return CTL_USAGE;
     }
-    return profile.entries.empty() ? CTL_OK : session.Apply(profile.entries);
+    // Kept settings hold every value the camera had; those its modes leave out are passed
+    // over, as the panel would.
+    ModeFiltered filtered;
+    if (int status = FollowCameraModes(session, profile.entries, filtered); status != CTL_OK)
+        return status;
+    return filtered.entries.empty() ? CTL_OK : session.Apply(filtered.entries);
 }
 
 constexpr CtlCommand kCommands[] = {
@@ -361,6 +423,7 @@ constexpr CtlCommand kCommands[] = {
                       "change several settings, written in the panel's order; pairs may\n"
                       "also be joined by commas: set red=180,blue=90")}}},
      .camera = CameraUse::Opened,
+     .takesForce = true,
      .check = CheckSet,
      .run = RunApply},
     {.name = "press",
@@ -378,6 +441,7 @@ constexpr CtlCommand kCommands[] = {
                       "standard input when FILE is -; a name without '/' that is no file\n"
                       "here is a preset of the profile folder")}}},
      .camera = CameraUse::Opened,
+     .takesForce = true,
      .check = CheckApply,
      .run = RunApply},
     {.name = "get",

@@ -43,6 +43,7 @@ struct CtlCommand {
     CameraUse camera;
     bool takesJson = false;   // --json
     bool takesCount = false;  // -n
+    bool takesForce = false;  // --force
     // Checks the words after the name into `args`; empty when they are right, else why not.
     // Nothing is sent before every command's check has passed.
     std::string (*check)(const CtlLine& line, CtlArgs& args) = nullptr;

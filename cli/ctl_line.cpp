@@ -91,6 +91,12 @@ constexpr CtlOption kOptions[] = {
      .argument = "",
      .help = QT_TRANSLATE_NOOP("KamvioCtl", "print list, read, get and show results as JSON"),
      .store = SetFlag<&CtlLine::json>},
+    {.flags = "--force",
+     .argument = "",
+     .help = QT_TRANSLATE_NOOP("KamvioCtl",
+                               "set and apply: write values that the camera's modes leave out\n"
+                               "(red and blue outside MANUAL white balance, say)"),
+     .store = SetFlag<&CtlLine::force>},
     {.flags = "-h, --help",
      .argument = "",
      .help = QT_TRANSLATE_NOOP("KamvioCtl", "show this help and exit"),

@@ -15,6 +15,7 @@ struct CtlLine {
     int simulate = 0;           // simulated cameras, 0 for the real ones
     std::string simulateState;  // --simulate-state
     bool json = false;
+    bool force = false;  // --force: set and apply write what the modes would leave out
     bool help = false;
     bool version = false;
     std::string countText;  // -n, for read

@@ -12,8 +12,9 @@ void SetModelTranslator(ModelTranslator translator) {
     g_translator = translator;
 }
 
-std::string ModelText(const char* text, std::initializer_list<std::string_view> parts) {
-    const std::string templ = g_translator ? g_translator(text) : std::string(text);
+std::string ModelText(const char* text, std::initializer_list<std::string_view> parts,
+                      bool translated) {
+    const std::string templ = g_translator && translated ? g_translator(text) : std::string(text);
     std::string out;
     out.reserve(templ.size());
     for (std::size_t i = 0; i < templ.size(); ++i) {

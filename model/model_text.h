@@ -19,7 +19,9 @@ using ModelTranslator = std::string (*)(const char* text);
 // Installed once at start, before any other thread runs.
 void SetModelTranslator(ModelTranslator translator);
 
-// The template `text` in the user's language, its %1, %2, ... replaced by `parts` in turn.
-std::string ModelText(const char* text, std::initializer_list<std::string_view> parts = {});
+// The template `text` in the user's language, its %1, %2, ... replaced by `parts` in turn;
+// in English whatever the user's language when `translated` is false (for logs and scripts).
+std::string ModelText(const char* text, std::initializer_list<std::string_view> parts = {},
+                      bool translated = true);
 
 }  // namespace kamvio

@@ -116,7 +116,8 @@ constexpr Help kHelp[] = {
     {"btnSave",
      QT_TRANSLATE_NOOP("ControlHelp",
                        "Stores the current settings in the camera's own memory, so that it starts "
-                       "with them.")},
+                       "with them. It replaces what the camera kept before and cannot be "
+                       "undone.")},
     {"m_editDevAddr", QT_TRANSLATE_NOOP("ControlHelp", "Not used by these cameras.")},
     {"m_editRegAddr",
      QT_TRANSLATE_NOOP("ControlHelp", "The register to read, as a number: 69 or 0x45.")},

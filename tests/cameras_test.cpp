@@ -199,6 +199,92 @@ TEST_F(CamerasTest, AProfileIsOneBatchOfRegisterWritesCountedOnce) {
         << recorder->lines.back().toStdString();
 }
 
+// A profile writes what the panel could: the modes it sets, else the camera's (read back
+// at the start: AWB and AUTO), decide; the rest is named on the batch's line.
+TEST_F(CamerasTest, AProfileWritesOnlyWhatTheModesAllowAndNamesTheRest) {
+    const int k = bus->Plug(kVendor, kProduct);
+    Start();
+    bus->ClearTrace();
+    ParsedProfile profile =
+        ParseProfile("red = 1\nblue = 2\ndeblur = on\nshutter = 3\ngamma = 4\n");
+    ASSERT_TRUE(profile.error.empty()) << profile.error;
+    cameras->ApplyEntries(profile.entries);
+    Settle();
+    EXPECT_EQ(WritesTo(k),
+              (std::vector<std::string>{WriteLine(k, 0x71, 1), WriteLine(k, 0x45, 4)}));
+    EXPECT_EQ(recorder->lines.back(),
+              "Profile applied: 2 settings; left out because white balance is not MANUAL: red, "
+              "blue; exposure is not SHUT pri or MANUAL: shutter");
+
+    // With the white balance in the same profile, red and blue go after it.
+    bus->ClearTrace();
+    profile = ParseProfile("red = 1\nwhite-balance = manual\n");
+    cameras->ApplyEntries(profile.entries);
+    Settle();
+    EXPECT_EQ(WritesTo(k),
+              (std::vector<std::string>{WriteLine(k, 0x05, 0), WriteLine(k, 0x06, 1)}));
+    EXPECT_EQ(recorder->lines.back(), "Profile applied: 2 settings");
+}
+
+// "Default" replaces the user's settings at one click; for a while they can be written back.
+TEST_F(CamerasTest, DefaultCanBeUndoneForAWhile) {
+    const int k = bus->Plug(kVendor, kProduct);
+    const int other = bus->Plug(kVendor, kProduct);
+    Start();
+    std::vector<bool> offers;
+    QObject::connect(cameras.get(), &CameraManager::UndoDefaultChanged,
+                     [&](bool offered) { offers.push_back(offered); });
+    const RegisterWrite defaultPress = *LookUpAction("default").value;
+    auto pressDefault = [&] {
+        cameras->Write(defaultPress.regAddr, defaultPress.bytes, IDC_BTN_DEFAULT);
+        Settle();
+    };
+    ParsedProfile mine = ParseProfile(
+        "white-balance = manual\nexposure = manual\nred = 30\nshutter = 12\ngamma = 7\n");
+    cameras->ApplyEntries(mine.entries);
+    Settle();
+    const auto before = cameras->SelectedState()->KnownValues();
+    pressDefault();
+    ASSERT_TRUE(cameras->CanUndoDefault());
+    EXPECT_EQ(offers, std::vector<bool>{true});
+    EXPECT_EQ(Value("red"), "150") << "the camera's factory value, read back";
+    cameras->UndoDefault();
+    Settle();
+    EXPECT_EQ(cameras->SelectedState()->KnownValues(), before);
+    for (const auto& [reg, byte] : std::vector<std::pair<int, int>>{
+             {0x05, 0x00}, {0x3C, 0x01}, {0x06, 30}, {0x0F, 12}, {0x45, 7}}) {
+        EXPECT_EQ(bus->Register(k, static_cast<std::uint8_t>(reg)), byte) << reg;
+    }
+    EXPECT_EQ(recorder->lines.back().left(7), "Undone:") << recorder->lines.back().toStdString();
+    EXPECT_FALSE(cameras->CanUndoDefault()) << "once";
+    EXPECT_EQ(offers, (std::vector<bool>{true, false}));
+
+    // The offer ends with another camera chosen, and a refused press makes none.
+    pressDefault();
+    ASSERT_TRUE(cameras->CanUndoDefault());
+    cameras->Choose(cameras->List().RowOf(bus->PathOf(other)));
+    EXPECT_FALSE(cameras->CanUndoDefault());
+    cameras->UndoDefault();
+    Settle();
+    EXPECT_EQ(bus->Register(other, 0x06), 150) << "nothing of the first camera reaches it";
+    bus->SetFaults(other, {.outputRefused = true});
+    pressDefault();
+    EXPECT_FALSE(cameras->CanUndoDefault());
+}
+
+TEST_F(CamerasTest, TheUndoOfDefaultIsOfferedOnlyForItsTime) {
+    bus->Plug(kVendor, kProduct);
+    Start({.undoDefaultFor = std::chrono::milliseconds(1)});
+    const RegisterWrite defaultPress = *LookUpAction("default").value;
+    std::vector<bool> offers;
+    QObject::connect(cameras.get(), &CameraManager::UndoDefaultChanged,
+                     [&](bool offered) { offers.push_back(offered); });
+    cameras->Write(defaultPress.regAddr, defaultPress.bytes, IDC_BTN_DEFAULT);
+    ASSERT_TRUE(WaitUntil([&] { return offers.size() == 2; }));
+    EXPECT_EQ(offers, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(cameras->CanUndoDefault());
+}
+
 // Requests queued behind a hanging transfer for a camera that is then unplugged: dropped
 // with one line, no box; a camera that refuses its open: one box for the whole burst.
 TEST_F(CamerasTest, ACameraThatFailsTakesItsQueueWithItOnce) {

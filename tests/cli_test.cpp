@@ -23,6 +23,7 @@
 #include "model/device_text.h"
 #include "model/kept_files.h"
 #include "model/kept_settings.h"
+#include "model/mode_rule.h"
 #include "model/presets.h"
 #include "model/settings.h"
 #include "panel/dlg_cam_control.h"
@@ -120,7 +121,10 @@ TEST_F(CliMatchesPanelTest, EverySettingSendsThePanelsBytes) {
         SCOPED_TRACE(name);
         const auto panelWrites = PanelWrites([&] { row.act(panel); });
         ASSERT_FALSE(panelWrites.empty());
-        const CtlRun run = Ctl(row.words);
+        // The panel's control was enabled by hand whatever the mode; --force is the same.
+        std::vector<std::string> words = row.words;
+        if (words[0] == "set" && GateOf(words[1])) words.insert(words.begin(), "--force");
+        const CtlRun run = Ctl(words);
         EXPECT_EQ(run.status, CTL_OK) << run.err;
         EXPECT_EQ(run.trace, std::vector<std::string>{panelWrites.back()});
     }
@@ -327,16 +331,16 @@ TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {
         {{"write", "6", "150"}, WriteLine(1, 0x06, 0x96)},
         {{"write", "0X06", "0X96"}, WriteLine(1, 0x06, 0x96)},
         {{"write", "0xff", "0"}, WriteLine(1, 0xFF, 0x00)},
-        {{"set", "red", "0x96"}, WriteLine(1, 0x06, 0x96)},
-        {{"set", "red", "150"}, WriteLine(1, 0x06, 0x96)},
-        {{"set", "red=0x96"}, WriteLine(1, 0x06, 0x96)},
+        {{"--force", "set", "red", "0x96"}, WriteLine(1, 0x06, 0x96)},
+        {{"--force", "set", "red", "150"}, WriteLine(1, 0x06, 0x96)},
+        {{"--force", "set", "red=0x96"}, WriteLine(1, 0x06, 0x96)},
         {{"set", "contrast", "0x10"}, WriteLine(1, 0x76, 0x10)},
         {{"set", "black-level", "-32"}, WriteLine(1, 0x25, 0xE0)},
         {{"set", "black-level", "-0x20"}, WriteLine(1, 0x25, 0xE0)},
         {{"set", "black-level", "0"}, WriteLine(1, 0x25, 0x00)},
     };
     for (const Form& form : forms) {
-        SCOPED_TRACE(form.words[1] + " " + form.words.back());
+        SCOPED_TRACE(form.words[1] + " " + form.words[2] + " " + form.words.back());
         const CtlRun run = Ctl(form.words);
         EXPECT_EQ(run.status, CTL_OK) << run.err;
         EXPECT_EQ(run.trace, std::vector<std::string>{form.write});
@@ -353,7 +357,7 @@ TEST(CliTest, SeveralSettingsAreWrittenInThePanelsOrder) {
     // A transfer that fails stops the run and names the pair it stopped at.
     auto bus = MakeSimulatedBus();
     bus->SetFaults(bus->Plug(kVendor, kProduct), {.outputRefused = true});
-    const CtlRun failed = Ctl({"set", "red=180", "flip=on"}, bus);
+    const CtlRun failed = Ctl({"set", "gamma=3", "flip=on"}, bus);
     EXPECT_EQ(failed.status, CTL_FAILED);
     EXPECT_NE(failed.err.find("transfer failed at flip=on"), std::string::npos) << failed.err;
 }
@@ -517,10 +521,12 @@ TEST(CliTest, TheInstalledToolRunsTheReadmeExamples) {
          "0x96 0x8c\n",
          "camera 1 set-output 0f 00 06 02"},
         {{"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1  serial KAMSIM0001\n", ""},
-        {{"--simulate", "set", "red=180", "blue=90", "flip=on"},
+        {{"--simulate", "set", "white-balance=manual", "red=180", "blue=90", "flip=on"},
          0,
          "",
-         "camera 1 set-output 11 00 09 01 01 00"},
+         "camera 1 set-output 11 00 05 01 00 00"},
+        // Only the white balance is read, to know that it leaves red out.
+        {{"--simulate", "set", "red", "180"}, 2, "", "camera 1 set-output 0f 00 05 01"},
         {{"--simulate=2", "--camera", "2", "set", "gamma", "3"},
          0,
          "",
@@ -569,6 +575,9 @@ TEST(CtlReadBackTest, ShowThenApplyWritesBackExactlyWhatWasRead) {
     ASSERT_EQ(shown.status, CTL_OK) << shown.err;
     EXPECT_NE(shown.out.find("white-balance = manual\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("black-level = -32\n"), std::string::npos);
+    // SHUT pri leaves Deblur out: a comment, so that the profile writes what the panel could.
+    EXPECT_NE(shown.out.find("\n# deblur = on (exposure is not AUTO)\n"), std::string::npos)
+        << shown.out;
     for (const std::string& line : shown.trace) {
         EXPECT_EQ(line.find("set-output 11 "), std::string::npos) << "show writes nothing";
     }
@@ -583,7 +592,8 @@ TEST(CtlReadBackTest, ShowThenApplyWritesBackExactlyWhatWasRead) {
     ASSERT_EQ(applied.status, CTL_OK) << applied.err;
     for (int address = 0; address < 256; ++address) {
         const auto a = static_cast<std::uint8_t>(address);
-        EXPECT_EQ(target->Register(otherK, a), source->Register(k, a)) << "register " << address;
+        const std::uint8_t expected = a == 0x71 ? 0x00 : source->Register(k, a);  // deblur
+        EXPECT_EQ(target->Register(otherK, a), expected) << "register " << address;
     }
 }
 
@@ -717,15 +727,16 @@ TEST_F(CtlRememberTest, EachCameraKeepsItsOwnSettings) {
     const CtlRun back = Ctl({"--camera", "1", "restore"}, again);
     EXPECT_EQ(back.status, CTL_OK) << back.err;
     const auto backWrites = WritesOf(back);
-    EXPECT_EQ(backWrites.size(), 21u);
+    EXPECT_EQ(backWrites.size(), 20u) << "every setting but the shutter, which AUTO leaves out";
     EXPECT_NE(std::find(backWrites.begin(), backWrites.end(), WriteLine(1, 0x06, 20)),
               backWrites.end());
     EXPECT_NE(std::find(backWrites.begin(), backWrites.end(), WriteLine(1, 0x09, 1)),
               backWrites.end());
     again->ClearTrace();
     const auto front = WritesOf(Ctl({"--camera", "2", "restore"}, again));
-    EXPECT_NE(std::find(front.begin(), front.end(), WriteLine(2, 0x06, 150)), front.end());
     EXPECT_NE(std::find(front.begin(), front.end(), WriteLine(2, 0x09, 0)), front.end());
+    EXPECT_EQ(std::find(front.begin(), front.end(), WriteLine(2, 0x06, 150)), front.end())
+        << "red is left out of a camera kept in AWB, as the panel would";
 
     // Forgotten: nothing more to restore.
     EXPECT_EQ(Ctl({"--camera", "1", "forget"}, again).status, CTL_OK);
@@ -843,7 +854,9 @@ TEST_F(CtlRememberTest, ASerialNumberIsUntrustedText) {
     for (const std::string& line : WritesOf(restore)) {
         EXPECT_EQ(line.find("set-output 11 00 05 "), std::string::npos) << "no forged setting";
     }
-    EXPECT_EQ(WritesOf(restore).size(), 20u) << "every setting but the unknown one";
+    // Every setting but the unknown white balance, and what it and AUTO exposure leave out:
+    // red, blue and the shutter.
+    EXPECT_EQ(WritesOf(restore).size(), 17u);
 }
 
 // The environment: the XDG rules for the configuration folder, a clear message without a
@@ -935,9 +948,9 @@ TEST(CliTest, ApplyReadsStandardInputAndSkipsAByteOrderMark) {
         const char* stderrPart;
     };
     const Row rows[] = {
-        {"a profile", "red = 180\n", CTL_OK, "camera 1 set-output 11 00 06 01 b4 00"},
-        {"with a byte order mark", "\xEF\xBB\xBFred = 180\n", CTL_OK,
-         "camera 1 set-output 11 00 06 01 b4 00"},
+        {"a profile", "gamma = 7\n", CTL_OK, "camera 1 set-output 11 00 45 01 07 00"},
+        {"with a byte order mark", "\xEF\xBB\xBFgamma = 7\n", CTL_OK,
+         "camera 1 set-output 11 00 45 01 07 00"},
         {"a mark after the start", "red = 180\n\xEF\xBB\xBFgamma = 5\n", CTL_USAGE,
          "standard input: line 2: unknown setting"},
         {"nothing", "", CTL_OK, ""},

@@ -270,6 +270,27 @@ TEST_F(ComfortTest, MnemonicsAndCtrlQ) {
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
+// "Default" at one click; Undo beside the status line writes the settings back.
+TEST_F(ComfortTest, UndoBesideTheStatusLineBringsBackWhatDefaultReplaced) {
+    StartShown(CKamvioDlg::Options{});
+    Settle();
+    auto* undo = dlg->findChild<QPushButton*>("btnUndo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isVisible());
+    ASSERT_TRUE(Panel()->ApplySetting("gamma", "9"));
+    Settle();
+    QTest::mousePress(Panel()->Control(IDC_BTN_DEFAULT), Qt::LeftButton);
+    Settle();
+    ASSERT_TRUE(undo->isVisible());
+    EXPECT_EQ(bus->Register(k, 0x45), 5) << "the factory gamma";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return bus->Register(k, 0x45) == 9; }));
+    Settle();
+    EXPECT_FALSE(undo->isVisible());
+    EXPECT_TRUE(dlg->StatusText().startsWith("Undone:")) << dlg->StatusText().toStdString();
+    EXPECT_EQ(Slider(IDC_SLIDER_GAMMA)->value(), 9);
+}
+
 // Saving and applying a profile say so in the status line once done; an apply says how many
 // settings the camera took, and in red when some or all of them did not reach it.
 TEST_F(ComfortTest, ProfilesConfirmWhatHappened) {

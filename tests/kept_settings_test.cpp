@@ -87,8 +87,8 @@ TEST_F(KeptSettingsWindowTest, ARememberedCameraIsRestoredWhenPluggedInBeforeThe
 }
 
 TEST_F(KeptSettingsWindowTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
-    Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}}));
-    Keep("serial OTHER", FormatProfile({{"red", "20"}}));
+    Keep("serial KAMSIM0001", FormatProfile({{"red", "180"}, {"white-balance", "manual"}}));
+    Keep("serial OTHER", FormatProfile({{"red", "20"}, {"white-balance", "manual"}}));
     StartWithReadBack();
     bus->Plug(kVendor, kProduct, "NEVER-SEEN");
     Settle();
@@ -98,7 +98,8 @@ TEST_F(KeptSettingsWindowTest, OnlyTheCameraWithTheSameSerialGetsItsSettings) {
     Settle();
     bus->Plug(kVendor, kProduct, "OTHER");
     Settle();
-    EXPECT_EQ(Writes(), std::vector<std::string>{WriteLine(2, 0x06, 20)});
+    EXPECT_EQ(Writes(),
+              (std::vector<std::string>{WriteLine(2, 0x05, 0x00), WriteLine(2, 0x06, 20)}));
 }
 
 TEST_F(KeptSettingsWindowTest, ACorruptRememberedFileIsRefusedWithAStatusLineAndNothingSent) {

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "model/mode_rule.h"
 #include "model/text_rules.h"
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
@@ -139,6 +140,27 @@ TEST_F(PanelControlsTest, NormalAndDeblurFollowTheExposureMode) {
     TakeWrites();
     QTest::mouseClick(Control(IDC_BTN_DEBLUR), Qt::LeftButton);
     EXPECT_EQ(TakeWrites(), (std::vector<std::pair<int, int>>{{0x71, 0x01}}));
+}
+
+// Profiles, kept settings and the command line write a value only where the panel's control
+// for it is enabled: the model's rule and the panel agree for every mode and every setting.
+TEST_F(PanelControlsTest, TheModeRuleIsThePanelsEnabledStates) {
+    int checked = 0;
+    for (const ButtonDownRow& mode : kButtonDownRows) {
+        if (mode.use != kSetting) continue;
+        QTest::mousePress(Control(mode.controlId), Qt::LeftButton);
+        for (const ControlRow& row : ControlRows()) {
+            if (row.use != kSetting || row.kind == RowKind::ButtonDown) continue;
+            const std::optional<ModeGate> gate = GateOf(row.setting);
+            const bool allowed =
+                !gate || gate->mode != mode.setting || AllowedUnder(row.setting, mode.value);
+            if (gate && gate->mode != mode.setting) continue;  // another mode decides it
+            EXPECT_EQ(Control(row.controlId)->isEnabled(), allowed)
+                << mode.setting << "=" << mode.value << ": " << row.setting;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
 
 TEST_F(PanelControlsTest, CheckBoxesWriteTheirNewStateByMouseAndKeyboard) {

@@ -111,8 +111,12 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     QTest::mousePress(panel->Control(IDC_BTN_SAVE), Qt::LeftButton);
     Settle();
     ASSERT_TRUE(dlg->SaveProfile(PathOf("all.kamvio")));
+    // Deblur, which SHUT pri leaves out, is kept in sight as a comment and not applied.
     std::string expected = "# Kamvio Cam Control 1.0.4.1 profile\n";
-    for (const auto& [name, value] : kEverySetting) expected += name + " = " + value + "\n";
+    for (const auto& [name, value] : kEverySetting) {
+        expected += (name == "deblur" ? "# " : "") + name + " = " + value +
+                    (name == "deblur" ? " (exposure is not AUTO)\n" : "\n");
+    }
     EXPECT_EQ(ReadFile(PathOf("all.kamvio")).toStdString(), expected);
 
     // A fresh program on another camera.
@@ -132,6 +136,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     settleFresh();
     std::vector<std::string> expectedWrites;
     for (const auto& [name, value] : kEverySetting) {
+        if (name == "deblur") continue;
         const RegisterWrite write = *LookUpSetting(name, value).value;
         expectedWrites.push_back(WriteLine(otherK, write.regAddr, write.bytes.at(0)));
     }
@@ -143,7 +148,13 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     EXPECT_TRUE(otherBoxes.shown.empty());
 
     CDlgCamControl* applied = fresh.CamControl();
-    EXPECT_EQ(fresh.SelectedState()->KnownValues(), dlg->SelectedState()->KnownValues());
+    auto withoutDeblur = [](std::map<std::string, std::string> values) {
+        values.erase("deblur");
+        return values;
+    };
+    EXPECT_EQ(withoutDeblur(fresh.SelectedState()->KnownValues()),
+              withoutDeblur(dlg->SelectedState()->KnownValues()));
+    EXPECT_TRUE(fresh.LogText().endsWith("Profile applied: 20 settings\n")) << "nothing left out";
     EXPECT_TRUE(applied->Control<QCheckBox>(IDC_CHECK_NEGATIVE)->isChecked());
     EXPECT_FALSE(applied->Control<QCheckBox>(IDC_CHECK_DEFOG)->isChecked());
     EXPECT_EQ(applied->Control<QSlider>(IDC_SLIDER_BLACK_LEVEL)->value(), -32);

@@ -254,6 +254,10 @@
         <source>&amp;Preview</source>
         <translation>&amp;Vorschau</translation>
     </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Rückgängig</translation>
+    </message>
 </context>
 <context>
     <name>ControlHelp</name>
@@ -414,10 +418,6 @@
         <translation>Setzt die Einstellungen der Kamera auf ihre Werkseinstellungen zurück.</translation>
     </message>
     <message>
-        <source>Stores the current settings in the camera&apos;s own memory, so that it starts with them.</source>
-        <translation>Speichert die aktuellen Einstellungen im eigenen Speicher der Kamera, sodass sie mit ihnen startet.</translation>
-    </message>
-    <message>
         <source>Not used by these cameras.</source>
         <translation>Wird von diesen Kameras nicht verwendet.</translation>
     </message>
@@ -440,6 +440,10 @@
     <message>
         <source>Writing from here is turned off.</source>
         <translation>Schreiben ist hier abgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Stores the current settings in the camera&apos;s own memory, so that it starts with them. It replaces what the camera kept before and cannot be undone.</source>
+        <translation>Speichert die aktuellen Einstellungen im eigenen Speicher der Kamera, sodass sie mit ihnen startet. Das ersetzt, was die Kamera vorher gespeichert hatte, und lässt sich nicht rückgängig machen.</translation>
     </message>
 </context>
 <context>
@@ -781,6 +785,20 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
         <source>&apos;%1&apos; is a negative zero</source>
         <translation>„%1“ ist eine negative Null</translation>
     </message>
+    <message>
+        <source>--force belongs to set and apply</source>
+        <translation>--force gehört zu set und apply</translation>
+    </message>
+    <message>
+        <source>nothing written, because %1 (--force writes them anyway)</source>
+        <translation>nichts geschrieben, weil %1 (--force schreibt sie trotzdem)</translation>
+    </message>
+    <message>
+        <source>set and apply: write values that the camera&apos;s modes leave out
+(red and blue outside MANUAL white balance, say)</source>
+        <translation>set und apply: auch Werte schreiben, die die Modi der Kamera auslassen
+(etwa Rot und Blau außerhalb des Weißabgleichs MANUAL)</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -867,6 +885,18 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     <message>
         <source>Another program is using the camera: %1 queued request(s) dropped; the next one tries again.</source>
         <translation>Ein anderes Programm verwendet die Kamera: %1 wartende Anfrage(n) verworfen; die nächste versucht es erneut.</translation>
+    </message>
+    <message>
+        <source>Profile applied: %1</source>
+        <translation>Profil angewendet: %1</translation>
+    </message>
+    <message>
+        <source>Left out because %1.</source>
+        <translation>Ausgelassen, weil %1.</translation>
+    </message>
+    <message>
+        <source>Undone: %1 settings written back as before Default.</source>
+        <translation>Rückgängig gemacht: %1 Einstellungen wie vor Default zurückgeschrieben.</translation>
     </message>
 </context>
 <context>
@@ -994,6 +1024,30 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     <message>
         <source>%1: a preset&apos;s name cannot hold a direction override</source>
         <translation>%1: der Name einer Voreinstellung kann keine Richtungsumkehr enthalten</translation>
+    </message>
+    <message>
+        <source>%1 settings; left out because %2</source>
+        <translation>%1 Einstellungen; ausgelassen, weil %2</translation>
+    </message>
+    <message>
+        <source>white balance</source>
+        <translation>der Weißabgleich</translation>
+    </message>
+    <message>
+        <source>exposure</source>
+        <translation>die Belichtung</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 oder %2</translation>
+    </message>
+    <message>
+        <source>%1 is not known to be %2</source>
+        <translation>nicht bekannt ist, dass %1 %2 ist</translation>
+    </message>
+    <message>
+        <source>%1 is not %2</source>
+        <translation>%1 nicht %2 ist</translation>
     </message>
 </context>
 <context>
@@ -1190,6 +1244,10 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>This camera cannot be opened. %1</source>
         <translation>Diese Kamera kann nicht geöffnet werden. %1</translation>
+    </message>
+    <message>
+        <source>Writes back the settings the camera had before Default; offered for 30 seconds after it.</source>
+        <translation>Schreibt die Einstellungen zurück, die die Kamera vor Default hatte; 30 Sekunden lang danach angeboten.</translation>
     </message>
 </context>
 <context>
