@@ -29,6 +29,12 @@ fi
 
 work=$(mktemp -d)
 chmod 755 "$work"
+# A TMPDIR that the user cannot enter: the test's folder goes to /tmp instead.
+if [ ${#as_user[@]} -gt 0 ] && ! "${as_user[@]}" test -x "$work"; then
+    rmdir "$work"
+    work=$(mktemp -d -p /tmp)
+    chmod 755 "$work"
+fi
 sway_pid="" program_pid=""
 stop() {
     local pid
@@ -133,8 +139,11 @@ shows_the_window() {
         in_session grim "$shot" 2>>"$work/grim.log" &&
         "$check" "$work/tree.json" "$shot" "$kept_size" >"$work/check.log" 2>&1
 }
+# Drawing goes on as long as what the check finds changes (the picture's own moving square
+# is no part of that).
+drawing_progress() { program_progress; cat "$work/check.log" 2>/dev/null; }
 passed=0
-wait_until shows_the_window "$program_pid" program_progress && passed=1
+wait_until shows_the_window "$program_pid" drawing_progress && passed=1
 cat "$work/check.log" 2>/dev/null || true
 if [ -n "${KAMVIO_WAYLAND_SCREENSHOT:-}" ] && [ -s "$shot" ]; then
     cp "$shot" "$KAMVIO_WAYLAND_SCREENSHOT"; cp "$work/tree.json" "$KAMVIO_WAYLAND_SCREENSHOT.json"
