@@ -86,27 +86,28 @@ int BarsOnRow(const QImage& image, int y, int minimum) {
     return -1;
 }
 
-int Luminance(QRgb pixel) {
-    return qGray(pixel);
+// The window's own background: the commonest colour of its top row of buttons.
+QRgb BackgroundOf(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < std::max(1, image.height() / 20); ++y) {
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+    }
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
 }
 
 struct PanelInk {
-    double least;  // the smallest share of drawn pixels in any of the bands
-    int colours;
+    double background;  // the share of the window's background
+    double least;       // the smallest share of drawn pixels in any band
 };
 
-// How much is drawn on the panel's area: pixels clearly lighter or darker than its
-// background (the commonest colour), in each of four bands from top to bottom.
-PanelInk InkOf(const QImage& image, const QRect& area) {
-    std::map<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) ++counts[image.pixel(x, y) & 0xf0f0f0];
-    }
-    const QRgb background =
-        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
-    constexpr int kBands = 4;
+// What the panel's area shows: mostly the window's background (not the picture, not a
+// blank), with controls and text (pixels clearly lighter or darker) in each of ten bands
+// from top to bottom.
+PanelInk InkOf(const QImage& image, const QRect& area, QRgb background) {
+    constexpr int kBands = 10;
+    int plain = 0;
     double least = 1.0;
     for (int band = 0; band < kBands; ++band) {
         const int top = area.top() + area.height() * band / kBands;
@@ -114,12 +115,14 @@ PanelInk InkOf(const QImage& image, const QRect& area) {
         int ink = 0;
         for (int y = top; y < bottom; ++y) {
             for (int x = area.left(); x <= area.right(); ++x) {
-                ink += std::abs(Luminance(image.pixel(x, y)) - Luminance(background)) > 60;
+                const int difference = std::abs(qGray(image.pixel(x, y)) - qGray(background));
+                plain += difference <= 8;
+                ink += difference > 60;
             }
         }
         least = std::min(least, double(ink) / std::max(1, (bottom - top) * area.width()));
     }
-    return {least, static_cast<int>(counts.size())};
+    return {double(plain) / std::max(1, area.width() * area.height()), least};
 }
 
 }  // namespace
@@ -186,12 +189,15 @@ int main(int argc, char** argv) {
         good = false;
     }
 
-    // The panel: left of the picture (or of the window's middle when there is none).
-    const QRect panel(0, 0, std::min(left, area.width() / 2), area.height());
-    const PanelInk ink = InkOf(area, panel);
-    std::printf("panel: %d colours, at least %.1f%% drawn in each quarter of its height\n",
-                ink.colours, ink.least * 100);
-    if (ink.colours < 8 || ink.least < 0.01) {
+    // The panel: left of the picture (or of the window's middle when there is none), below
+    // the window's top rows and above the restore box.
+    const QRect panel(0, area.height() * 12 / 100, std::min(left, area.width() / 2),
+                      area.height() * 76 / 100);
+    const PanelInk ink = InkOf(area, panel, BackgroundOf(area));
+    std::printf(
+        "panel: %.0f%% window background, at least %.1f%% drawn in each tenth of its height\n",
+        ink.background * 100, ink.least * 100);
+    if (ink.background < 0.25 || ink.least < 0.01) {
         std::printf("the panel is not drawn\n");
         good = false;
     }
