@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QIcon>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <utility>
 
+#include "app/window_geometry.h"
 #include "model/device_text.h"
 #include "model/kept_settings.h"
 #include "model/presets.h"
@@ -44,7 +46,6 @@ constexpr char kSettingsOrganization[] = "kamvio";
 constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
-constexpr char kGeometryKey[] = "window/geometry";
 constexpr char kPreviewKey[] = "preview/shown";
 
 // Where the profile dialogs start: the folder last used, else the program's own folder
@@ -364,9 +365,8 @@ void CKamvioDlg::KeepButtonsTheirSize() {
 }
 
 void CKamvioDlg::RestoreWindowGeometry() {
-    const QByteArray geometry =
-        QSettings(kSettingsOrganization, kSettingsApplication).value(kGeometryKey).toByteArray();
-    if (!geometry.isEmpty() && restoreGeometry(geometry)) return;
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    if (RestoreKeptGeometry(settings, *this, QGuiApplication::platformName())) return;
     // The first time, the size its controls ask for (a window manager would cut a new window
     // to two thirds of the screen, eliding the status line).
     resize(sizeHint());
@@ -375,8 +375,8 @@ void CKamvioDlg::RestoreWindowGeometry() {
 void CKamvioDlg::hideEvent(QHideEvent* e) {
     // Kept when the window goes (Exit, Ctrl+Q, Escape, the close box), for the next run.
     if (!e->spontaneous()) {
-        QSettings(kSettingsOrganization, kSettingsApplication)
-            .setValue(kGeometryKey, saveGeometry());
+        QSettings settings(kSettingsOrganization, kSettingsApplication);
+        KeepWindowGeometry(settings, *this, QGuiApplication::platformName());
     }
     QDialog::hideEvent(e);
 }

@@ -21,6 +21,7 @@ case $mode in
     packages+=(
       libgtest-dev libgmock-dev libbenchmark-dev
       xvfb xauth
+      sway grim qt6-wayland
       man-db groff-base bash
       dpkg-dev lintian appstream desktop-file-utils
       systemd

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "app/status_line.h"
+#include "app/window_geometry.h"
 #include "cli/ctl.h"
 #include "model/camera_names.h"
 #include "model/control_tables.h"
@@ -246,6 +248,51 @@ TEST_F(ComfortTest, TheWindowGrowsAndKeepsItsSizeForTheNextRun) {
 
     Start();
     EXPECT_EQ(dlg->size(), grown);
+}
+
+// The size is kept on every platform and the place only where a window chooses its own: a
+// Wayland compositor places windows itself, and the place an X11 session kept outlives a
+// Wayland session in between.
+TEST(WindowGeometry, TheSizeIsKeptEverywhereThePlaceOnlyWhereTheWindowChoosesIt) {
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("window.conf"), QSettings::IniFormat);
+    const QRect x11Place(130, 140, 500, 400);
+    QWidget x11Window;
+    x11Window.setGeometry(x11Place);
+    KeepWindowGeometry(settings, x11Window, "xcb");
+
+    struct Row {
+        const char* platform;
+        bool placed;
+    };
+    for (const Row& row : {Row{"xcb", true}, Row{"offscreen", true}, Row{"wayland", false},
+                           Row{"wayland-egl", false}}) {
+        SCOPED_TRACE(row.platform);
+        EXPECT_EQ(WindowPlacesItself(row.platform), row.placed);
+        QWidget window;
+        window.setGeometry(20, 30, 200, 100);
+        ASSERT_TRUE(RestoreKeptGeometry(settings, window, row.platform));
+        EXPECT_EQ(window.size(), x11Place.size());
+        EXPECT_EQ(window.pos(), row.placed ? x11Place.topLeft() : QPoint(20, 30));
+    }
+
+    QWidget waylandWindow;
+    waylandWindow.setGeometry(0, 0, 640, 480);
+    KeepWindowGeometry(settings, waylandWindow, "wayland");
+    QWidget next;
+    ASSERT_TRUE(RestoreKeptGeometry(settings, next, "xcb"));
+    EXPECT_EQ(next.geometry(), QRect(x11Place.topLeft(), QSize(640, 480)));
+
+    // Nothing kept, or only a place (as earlier versions kept it) for a Wayland window: the
+    // caller chooses the first size.
+    QSettings empty(dir.filePath("empty.conf"), QSettings::IniFormat);
+    QSettings placeOnly(dir.filePath("place-only.conf"), QSettings::IniFormat);
+    placeOnly.setValue("window/geometry", x11Window.saveGeometry());
+    QWidget window;
+    EXPECT_FALSE(RestoreKeptGeometry(empty, window, "xcb"));
+    EXPECT_FALSE(RestoreKeptGeometry(empty, window, "wayland"));
+    EXPECT_FALSE(RestoreKeptGeometry(placeOnly, window, "wayland"));
+    EXPECT_TRUE(RestoreKeptGeometry(placeOnly, window, "xcb"));
 }
 
 // The top row's buttons answer to Alt and their letter, and Ctrl+Q ends the program.
