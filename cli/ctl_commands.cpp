@@ -171,7 +171,8 @@ int CheckVideo(Session& session, const CtlArgs& args,
                     << "\n";
                 return CTL_USAGE;
             }
-            if (!button) {
+            // A button is pressed by press; set refuses it a value.
+            if (session.Line().words[0] == "set") {
                 const Checked<std::int64_t> taken = VideoValueFromText(*control, text);
                 if (!taken.value) {
                     session.Err() << "kamvio-ctl: " << taken.error << "\n";

@@ -141,12 +141,13 @@ void RunVivid() {
     }
     if (!brightness) return;
 
-    // Set and read back; a value out of range is refused with its number.
+    // Set and read back; the kernel takes an integer beyond its range to the nearest end.
     Check(controls->Set(brightness->id, 200).ok && Read(*controls, brightness->id) == 200,
           "brightness set to 200 and read back");
-    const VideoStatus outside = controls->Set(brightness->id, 300);
-    Check(!outside.ok && (outside.error == ERANGE || outside.error == EINVAL),
-          "300 refused: " + outside.reason);
+    Check(controls->Set(brightness->id, 300).ok && Read(*controls, brightness->id) == 255,
+          "300 is taken as 255");
+    const VideoStatus noSuch = controls->Set(0x0098ffff, 1);
+    Check(!noSuch.ok && noSuch.error == EINVAL, "a control that is not there: " + noSuch.reason);
 
     // A change through a second open is an event on the first.
     std::vector<std::uint32_t> ids;
@@ -168,11 +169,12 @@ void RunVivid() {
     while (!heard() && Clock::now() < until) controls->WaitEvents(std::chrono::seconds(1), events);
     Check(heard(), "the first open hears of it (" + std::to_string(events.size()) + " events)");
 
-    // Autogain on makes gain inactive, and off active again; the first open hears both.
+    // Autogain (on at start) off makes gain active, and on inactive again; the first open
+    // hears both.
     const VideoControlInfo* autogain = Named(list, "Gain, Automatic");
     const VideoControlInfo* gain = Named(list, "Gain");
     if (autogain && gain) {
-        for (const std::int64_t on : {1, 0}) {
+        for (const std::int64_t on : {0, 1}) {
             events.clear();
             VideoStatus second;
             auto other = OpenV4l2Controls(node, second);
