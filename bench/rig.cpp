@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     kamvio::RegisterDragBenchmarks(smoke);
     kamvio::RegisterPreviewBenchmarks(smoke);
     kamvio::RegisterStartupBenchmarks(smoke);
+    kamvio::RegisterVideoControlBenchmarks(smoke);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

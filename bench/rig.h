@@ -81,5 +81,6 @@ void RegisterTransferBenchmarks(bool smoke);
 void RegisterDragBenchmarks(bool smoke);
 void RegisterPreviewBenchmarks(bool smoke);
 void RegisterStartupBenchmarks(bool smoke);
+void RegisterVideoControlBenchmarks(bool smoke);
 
 }  // namespace kamvio

@@ -29,6 +29,14 @@ CameraManager::CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptS
     : m_bus(std::move(bus)),
       m_options(options),
       m_worker(std::make_unique<TransferWorker>(m_bus)),
+      // The controls' thread holds the bus only while it opens a camera's controls.
+      m_video(std::make_unique<CameraVideoControls>(
+          [bus = std::weak_ptr<HidBus>(m_bus)](const std::string& camera, VideoStatus& status) {
+              if (const auto held = bus.lock())
+                  return OpenCameraVideoControls(*held, camera, status);
+              status = VideoStatus::Failure("the program is ending", ECANCELED);
+              return std::unique_ptr<kamvio::VideoControls>();
+          })),
       m_kept(std::move(kept)),
       m_names(std::move(names)),
       m_log(options.logLineLimit) {
@@ -63,6 +71,7 @@ void CameraManager::Shutdown() {
     m_worker->DropIf([](const PendingWork&) { return true; });
     // A camera that hangs holds the worker only: it is left to finish on its own.
     m_worker->Stop(m_options.workerWaitBound);
+    m_video->Stop(m_options.workerWaitBound);
 }
 
 std::size_t CameraManager::PendingCount() const {
@@ -146,6 +155,7 @@ void CameraManager::Select(const std::string& path) {
     FlushKept();
     if (path != m_selected) EndUndoDefault();
     m_selected = path;
+    m_video->Follow(path);
     emit SelectionChanged();
     emit KeptChanged();
     ShowSelected();

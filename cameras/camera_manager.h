@@ -20,6 +20,7 @@
 
 #include "cameras/activity_log.h"
 #include "cameras/camera_list.h"
+#include "cameras/camera_video_controls.h"
 #include "cameras/log_line.h"
 #include "link/messages.h"
 #include "link/request_queue.h"
@@ -99,6 +100,10 @@ public:
     // Names: the selected camera's, and giving it one (empty takes it away).
     std::string NameOf(const std::string& identity) const { return m_names.NameOf(identity); }
     FileError NameSelected(const std::string& name);
+
+    // The selected camera's standard video controls: listed and read anew whenever a camera
+    // is chosen, set and followed on a thread of their own.
+    CameraVideoControls& VideoControls() { return *m_video; }
 
     // The queue and the worker, for views that wait for quiet.
     std::size_t PendingCount() const;
@@ -185,6 +190,7 @@ private:
     std::map<std::string, CameraState> m_states;  // by path, for the cameras listed
     int m_nCameraCount = -1;
     std::unique_ptr<TransferWorker> m_worker;
+    std::unique_ptr<CameraVideoControls> m_video;
     bool m_bDestroyed = false;
     // A request made with no camera selected shows a box; those made while it is up are
     // dropped with it.

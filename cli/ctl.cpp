@@ -40,7 +40,8 @@ int RunCommand(const CtlLine& line, const BusFactory& makeBus, std::ostream& out
     if (line.countGiven && !command->takesCount)
         return Usage(err, Say(KamvioCtl::tr("-n belongs to read")));
     if (line.json && !command->takesJson)
-        return Usage(err, Say(KamvioCtl::tr("--json belongs to list, read, get and show")));
+        return Usage(err,
+                     Say(KamvioCtl::tr("--json belongs to list, read, get, show and controls")));
     if (line.force && !command->takesForce)
         return Usage(err, Say(KamvioCtl::tr("--force belongs to set and apply")));
     CtlArgs args;

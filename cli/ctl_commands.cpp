@@ -23,6 +23,7 @@
 #include "model/profile_file.h"
 #include "model/split_text.h"
 #include "model/text_rules.h"
+#include "model/video_control_names.h"
 #include "res/config_paths.h"
 
 namespace kamvio {
@@ -119,14 +120,101 @@ std::string CheckWrite(const CtlLine& line, CtlArgs& args) {
     return {};
 }
 
-// write and press: one register write.
+int CheckVideo(Session& session, const CtlArgs& args,
+               std::vector<std::pair<const VideoControl*, std::int64_t>>& checked);
+int SetVideo(Session& session,
+             const std::vector<std::pair<const VideoControl*, std::int64_t>>& checked);
+
+// write and press: one register write (or, for press, a video control's button).
 int RunWrite(Session& session, const CtlArgs& args) {
+    if (!args.video.empty()) {
+        std::vector<std::pair<const VideoControl*, std::int64_t>> checked;
+        if (int status = CheckVideo(session, args, checked); status != CTL_OK) return status;
+        return SetVideo(session, checked);
+    }
     HidStatus wrote = session.Write(args.write.regAddr, args.write.bytes);
     if (!wrote) return session.Fail(Say(KamvioCtl::tr("transfer failed: %1").arg(Q(wrote.reason))));
     return CTL_OK;
 }
 
 // ---- set, press and apply: settings and keys by name, profiles
+
+bool IsVideoKey(std::string_view name) {
+    return name.starts_with(kVideoKeyPrefix);
+}
+
+// The video controls that `args` names, each looked up in the camera's list and its value
+// checked, before anything is sent: CTL_OK, or the failure said.
+int CheckVideo(Session& session, const CtlArgs& args,
+               std::vector<std::pair<const VideoControl*, std::int64_t>>& checked) {
+    if (args.video.empty()) return CTL_OK;
+    const VideoControlSet* set = session.VideoControlsOf();
+    if (!set) return CTL_FAILED;
+    for (const auto& [key, text] : args.video) {
+        const VideoControl* control = set->FindKey(key);
+        if (!control) {
+            std::string why = Say(KamvioCtl::tr("camera %1 has no video control '%2'")
+                                      .arg(session.Line().camera)
+                                      .arg(Q(key)));
+            if (const auto nearest = NearestName(key, set->Keys())) {
+                why += Say(KamvioCtl::tr("; did you mean '%1'?").arg(Q(*nearest)));
+            }
+            session.Err() << "kamvio-ctl: " << why << "\n";
+            return CTL_USAGE;
+        }
+        std::int64_t value = 0;
+        if (session.Line().words[0] != "get") {
+            const bool button = control->info.kind == VideoControlKind::Button;
+            if (session.Line().words[0] == "press" && !button) {
+                session.Err()
+                    << "kamvio-ctl: "
+                    << Say(KamvioCtl::tr("%1 is no button; set gives it a value").arg(Q(key)))
+                    << "\n";
+                return CTL_USAGE;
+            }
+            // A button is pressed by press; set refuses it a value.
+            if (session.Line().words[0] == "set") {
+                const Checked<std::int64_t> taken = VideoValueFromText(*control, text);
+                if (!taken.value) {
+                    session.Err() << "kamvio-ctl: " << taken.error << "\n";
+                    return CTL_USAGE;
+                }
+                value = *taken.value;
+            }
+            if (!control->Settable()) {
+                return session.Fail(Say(KamvioCtl::tr("%1 cannot be set now: it is %2")
+                                            .arg(Q(key), Q(control->WhyNotSettable()))));
+            }
+        }
+        checked.emplace_back(control, value);
+    }
+    return CTL_OK;
+}
+
+// Sends each checked change as one request, in the order given.
+int SetVideo(Session& session,
+             const std::vector<std::pair<const VideoControl*, std::int64_t>>& checked) {
+    for (const auto& [control, value] : checked) {
+        const VideoStatus set = session.SetVideo(control->info.id, value);
+        if (!set) {
+            return session.Fail(
+                Say(KamvioCtl::tr("the camera refused %1=%2: %3")
+                        .arg(Q(control->key), Q(VideoValueText(*control, value)), Q(set.reason))));
+        }
+    }
+    return CTL_OK;
+}
+
+// set: the video controls are checked against the camera first, then the settings written
+// and the video controls set.
+int RunSet(Session& session, const CtlArgs& args) {
+    std::vector<std::pair<const VideoControl*, std::int64_t>> checked;
+    if (int status = CheckVideo(session, args, checked); status != CTL_OK) return status;
+    if (!args.entries.empty()) {
+        if (int status = session.Apply(args.entries); status != CTL_OK) return status;
+    }
+    return SetVideo(session, checked);
+}
 
 // `set NAME VALUE`, or `set NAME=VALUE...` with pairs also joined by commas: every pair
 // checked, then put in the panel's order. A slider's value takes the same number forms as
@@ -158,6 +246,13 @@ std::string CheckSet(const CtlLine& line, CtlArgs& args) {
     }
     std::vector<ProfileEntry>& entries = args.entries;
     for (auto& [name, value] : pairs) {
+        if (IsVideoKey(name)) {
+            for (const auto& [given, unused] : args.video) {
+                if (given == name) return Say(KamvioCtl::tr("%1 is given twice").arg(Q(name)));
+            }
+            args.video.emplace_back(name, value);
+            continue;
+        }
         if (const ControlRow* row = FindSetting(name); row && row->kind == RowKind::Slider) {
             const SliderRow& slider = row->As<SliderRow>();
             const NumberArg number = ParseNumberArg(name, value, slider.minimum, slider.maximum);
@@ -183,6 +278,10 @@ std::string CheckSet(const CtlLine& line, CtlArgs& args) {
 
 std::string CheckPress(const CtlLine& line, CtlArgs& args) {
     if (line.words.size() != 2) return Say(KamvioCtl::tr("press takes one key: press KEY"));
+    if (IsVideoKey(line.words[1])) {
+        args.video.emplace_back(line.words[1], std::string());
+        return {};
+    }
     SettingResult found = LookUpAction(line.words[1]);
     if (!found.value) return found.error;
     args.write = *found.value;
@@ -281,6 +380,10 @@ std::string CheckGet(const CtlLine& line, CtlArgs& args) {
     if (line.words.size() < 2) return Say(KamvioCtl::tr("get takes setting names: get NAME..."));
     const auto known = SettingNames();
     for (std::size_t i = 1; i < line.words.size(); ++i) {
+        if (IsVideoKey(line.words[i])) {
+            args.video.emplace_back(line.words[i], std::string());
+            continue;
+        }
         if (std::find(known.begin(), known.end(), line.words[i]) == known.end()) {
             return LookUpSetting(line.words[i], "").error;
         }
@@ -332,7 +435,66 @@ int PrintSettings(Session& session, const std::vector<std::string>& names, bool 
 }
 
 int RunGet(Session& session, const CtlArgs& args) {
-    return PrintSettings(session, args.names, false);
+    std::vector<std::pair<const VideoControl*, std::int64_t>> checked;
+    if (int status = CheckVideo(session, args, checked); status != CTL_OK) return status;
+    if (args.video.empty()) return PrintSettings(session, args.names, false);
+    std::string settings;
+    if (!args.names.empty()) {
+        if (!session.Line().json) {
+            if (int status = PrintSettings(session, args.names, false); status != CTL_OK)
+                return status;
+        } else {
+            std::vector<DecodedSetting> decoded;
+            if (int status = session.ReadSettings(args.names, decoded); status != CTL_OK)
+                return status;
+            settings = SettingsJson(decoded);
+        }
+    }
+    std::vector<const VideoControl*> controls;
+    for (const auto& [control, unused] : checked) controls.push_back(control);
+    if (session.Line().json) {
+        session.Out() << JoinJsonArrays(settings,
+                                        VideoControlsJson(*session.VideoControlsOf(), controls));
+        return CTL_OK;
+    }
+    for (const VideoControl* control : controls) {
+        session.Out() << control->key << " = "
+                      << (control->value ? VideoValueText(*control, *control->value) : "") << "\n";
+    }
+    return CTL_OK;
+}
+
+// ---- controls: the camera's standard video controls
+
+int RunControls(Session& session, const CtlArgs&) {
+    const VideoControlSet* set = session.VideoControlsOf();
+    if (!set) return CTL_FAILED;
+    std::ostream& out = session.Out();
+    std::vector<const VideoControl*> all;
+    for (const VideoControl& control : set->controls) all.push_back(&control);
+    if (session.Line().json) {
+        out << VideoControlsJson(*set, all);
+        return CTL_OK;
+    }
+    std::uint32_t shownClass = 0;
+    for (const VideoControl* control : all) {
+        const VideoControlInfo& info = control->info;
+        if (info.ClassId() != shownClass) {
+            shownClass = info.ClassId();
+            out << "# " << set->ClassName(shownClass) << "\n";
+        }
+        out << control->key;
+        if (info.kind == VideoControlKind::Button) {
+            out << "  (button";
+        } else {
+            out << " = " << (control->value ? VideoValueText(*control, *control->value) : "?")
+                << "  (" << VideoValuesText(*control) << ", default "
+                << VideoValueText(*control, info.defaultValue);
+        }
+        if (!control->Settable()) out << "; " << control->WhyNotSettable();
+        out << ")  \"" << info.name << "\"\n";
+    }
+    return CTL_OK;
 }
 
 int RunShow(Session& session, const CtlArgs& args) {
@@ -421,15 +583,17 @@ constexpr CtlCommand kCommands[] = {
                   QT_TRANSLATE_NOOP(
                       "KamvioCtl",
                       "change several settings, written in the panel's order; pairs may\n"
-                      "also be joined by commas: set red=180,blue=90")}}},
+                      "also be joined by commas: set red=180,blue=90; a video control\n"
+                      "by its name from 'controls': set video.brightness=140")}}},
      .camera = CameraUse::Opened,
      .takesForce = true,
      .check = CheckSet,
-     .run = RunApply},
+     .run = RunSet},
     {.name = "press",
      .usages = {{{"KEY", QT_TRANSLATE_NOOP(
                              "KamvioCtl",
-                             "press a key: up, down, left, right, menu, trig, default or save")}}},
+                             "press a key: up, down, left, right, menu, trig, default or save;\n"
+                             "or a video control's button: press video.pan-reset")}}},
      .camera = CameraUse::Opened,
      .check = CheckPress,
      .run = RunWrite},
@@ -452,6 +616,16 @@ constexpr CtlCommand kCommands[] = {
      .takesJson = true,
      .check = CheckGet,
      .run = RunGet},
+    {.name = "controls",
+     .usages = {{{"", QT_TRANSLATE_NOOP(
+                          "KamvioCtl",
+                          "the camera's standard video controls (brightness, power-line\n"
+                          "frequency, focus...): name = value, what it takes and its default;\n"
+                          "get, set and press take them by these names")}}},
+     .camera = CameraUse::Selected,
+     .takesJson = true,
+     .check = CheckNoArguments,
+     .run = RunControls},
     {.name = "show",
      .usages = {{{"", QT_TRANSLATE_NOOP("KamvioCtl",
                                         "read every setting back, as a profile (show > FILE)")}}},

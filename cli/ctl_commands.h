@@ -24,6 +24,10 @@ struct CtlArgs {
     std::uint16_t regAddr = 0;          // read
     int count = 1;                      // read -n
     std::vector<std::string> names;     // get, show
+    // set, get and press: the camera's standard video controls by key ("video.brightness")
+    // and the value's text (empty for get and press). Only the camera knows which it has and
+    // what they take: they are checked against its list before anything is sent.
+    std::vector<std::pair<std::string, std::string>> video;
 };
 
 // How much of the camera a command needs before it runs: the camera the line names, or

@@ -89,4 +89,61 @@ std::string SettingsJson(std::span<const DecodedSetting> settings) {
     return json + "]\n";
 }
 
+std::string VideoControlsJson(const VideoControlSet& classes,
+                              std::span<const VideoControl* const> controls) {
+    static constexpr const char* kKinds[] = {"integer", "boolean", "menu", "integer-menu",
+                                             "button"};
+    static constexpr std::pair<std::uint32_t, const char*> kFlags[] = {
+        {kVideoFlagInactive, "inactive"}, {kVideoFlagReadOnly, "read-only"},
+        {kVideoFlagGrabbed, "grabbed"},   {kVideoFlagWriteOnly, "write-only"},
+        {kVideoFlagVolatile, "volatile"}, {kVideoFlagUpdate, "update"}};
+    std::string json = "[";
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const VideoControl& c = *controls[i];
+        const VideoControlInfo& info = c.info;
+        const bool named =
+            info.kind == VideoControlKind::Boolean || info.kind == VideoControlKind::Menu;
+        auto valueJson = [&](std::int64_t value) {
+            const std::string text = VideoValueText(c, value);
+            return named ? JsonString(text) : text;
+        };
+        json += (i ? ",\n " : "");
+        json += "{\"name\": " + JsonString(c.key) +
+                ", \"value\": " + (c.value ? valueJson(*c.value) : std::string("null")) +
+                ", \"label\": " + JsonString(info.name) +
+                ", \"class\": " + JsonString(classes.ClassName(info.ClassId())) + ", \"kind\": \"" +
+                kKinds[static_cast<int>(info.kind)] + "\"";
+        if (info.kind == VideoControlKind::Integer) {
+            json += ", \"minimum\": " + std::to_string(info.minimum) +
+                    ", \"maximum\": " + std::to_string(info.maximum) +
+                    ", \"step\": " + std::to_string(info.step);
+        } else if (info.kind != VideoControlKind::Button) {
+            json += ", \"choices\": [";
+            for (std::size_t m = 0; m < info.menu.size(); ++m) {
+                json += (m ? ", " : "") + valueJson(info.menu[m].index);
+            }
+            json += "]";
+        }
+        if (info.kind != VideoControlKind::Button) {
+            json += ", \"default\": " + valueJson(info.defaultValue);
+        }
+        json += ", \"flags\": [";
+        bool first = true;
+        for (const auto& [flag, name] : kFlags) {
+            if (!info.Has(flag)) continue;
+            json += (first ? "\"" : ", \"") + std::string(name) + "\"";
+            first = false;
+        }
+        json += "]}";
+    }
+    return json + "]\n";
+}
+
+std::string JoinJsonArrays(const std::string& first, const std::string& second) {
+    // Each is "[...]\n"; an empty one is "[]\n".
+    if (first.size() <= 3) return second;
+    if (second.size() <= 3) return first;
+    return first.substr(0, first.size() - 2) + ",\n " + second.substr(1);
+}
+
 }  // namespace kamvio

@@ -123,4 +123,42 @@ int Session::ReadSettings(const std::vector<std::string>& names,
     return CTL_OK;
 }
 
+const VideoControlSet* Session::VideoControlsOf() {
+    if (m_video) return &m_videoSet;
+    if (m_camera.path.empty() && SelectCamera() != CTL_OK) return nullptr;
+    VideoStatus status;
+    m_video = OpenCameraVideoControls(*m_bus, m_camera.path, status);
+    VideoControlList list;
+    if (m_video) status = m_video->List(list);
+    std::vector<VideoControlValue> values;
+    for (const VideoControlInfo& info : list.controls) {
+        if (info.kind != VideoControlKind::Button && !info.Has(kVideoFlagWriteOnly)) {
+            values.push_back({info.id, 0});
+        }
+    }
+    if (status) status = m_video->Get(values);
+    if (!status) {
+        m_video.reset();
+        Fail(Say(KamvioCtl::tr("camera %1 has no video controls to use: %2")
+                     .arg(m_line.camera)
+                     .arg(Q(status.reason))));
+        return nullptr;
+    }
+    m_videoSet = MakeVideoControlSet(std::move(list));
+    for (const VideoControlValue& value : values) {
+        if (VideoControl* control = m_videoSet.Find(value.id)) control->value = value.value;
+    }
+    return &m_videoSet;
+}
+
+VideoStatus Session::SetVideo(std::uint32_t id, std::int64_t value) {
+    VideoStatus status = m_video->Set(id, value);
+    VideoControl* control = m_videoSet.Find(id);
+    if (control && control->Readable()) {
+        std::vector<VideoControlValue> read{{id, 0}};
+        if (m_video->Get(read) && !read.empty()) control->value = read[0].value;
+    }
+    return status;
+}
+
 }  // namespace kamvio

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cameras/camera_steps.h"
+#include "cameras/video_control_set.h"
 #include "cli/ctl.h"
 #include "cli/ctl_line.h"
 #include "model/profile.h"
 #include "model/readback.h"
 #include "platform/hid_bus.h"
+#include "platform/video_controls.h"
 
 namespace kamvio {
 
@@ -52,6 +54,12 @@ public:
     // What the open camera holds, from this run's transfers.
     const CameraState& State() const { return m_sync->State(); }
 
+    // The selected camera's standard video controls, listed with their values (opened once);
+    // null after the failure was said.
+    const VideoControlSet* VideoControlsOf();
+    // One control set to `value`, then read back into the list.
+    VideoStatus SetVideo(std::uint32_t id, std::int64_t value);
+
 private:
     const CtlLine& m_line;
     std::shared_ptr<HidBus> m_bus;
@@ -60,6 +68,8 @@ private:
     HidHandle m_handle = kInvalidHidHandle;
     std::optional<SyncCamera> m_sync;  // on m_handle, once it is open
     HidInterfaceInfo m_camera;         // the selected camera; no path until one is
+    std::unique_ptr<VideoControls> m_video;
+    VideoControlSet m_videoSet;
 };
 
 }  // namespace kamvio

@@ -15,7 +15,8 @@ constexpr std::size_t kShortReplySize = 20;  // what a short reply fault hands b
 
 }  // namespace
 
-SimulatedBus::SimulatedBus(StartRegisters start) : m_start(std::move(start)) {}
+SimulatedBus::SimulatedBus(StartRegisters start, std::vector<SimulatedVideoControl> video)
+    : m_start(std::move(start)), m_video(std::move(video)) {}
 
 SimulatedBus::~SimulatedBus() {
     std::lock_guard lock(m_mutex);
@@ -51,11 +52,34 @@ std::string SimulatedBus::TraceLine(int k, const char* what, const std::uint8_t*
     return line;
 }
 
+std::shared_ptr<SimulatedVideoDevice> SimulatedBus::VideoDevice(int k) const {
+    std::lock_guard lock(m_mutex);
+    auto device = InterfaceOf(k);
+    return device ? device->video : nullptr;
+}
+
+std::unique_ptr<VideoControls> SimulatedBus::OpenVideoControls(const std::string& path,
+                                                               VideoStatus& status) {
+    std::shared_ptr<SimulatedVideoDevice> video;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& device : m_interfaces) {
+            if (device->plugged && PathOf(device->k) == path) video = device->video;
+        }
+    }
+    if (!video) {
+        status = VideoStatus::Failure("the camera has no video device", ENODEV);
+        return nullptr;
+    }
+    status = VideoStatus::Success();
+    return video->Open("simulated video controls");
+}
+
 int SimulatedBus::Plug(std::uint16_t vendorId, std::uint16_t productId, std::string serial) {
     int k;
     {
         std::lock_guard lock(m_mutex);
-        auto device = std::make_shared<Interface>(m_start);
+        auto device = std::make_shared<Interface>(m_start, m_video);
         device->k = static_cast<int>(m_interfaces.size()) + 1;
         device->vendorId = vendorId;
         device->productId = productId;
@@ -78,6 +102,7 @@ void SimulatedBus::Unplug(int k) {
         auto device = InterfaceOf(k);
         if (!device || !device->plugged) return;
         device->plugged = false;
+        device->video->Unplug();
         m_released.notify_all();  // a blocked transfer on it ends now
     }
     NotifyLater();

@@ -17,6 +17,7 @@
 
 #include "platform/hid_bus.h"
 #include "platform/simulated_camera.h"
+#include "platform/simulated_video_controls.h"
 
 namespace kamvio {
 
@@ -38,8 +39,10 @@ public:
     static constexpr std::size_t kRegisterCount = SimulatedCamera::kRegisterCount;
     using TraceSink = std::function<void(const std::string&)>;
 
-    // Every camera plugged into this bus starts with `start`.
-    explicit SimulatedBus(StartRegisters start);
+    // Every camera plugged into this bus starts with `start`, and has the standard video
+    // controls `video`.
+    explicit SimulatedBus(StartRegisters start, std::vector<SimulatedVideoControl> video =
+                                                    StandardSimulatedVideoControls());
     ~SimulatedBus() override;
 
     // A bus with `count` cameras plugged that prints every report on standard error.
@@ -71,6 +74,11 @@ public:
     // camera's "Default" command returns to.
     void SetRegisterInEvery(std::uint8_t address, std::uint8_t value);
 
+    // Camera K's standard video controls (null for a camera never plugged), and an open of
+    // those of the camera at `path` (ENODEV when none is plugged there).
+    std::shared_ptr<SimulatedVideoDevice> VideoDevice(int k) const;
+    std::unique_ptr<VideoControls> OpenVideoControls(const std::string& path, VideoStatus& status);
+
     // Every report the cameras take or return, one line each; see TraceLine().
     std::vector<std::string> Trace() const;
     void ClearTrace();
@@ -97,7 +105,8 @@ public:
 
 private:
     struct Interface {
-        explicit Interface(const StartRegisters& start) : camera(start) {}
+        Interface(const StartRegisters& start, const std::vector<SimulatedVideoControl>& controls)
+            : camera(start), video(std::make_shared<SimulatedVideoDevice>(controls)) {}
 
         int k = 0;
         std::uint16_t vendorId = 0;
@@ -106,6 +115,7 @@ private:
         bool plugged = true;
         SimFaults faults;
         SimulatedCamera camera;
+        std::shared_ptr<SimulatedVideoDevice> video;
         HidHandle lockedBy = kInvalidHidHandle;
     };
 
@@ -120,6 +130,7 @@ private:
     bool RefusedAtRandom(const Interface& device);
 
     const StartRegisters m_start;
+    const std::vector<SimulatedVideoControl> m_video;
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
     std::condition_variable m_unlocked;

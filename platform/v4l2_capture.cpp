@@ -1,4 +1,4 @@
-// Every V4L2 ioctl of the program lives in this file.
+// The picture's V4L2 ioctls live in this file, the controls' in v4l2_controls.cpp.
 #include "platform/v4l2_capture.h"
 
 #include <fcntl.h>

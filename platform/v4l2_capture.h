@@ -1,6 +1,6 @@
 // The camera's picture, read from its V4L2 capture node by memory-mapped streaming.
 // Plain system calls, no Qt: the preview's thread owns one of these and is the only one to
-// touch it. Every V4L2 ioctl of the program lives in v4l2_capture.cpp.
+// touch it. Every V4L2 ioctl of the program lives in v4l2_capture.cpp and v4l2_controls.cpp.
 #pragma once
 
 #include <chrono>

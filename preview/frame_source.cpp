@@ -66,8 +66,13 @@ public:
         // Thirty a second, without catching up on frames missed while the thread was busy.
         m_next = std::max(m_next + kFrameTime, std::chrono::steady_clock::now());
         if (VideoStatus present = Present(); !present) return present;
-        picture =
-            SimulatedPicture(m_bus->Registers(m_k), m_current.width, m_current.height, m_frame++);
+        VideoAdjust video;
+        if (const auto controls = m_bus->VideoDevice(m_k)) {
+            video = {static_cast<int>(controls->Value(kSimBrightness)),
+                     static_cast<int>(controls->Value(kSimContrast))};
+        }
+        picture = SimulatedPicture(m_bus->Registers(m_k), m_current.width, m_current.height,
+                                   m_frame++, video);
         return VideoStatus::Success();
     }
 

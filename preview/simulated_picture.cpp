@@ -51,7 +51,8 @@ std::uint8_t Level(double value) {
 
 }  // namespace
 
-QImage SimulatedPicture(const CameraRegisters& r, int width, int height, std::uint32_t frame) {
+QImage SimulatedPicture(const CameraRegisters& r, int width, int height, std::uint32_t frame,
+                        VideoAdjust video) {
     width = std::max(width, 2);
     height = std::max(height, 2);
     const PictureRegisters& at = Registers();
@@ -72,6 +73,7 @@ QImage SimulatedPicture(const CameraRegisters& r, int width, int height, std::ui
     for (int v = 0; v < 256; ++v) {
         double level = 255.0 * std::pow(v / 255.0, gamma);
         level = 128.0 + (level + lift - 128.0) * contrast + black;
+        level = 128.0 + (level + video.brightness - 256.0) * video.contrast / 128.0;
         levels[v] = negative ? 255 - Level(level) : Level(level);
     }
 

@@ -11,6 +11,9 @@
 //   saturation         colour strength saturation / 10 (0 is grey); day-night b/w is grey
 //   negative           inverts every level
 //   flip, mirror       turn the picture upside down, left to right
+// and as its standard video controls say:
+//   brightness         lifts every level by brightness - 128
+//   contrast           stretches the levels around mid grey by contrast / 128
 // A small square runs along the ramp, one step a frame, so that a frozen picture shows.
 #pragma once
 
@@ -23,8 +26,14 @@ namespace kamvio {
 
 using CameraRegisters = std::array<std::uint8_t, 256>;
 
+// The simulated camera's video controls that the picture follows; 128 leaves it as drawn.
+struct VideoAdjust {
+    int brightness = 128;
+    int contrast = 128;
+};
+
 // The picture at `width` x `height` (each at least 2) for frame number `frame`.
 QImage SimulatedPicture(const CameraRegisters& registers, int width, int height,
-                        std::uint32_t frame);
+                        std::uint32_t frame, VideoAdjust video = {});
 
 }  // namespace kamvio

@@ -175,8 +175,8 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
     };
     const Case cases[] = {
         {"kamvio-ctl ",
-         {"list", "read", "write", "set", "press", "apply", "get", "show", "remember", "forget",
-          "restore"}},
+         {"list", "read", "write", "set", "press", "apply", "get", "controls", "show", "remember",
+          "forget", "restore"}},
         {"kamvio-ctl --device /dev/hidraw3 re", {"read", "remember", "restore"}},
         {"kamvio-ctl s", {"set", "show"}},
         {"kamvio-ctl set ", All(SettingNames())},

@@ -517,10 +517,6 @@
         <translation>-n gehört zu read</translation>
     </message>
     <message>
-        <source>--json belongs to list, read, get and show</source>
-        <translation>--json gehört zu list, read, get und show</translation>
-    </message>
-    <message>
         <source>show takes no arguments</source>
         <translation>show nimmt keine Argumente</translation>
     </message>
@@ -567,16 +563,6 @@
     <message>
         <source>change one setting (see below)</source>
         <translation>eine Einstellung ändern (siehe unten)</translation>
-    </message>
-    <message>
-        <source>change several settings, written in the panel&apos;s order; pairs may
-also be joined by commas: set red=180,blue=90</source>
-        <translation>mehrere Einstellungen ändern, in der Reihenfolge des Bedienfelds;
-Paare dürfen auch mit Kommas verbunden sein: set red=180,blue=90</translation>
-    </message>
-    <message>
-        <source>press a key: up, down, left, right, menu, trig, default or save</source>
-        <translation>eine Taste drücken: up, down, left, right, menu, trig, default oder save</translation>
     </message>
     <message>
         <source>read settings back from the camera: name = value</source>
@@ -798,6 +784,56 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
 (red and blue outside MANUAL white balance, say)</source>
         <translation>set und apply: auch Werte schreiben, die die Modi der Kamera auslassen
 (etwa Rot und Blau außerhalb des Weißabgleichs MANUAL)</translation>
+    </message>
+    <message>
+        <source>--json belongs to list, read, get, show and controls</source>
+        <translation>--json gehört zu list, read, get, show und controls</translation>
+    </message>
+    <message>
+        <source>camera %1 has no video control &apos;%2&apos;</source>
+        <translation>Kamera %1 hat kein Videosteuerelement „%2“</translation>
+    </message>
+    <message>
+        <source>; did you mean &apos;%1&apos;?</source>
+        <translation>; war „%1“ gemeint?</translation>
+    </message>
+    <message>
+        <source>%1 is no button; set gives it a value</source>
+        <translation>%1 ist keine Schaltfläche; set gibt ihm einen Wert</translation>
+    </message>
+    <message>
+        <source>%1 cannot be set now: it is %2</source>
+        <translation>%1 kann jetzt nicht gesetzt werden: es ist %2</translation>
+    </message>
+    <message>
+        <source>the camera refused %1=%2: %3</source>
+        <translation>die Kamera hat %1=%2 abgelehnt: %3</translation>
+    </message>
+    <message>
+        <source>change several settings, written in the panel&apos;s order; pairs may
+also be joined by commas: set red=180,blue=90; a video control
+by its name from &apos;controls&apos;: set video.brightness=140</source>
+        <translation>mehrere Einstellungen ändern, in der Reihenfolge des Bedienfelds;
+Paare dürfen auch mit Kommas verbunden sein: set red=180,blue=90;
+ein Videosteuerelement per Name: set video.brightness=140</translation>
+    </message>
+    <message>
+        <source>press a key: up, down, left, right, menu, trig, default or save;
+or a video control&apos;s button: press video.pan-reset</source>
+        <translation>eine Taste drücken: up, down, left, right, menu, trig, default oder save;
+oder eine Video-Schaltfläche: press video.pan-reset</translation>
+    </message>
+    <message>
+        <source>the camera&apos;s standard video controls (brightness, power-line
+frequency, focus...): name = value, what it takes and its default;
+get, set and press take them by these names</source>
+        <translation>die Standard-Videosteuerelemente der Kamera (Helligkeit,
+Netzfrequenz, Fokus...): Name = Wert, Bereich, Standardwert;
+get, set und press nehmen sie unter diesen Namen</translation>
+    </message>
+    <message>
+        <source>camera %1 has no video controls to use: %2</source>
+        <translation>Kamera %1 hat keine nutzbaren Videosteuerelemente: %2</translation>
     </message>
 </context>
 <context>
@@ -1048,6 +1084,10 @@ und das Videogerät, das das Bild der Kamera zeigt</translation>
     <message>
         <source>%1 is not %2</source>
         <translation>%1 nicht %2 ist</translation>
+    </message>
+    <message>
+        <source>%1 is a button and takes no value</source>
+        <translation>%1 ist eine Schaltfläche und nimmt keinen Wert</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,196 @@
+#include "cameras/video_control_set.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "model/device_text.h"
+#include "model/model_text.h"
+#include "model/settings.h"
+#include "model/video_control_names.h"
+
+namespace kamvio {
+
+namespace {
+
+std::string EntryWord(const VideoControl& control, std::size_t i) {
+    return i < control.menuWords.size() ? control.menuWords[i] : std::string();
+}
+
+std::string NotAValue(const VideoControl& control, std::string_view text) {
+    return ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is not a value of %2 (%3)"),
+                     {ShownDeviceText(text), control.key, VideoValuesText(control)});
+}
+
+}  // namespace
+
+bool VideoControl::Settable() const {
+    return WhyNotSettable().empty();
+}
+
+std::string VideoControl::WhyNotSettable() const {
+    if (info.Has(kVideoFlagReadOnly)) return "read-only";
+    if (info.Has(kVideoFlagGrabbed)) return "grabbed";
+    if (info.Has(kVideoFlagInactive)) return "inactive";
+    return {};
+}
+
+bool VideoControl::Readable() const {
+    return info.kind != VideoControlKind::Button && !info.Has(kVideoFlagWriteOnly);
+}
+
+VideoControl* VideoControlSet::Find(std::uint32_t id) {
+    for (VideoControl& control : controls) {
+        if (control.info.id == id) return &control;
+    }
+    return nullptr;
+}
+
+const VideoControl* VideoControlSet::Find(std::uint32_t id) const {
+    return const_cast<VideoControlSet*>(this)->Find(id);
+}
+
+const VideoControl* VideoControlSet::FindKey(std::string_view key) const {
+    for (const VideoControl& control : controls) {
+        if (control.key == key) return &control;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> VideoControlSet::Keys() const {
+    std::vector<std::string> keys;
+    for (const VideoControl& control : controls) keys.push_back(control.key);
+    return keys;
+}
+
+std::string VideoControlSet::ClassName(std::uint32_t classId) const {
+    for (const VideoControlClass& c : classes) {
+        if (c.id == classId && !c.name.empty()) return c.name;
+    }
+    if (classId == kVideoClassUser) return "User Controls";
+    if (classId == kVideoClassCamera) return "Camera Controls";
+    char number[32];
+    std::snprintf(number, sizeof number, "Controls 0x%08x", classId);
+    return number;
+}
+
+VideoControlSet MakeVideoControlSet(VideoControlList list) {
+    VideoControlSet set;
+    std::vector<std::string> names;
+    std::vector<unsigned> ids;
+    for (const VideoControlInfo& info : list.controls) {
+        names.push_back(info.name);
+        ids.push_back(info.id);
+    }
+    const std::vector<std::string> keys = VideoControlKeys(names, ids);
+    for (VideoControlClass& c : list.classes) {
+        c.name = ShownDeviceText(c.name);
+        set.classes.push_back(std::move(c));
+    }
+    for (std::size_t i = 0; i < list.controls.size(); ++i) {
+        VideoControl control{std::move(list.controls[i]), keys[i], std::nullopt, {}};
+        control.info.name = ShownDeviceText(control.info.name);
+        for (VideoMenuItem& item : control.info.menu) {
+            control.menuWords.push_back(VideoWordKey(item.name));
+            item.name = ShownDeviceText(item.name);
+        }
+        set.controls.push_back(std::move(control));
+    }
+    return set;
+}
+
+void ApplyVideoEvent(VideoControl& control, const VideoControlEvent& event) {
+    if (event.changes & kVideoChangedValue) control.value = event.value;
+    if (event.changes & kVideoChangedFlags) control.info.flags = event.flags;
+    if (event.changes & kVideoChangedRange) {
+        control.info.minimum = event.minimum;
+        control.info.maximum = event.maximum;
+        control.info.step = event.step;
+        control.info.defaultValue = event.defaultValue;
+    }
+}
+
+Checked<std::int64_t> VideoValueFromText(const VideoControl& control, std::string_view text) {
+    const VideoControlInfo& info = control.info;
+    switch (info.kind) {
+        case VideoControlKind::Boolean:
+            if (text == "on" || text == "1") return {1, {}};
+            if (text == "off" || text == "0") return {0, {}};
+            return {std::nullopt, NotAValue(control, text)};
+        case VideoControlKind::Menu:
+            for (std::size_t i = 0; i < info.menu.size(); ++i) {
+                const std::string word = EntryWord(control, i);
+                if ((!word.empty() && word == text) || std::to_string(info.menu[i].index) == text) {
+                    return {info.menu[i].index, {}};
+                }
+            }
+            return {std::nullopt, NotAValue(control, text)};
+        case VideoControlKind::IntegerMenu:
+            for (const VideoMenuItem& item : info.menu) {
+                if (std::to_string(item.value) == text) return {item.index, {}};
+            }
+            return {std::nullopt, NotAValue(control, text)};
+        case VideoControlKind::Button:
+            return {std::nullopt,
+                    ModelText(QT_TRANSLATE_NOOP("Model", "%1 is a button and takes no value"),
+                              {control.key})};
+        case VideoControlKind::Integer:
+            break;
+    }
+    std::string why;
+    const auto number = ParseSettingNumber(text, &why);
+    const bool onStep = number && (info.step <= 1 || (*number - info.minimum) % info.step == 0);
+    if (!number || *number < info.minimum || *number > info.maximum || !onStep) {
+        std::string refused = NotAValue(control, text);
+        if (!why.empty()) refused += ": " + why;
+        return {std::nullopt, refused};
+    }
+    return {*number, {}};
+}
+
+std::string VideoValueText(const VideoControl& control, std::int64_t value) {
+    const VideoControlInfo& info = control.info;
+    switch (info.kind) {
+        case VideoControlKind::Boolean:
+            return value ? "on" : "off";
+        case VideoControlKind::Menu:
+            for (std::size_t i = 0; i < info.menu.size(); ++i) {
+                const std::string word = EntryWord(control, i);
+                if (info.menu[i].index == value) return word.empty() ? std::to_string(value) : word;
+            }
+            break;
+        case VideoControlKind::IntegerMenu:
+            for (const VideoMenuItem& item : info.menu) {
+                if (item.index == value) return std::to_string(item.value);
+            }
+            break;
+        case VideoControlKind::Integer:
+        case VideoControlKind::Button:
+            break;
+    }
+    return std::to_string(value);
+}
+
+std::string VideoValuesText(const VideoControl& control) {
+    const VideoControlInfo& info = control.info;
+    std::string values;
+    switch (info.kind) {
+        case VideoControlKind::Boolean:
+            return "on|off";
+        case VideoControlKind::Button:
+            return {};
+        case VideoControlKind::Menu:
+        case VideoControlKind::IntegerMenu:
+            for (const VideoMenuItem& item : info.menu) {
+                if (!values.empty()) values += '|';
+                values += VideoValueText(control, item.index);
+            }
+            return values;
+        case VideoControlKind::Integer:
+            break;
+    }
+    values = std::to_string(info.minimum) + ".." + std::to_string(info.maximum);
+    if (info.step > 1) values += " step " + std::to_string(info.step);
+    return values;
+}
+
+}  // namespace kamvio

@@ -1,0 +1,63 @@
+// A camera's standard video controls as the program shows them: the driver's list with its
+// names made safe to show, each control's key (video.brightness) and its value as last read
+// or heard of. And the text forms of a value, which kamvio-ctl reads and prints: the same
+// number rules and refusals as the camera's own settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/checked.h"
+#include "platform/video_controls.h"
+
+namespace kamvio {
+
+struct VideoControl {
+    VideoControlInfo info;              // names made safe to show
+    std::string key;                    // "video.brightness"
+    std::optional<std::int64_t> value;  // unknown until read; a button has none
+    // The word each menu entry is known by ("50-hz"), made from the driver's own text; empty
+    // where the name gives none (the entry is then known by its index alone).
+    std::vector<std::string> menuWords;
+
+    // Whether the control takes a value now, and if not, why (a flag's name: "inactive",
+    // "read-only", "grabbed"), for the window's tooltip and kamvio-ctl's refusal.
+    bool Settable() const;
+    std::string WhyNotSettable() const;
+    // Whether it has a value to read at all (a button, a write-only control has none).
+    bool Readable() const;
+};
+
+struct VideoControlSet {
+    std::vector<VideoControlClass> classes;  // names made safe to show
+    std::vector<VideoControl> controls;
+
+    VideoControl* Find(std::uint32_t id);
+    const VideoControl* Find(std::uint32_t id) const;
+    const VideoControl* FindKey(std::string_view key) const;
+    std::vector<std::string> Keys() const;
+    // The class's name as the driver gives it, else the usual name of a known class
+    // ("User Controls", "Camera Controls"), else its number.
+    std::string ClassName(std::uint32_t classId) const;
+};
+
+// The driver's list made into the program's: names made safe (untrusted text), keys given.
+VideoControlSet MakeVideoControlSet(VideoControlList list);
+
+// Applies an event to a control: its value, flags and range as the event gives them.
+void ApplyVideoEvent(VideoControl& control, const VideoControlEvent& event);
+
+// `text` as a value of `control`: a number within the range and on its steps (an integer),
+// on|off or 1|0 (a boolean), an entry's word or index (a menu: "50-hz" or "1"), an entry's
+// number (an integer menu: "150"). The number forms are those of the camera's own settings.
+Checked<std::int64_t> VideoValueFromText(const VideoControl& control, std::string_view text);
+// The value as VideoValueFromText takes it back: "140", "on", "50-hz", "150".
+std::string VideoValueText(const VideoControl& control, std::int64_t value);
+// What it takes, for messages and listings: "0..255", "2800..6500 step 10", "on|off",
+// "disabled|50-hz|auto".
+std::string VideoValuesText(const VideoControl& control);
+
+}  // namespace kamvio
