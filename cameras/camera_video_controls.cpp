@@ -290,15 +290,22 @@ void CameraVideoControls::Run(const std::shared_ptr<Shared>& shared) {
             const auto values = ReadValues(*controls, list, classId, read);
             report.events.insert(report.events.end(), values.begin(), values.end());
         }
+        std::unique_ptr<VideoControls> gone;
         if (!report.status) {
-            // The camera went away: its controls are no more.
-            controls.reset();
+            // The camera went away: its controls are no more. They are closed only once the
+            // owner can no longer reach them (s.current, under the mutex) to interrupt them.
+            gone = std::move(controls);
             list = {};
             report = {Report::Listed, generation, report.status, {}, {}, {}, true};
         }
         lock.lock();
         if (!controls) s.current = nullptr;
         if (report.kind == Report::Listed || !report.events.empty()) s.Post(std::move(report));
+        if (gone) {
+            lock.unlock();
+            gone.reset();
+            lock.lock();
+        }
     }
     s.current = nullptr;
     Finished(s, lock);

@@ -205,11 +205,14 @@ int SetVideo(Session& session,
     return CTL_OK;
 }
 
+int CheckModes(Session& session, const std::vector<ProfileEntry>& entries);
+
 // set: the video controls are checked against the camera first, then the settings written
 // and the video controls set.
 int RunSet(Session& session, const CtlArgs& args) {
     std::vector<std::pair<const VideoControl*, std::int64_t>> checked;
     if (int status = CheckVideo(session, args, checked); status != CTL_OK) return status;
+    if (int status = CheckModes(session, args.entries); status != CTL_OK) return status;
     if (!args.entries.empty()) {
         if (int status = session.Apply(args.entries); status != CTL_OK) return status;
     }
@@ -356,22 +359,24 @@ int FollowCameraModes(Session& session, const std::vector<ProfileEntry>& entries
     return CTL_OK;
 }
 
-// set and apply: the entries in order. A value that the modes leave out refuses the whole
-// line before anything is written, unless --force asks for every value as it stands.
-int RunApply(Session& session, const CtlArgs& args) {
-    if (session.Line().force) return session.Apply(args.entries);
+// set and apply: a value that the modes leave out refuses the whole line before anything is
+// written, unless --force asks for every value as it stands. CTL_OK when it may go on.
+int CheckModes(Session& session, const std::vector<ProfileEntry>& entries) {
+    if (session.Line().force || entries.empty()) return CTL_OK;
     ModeFiltered filtered;
-    if (int status = FollowCameraModes(session, args.entries, filtered); status != CTL_OK)
-        return status;
-    if (!filtered.leftOut.empty()) {
-        session.Err() << "kamvio-ctl: "
-                      << Say(KamvioCtl::tr("nothing written, because %1 (--force writes them "
-                                           "anyway)")
-                                 .arg(Q(LeftOutText(filtered.leftOut))))
-                      << "\n";
-        return CTL_USAGE;
-    }
-    return session.Apply(filtered.entries);
+    if (int status = FollowCameraModes(session, entries, filtered); status != CTL_OK) return status;
+    if (filtered.leftOut.empty()) return CTL_OK;
+    session.Err() << "kamvio-ctl: "
+                  << Say(KamvioCtl::tr("nothing written, because %1 (--force writes them anyway)")
+                             .arg(Q(LeftOutText(filtered.leftOut))))
+                  << "\n";
+    return CTL_USAGE;
+}
+
+// apply: the entries in order.
+int RunApply(Session& session, const CtlArgs& args) {
+    if (int status = CheckModes(session, args.entries); status != CTL_OK) return status;
+    return session.Apply(args.entries);
 }
 
 // ---- get and show: settings read back

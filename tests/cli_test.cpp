@@ -200,8 +200,11 @@ TEST(CliVideoTest, ControlsAreListedGotAndSetByTheDriversNames) {
 
     // A setting and a video control in one line: both reach the camera.
     bus->ClearTrace();
-    ASSERT_EQ(Ctl({"set", "red=180,video.brightness=30"}, bus).status, CTL_OK);
+    ASSERT_EQ(Ctl({"set", "gamma=3,video.brightness=30"}, bus).status, CTL_OK);
     EXPECT_TRUE(AnyWrite(bus->Trace()));
+    EXPECT_EQ(device->Value(kSimBrightness), 30);
+    // A value that the modes leave out refuses the whole line: the video control too.
+    EXPECT_EQ(Ctl({"set", "red=180,video.brightness=40"}, bus).status, CTL_USAGE);
     EXPECT_EQ(device->Value(kSimBrightness), 30);
     const int presses = device->SetCount();
     EXPECT_EQ(Ctl({"press", "video.pan-reset"}, bus).status, CTL_OK);
