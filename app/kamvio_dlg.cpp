@@ -61,7 +61,7 @@ QString ChooseProfileFile(QWidget* parent, bool save) {
     const QString folder = ProfileFolder();
     if (save) QDir().mkpath(folder);
     QFileDialog dialog(parent,
-                       save ? CKamvioDlg::tr("Save profile") : CKamvioDlg::tr("Apply profile"),
+                       save ? CKamvioDlg::tr("Export to file") : CKamvioDlg::tr("Import from file"),
                        folder, CKamvioDlg::tr("Kamvio profiles (*.kamvio);;All files (*)"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -191,8 +191,8 @@ void CKamvioDlg::SetUpPresets() {
         return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
     };
     m_profilesMenu = new QMenu(m_ui->btnProfiles);
-    m_renameMenu = new QMenu(tr("&Rename preset"), m_profilesMenu);
-    m_deleteMenu = new QMenu(tr("&Delete preset"), m_profilesMenu);
+    m_renameMenu = new QMenu(tr("&Rename profile"), m_profilesMenu);
+    m_deleteMenu = new QMenu(tr("&Delete profile"), m_profilesMenu);
     m_ui->btnProfiles->setMenu(m_profilesMenu);
     m_presetWatcher = new QFileSystemWatcher(this);
     connect(m_presetWatcher, &QFileSystemWatcher::directoryChanged, this,
@@ -266,9 +266,10 @@ void CKamvioDlg::ReloadPresets() {
         add(m_renameMenu, shown(name), [this, name] { RenamePreset(name); });
         add(m_deleteMenu, shown(name), [this, name] { DeletePreset(name); });
     }
-    if (m_presetNames.isEmpty()) m_profilesMenu->addAction(tr("No presets yet"))->setEnabled(false);
+    if (m_presetNames.isEmpty())
+        m_profilesMenu->addAction(tr("No profiles yet"))->setEnabled(false);
     m_profilesMenu->addSeparator();
-    add(m_profilesMenu, tr("&Save as preset..."), [this] { SaveAsPreset(); });
+    add(m_profilesMenu, tr("&Save as profile..."), [this] { SaveAsPreset(); });
     m_profilesMenu->addMenu(m_renameMenu);
     m_profilesMenu->addMenu(m_deleteMenu);
     m_renameMenu->setEnabled(!m_presetNames.isEmpty());
@@ -280,7 +281,7 @@ bool CKamvioDlg::ApplyPreset(const QString& name) {
 }
 
 bool CKamvioDlg::SaveAsPreset() {
-    const QString name = m_askName(tr("Save as preset"), tr("Name of the preset:"), {}).trimmed();
+    const QString name = m_askName(tr("Save as profile"), tr("Name of the profile:"), {}).trimmed();
     if (name.isEmpty()) return false;
     std::string why;
     const std::string folder = ProfilesFolder(&why);
@@ -294,7 +295,7 @@ bool CKamvioDlg::SaveAsPreset() {
     }
     const QString path = QString::fromStdString(PresetPath(folder, name.toStdString()));
     if (QFileInfo::exists(path) &&
-        !m_confirm(tr("A preset named \"%1\" exists already. Replace it?").arg(name))) {
+        !m_confirm(tr("A profile named \"%1\" exists already. Replace it?").arg(name))) {
         return false;
     }
     const bool saved = SaveProfile(path, name);
@@ -304,7 +305,7 @@ bool CKamvioDlg::SaveAsPreset() {
 
 bool CKamvioDlg::RenamePreset(const QString& from) {
     const QString to =
-        m_askName(tr("Rename preset"), tr("New name of \"%1\":").arg(from), from).trimmed();
+        m_askName(tr("Rename profile"), tr("New name of \"%1\":").arg(from), from).trimmed();
     if (to.isEmpty() || to == from) return false;
     const FileError error =
         kamvio::RenamePreset(ProfilesFolder(), from.toStdString(), to.toStdString());
@@ -317,7 +318,7 @@ bool CKamvioDlg::RenamePreset(const QString& from) {
 }
 
 bool CKamvioDlg::DeletePreset(const QString& name) {
-    if (!m_confirm(tr("Delete the preset \"%1\"?").arg(name))) return false;
+    if (!m_confirm(tr("Delete the profile \"%1\"?").arg(name))) return false;
     const FileError error = kamvio::DeletePreset(ProfilesFolder(), name.toStdString());
     ReloadPresets();
     if (!error.empty()) {
@@ -330,10 +331,12 @@ bool CKamvioDlg::DeletePreset(const QString& name) {
 void CKamvioDlg::ExplainControls() {
     const std::pair<QWidget*, QString> help[] = {
         {m_comboCamera, tr("The camera to control.")},
-        {m_ui->btnSaveProfile, tr("Saves the camera's current settings to a profile file.")},
-        {m_ui->btnApplyProfile, tr("Writes the settings of a profile file to the camera.")},
-        {m_ui->btnProfiles, tr("Presets: the profiles in your profile folder, applied with one "
-                               "click; save, rename and delete them here.")},
+        {m_ui->btnSaveProfile, tr("Saves the camera's current settings to a file of your choice, "
+                                  "which kamvio-ctl apply takes as well.")},
+        {m_ui->btnApplyProfile, tr("Writes the settings of an exported file to the camera.")},
+        {m_ui->btnProfiles, tr("Your named profiles, kept in your profile folder and applied with "
+                               "one click; save the current settings as one, rename and delete "
+                               "them here.")},
         {m_ui->btnReadCamera, tr("Shows the camera's current settings in the panel.")},
         {m_ui->btnUndo, tr("Writes back the settings the camera had before Default; offered for "
                            "30 seconds after it.")},
@@ -442,7 +445,7 @@ QString CKamvioDlg::CameraInfoText() const {
         parts << QString::fromStdString(ShownDeviceText(camera->product));
     }
     if (!camera->identity.empty()) {
-        parts << QString::fromStdString(ShownDeviceText(camera->identity));
+        parts << QString::fromStdString(ShownIdentity(camera->identity));
     }
     return parts.join("  \u00b7  ");
 }
@@ -450,10 +453,10 @@ QString CKamvioDlg::CameraInfoText() const {
 bool CKamvioDlg::NameSelectedCamera() {
     const std::string identity = m_cameras->SelectedIdentity();
     if (identity.empty()) return false;
-    const QString name = m_askName(tr("Name this camera"),
-                                   tr("A name for %1 (empty for none):")
-                                       .arg(QString::fromStdString(ShownDeviceText(identity))),
-                                   QString::fromStdString(m_cameras->NameOf(identity)));
+    const QString name = m_askName(
+        tr("Name this camera"),
+        tr("A name for %1 (empty for none):").arg(QString::fromStdString(ShownIdentity(identity))),
+        QString::fromStdString(m_cameras->NameOf(identity)));
     if (name.isNull()) return false;  // cancelled
     if (FileError error = m_cameras->NameSelected(name.trimmed().toStdString()); !error.empty()) {
         ShowBox(IDS_CAMERA_NOT_NAMED, BoxIcon::Warning, QString::fromStdString(error));
@@ -471,7 +474,7 @@ void CKamvioDlg::UpdateRestoreBox() {
     m_checkRestore->setChecked(state == KeptFileState::Kept);
     // What it does, and which camera it is for.
     const QString help = m_checkRestore->property("help").toString();
-    const QString shown = QString::fromStdString(ShownDeviceText(identity));
+    const QString shown = QString::fromStdString(ShownIdentity(identity));
     m_checkRestore->setToolTip(shown.isEmpty() || help.isEmpty() ? help + shown
                                                                  : help + "\n" + shown);
 }

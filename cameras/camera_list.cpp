@@ -23,7 +23,7 @@ QVariant CameraList::data(const QModelIndex& index, int role) const {
         }
         case Qt::ToolTipRole:
             // Tells cameras of the same model apart; what the device says is shown escaped.
-            return QString::fromStdString(ShownDeviceText(camera->identity));
+            return QString::fromStdString(ShownIdentity(camera->identity));
         case Qt::UserRole:
             return static_cast<int>(camera->productId) | kCameraItemFlag;
         case PathRole:

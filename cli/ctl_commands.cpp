@@ -62,7 +62,7 @@ int RunList(Session& session, const CtlArgs&) {
         out << i + 1 << "  " << Hex4(camera.vendorId) << ":" << Hex4(camera.productId) << "  "
             << ShownDeviceText(camera.path);
         const std::string identity = CameraIdentity(camera);
-        if (!identity.empty()) out << "  " << ShownDeviceText(identity);
+        if (!identity.empty()) out << "  " << ShownIdentity(identity);
         if (!listed[i].name.empty()) out << "  \"" << listed[i].name << "\"";
         if (!listed[i].video.empty()) out << "  video " << ShownDeviceText(listed[i].video);
         out << "\n";
@@ -315,9 +315,9 @@ std::string CheckApply(const CtlLine& line, CtlArgs& args) {
         std::string text;
         error = ReadAllFrom(STDIN_FILENO, kMaxProfileBytes + 1, text, ::read);
         if (!error.empty()) {
-            error = "standard input: " + error;
+            error = Say(KamvioCtl::tr("standard input: %1").arg(Q(error)));
         } else if (profile = ParseProfile(text); !profile.error.empty()) {
-            error = "standard input: " + profile.error;
+            error = Say(KamvioCtl::tr("standard input: %1").arg(Q(profile.error)));
         }
     } else if (const std::string path = PresetOrFile(words[1]); path.empty()) {
         error = Say(KamvioCtl::tr("%1: no such profile file here, and no preset of that name")

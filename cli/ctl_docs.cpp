@@ -9,6 +9,7 @@
 #include "cli/ctl_commands.h"
 #include "cli/ctl_line.h"
 #include "kamvio_version.h"
+#include "model/presets.h"
 #include "model/settings.h"
 
 namespace kamvio {
@@ -203,10 +204,9 @@ std::string CtlManPage() {
         "\\fIkamvio\\-restore@.service\\fR\n"
         "the user unit (in \\fI/usr/lib/systemd/user\\fR) that the udev rule asks for when a "
         "camera is plugged in; it runs \\fBkamvio\\-ctl \\-\\-device /dev/hidrawN "
-        "restore\\fR for a user who can open the node, never for root.\n"
-        ".TP\n"
-        "\\fI/usr/lib/udev/rules.d/70\\-kamvio\\-cam.rules\\fR\n"
-        "gives the user logged in at the seat access to the cameras' hidraw nodes.\n"
+        "restore\\fR for a user who can open the node, never for root.\n";
+    page += kRulesFileEntry;
+    page +=
         ".PP\n"
         "A profile is a text file of \\fIname\\fR = \\fIvalue\\fR lines with the setting "
         "names above; blank lines and lines starting with # are skipped. A profile with an "
@@ -223,6 +223,24 @@ std::string CtlBashCompletion() {
 _kamvio_ctl_values() {
     case $1 in
 @VALUES@    esac
+}
+
+# What apply takes: a file, or a preset by name (NAME.kamvio in the profile folder, found as
+# the tool finds it: $XDG_CONFIG_HOME when it is an absolute path, else ~/.config).
+_kamvio_ctl_profiles() {
+    local config=$XDG_CONFIG_HOME preset name
+    [[ $config == /* ]] || config=$HOME/.config
+    COMPREPLY=($(compgen -f -- "$1"))
+    [[ $1 == */* ]] && return
+    for preset in "$config/kamvio/profiles/"*@SUFFIX@; do
+        [[ -f $preset ]] || continue
+        name=${preset##*/}
+        name=${name%@SUFFIX@}
+        # A name that apply would take as standard input or an option is no preset.
+        [[ -n $name && $name != -* && $name == "$1"* ]] && COMPREPLY+=("$name")
+    done
+    # Quoted as file names are: a name may hold spaces.
+    compopt -o filenames 2>/dev/null
 }
 
 _kamvio_ctl() {
@@ -253,7 +271,7 @@ _kamvio_ctl() {
         '') COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur")) ;;
         press) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -W "@KEYS@" -- "$cur")) ;;
         get) COMPREPLY=($(compgen -W "@SETTINGS@" -- "$cur")) ;;
-        apply) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -- "$cur")) ;;
+        apply) ((${#args[@]} == 0)) && _kamvio_ctl_profiles "$cur" ;;
         set)
             if [[ $cur == *=* ]]; then
                 local name=${cur%%=*}
@@ -301,6 +319,7 @@ complete -F _kamvio_ctl kamvio-ctl
     fill("@COMMANDS@", Words(commands));
     fill("@KEYS@", Words(ActionNames()));
     fill("@SETTINGS@", Words(SettingNames()));
+    fill("@SUFFIX@", std::string(kPresetSuffix));
     return script;
 }
 

@@ -1,9 +1,7 @@
 #include "cli/number_arg.h"
 
-#include <cctype>
-#include <charconv>
-
 #include "cli/ctl_text.h"
+#include "model/number_text.h"
 
 namespace kamvio {
 
@@ -33,43 +31,27 @@ NumberArg ParseNumberArg(std::string_view what, std::string_view text, int minim
                 .toStdString()};
     };
     if (text.empty()) return refuse(KamvioCtl::tr("the number is empty"));
-    std::string_view digits = text;
-    const bool negative = digits.front() == '-';
-    if (negative) {
-        if (minimum >= 0) return refuse(KamvioCtl::tr("'%1' has a minus sign").arg(quoted));
-        digits.remove_prefix(1);
+    if (text.front() == '-' && minimum >= 0) {
+        return refuse(KamvioCtl::tr("'%1' has a minus sign").arg(quoted));
     }
-    int base = 10;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-        if (digits.empty()) return refuse(KamvioCtl::tr("'%1' has no digits").arg(quoted));
-    } else if (digits.size() > 1 && digits[0] == '0') {
-        // The panel's console reads 017 as octal; here that form is refused rather than
-        // guessed, so that a script never sends 15 where it meant 17.
-        return refuse(KamvioCtl::tr("'%1' has a leading zero").arg(quoted));
+    // The same rule as a profile's (see number_text.h), with the command line's own words.
+    const NumberText number = ReadNumberText(text);
+    switch (number.fault) {
+        case NumberFault::None:
+            break;
+        case NumberFault::NoDigits:
+            return refuse(KamvioCtl::tr("'%1' has no digits").arg(quoted));
+        case NumberFault::LeadingZero:
+            // The panel's console reads 017 as octal; here that form is refused rather than
+            // guessed, so that a script never sends 15 where it meant 17.
+            return refuse(KamvioCtl::tr("'%1' has a leading zero").arg(quoted));
+        case NumberFault::NegativeZero:
+            return refuse(KamvioCtl::tr("'%1' is a negative zero").arg(quoted));
+        case NumberFault::Empty:
+        case NumberFault::NotANumber:
+            return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
     }
-    // Digits only: from_chars alone would take a second sign or stop at trailing garbage.
-    for (const char c : digits) {
-        const bool ok =
-            base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
-        if (!ok) return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
-    }
-    // As in a profile: at most eight digits after any 0x, so that one text means the same
-    // number on the command line and in a file.
-    if (digits.empty() || digits.size() > 8) {
-        return refuse(KamvioCtl::tr("'%1' is not a number").arg(quoted));
-    }
-    long long value = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    if (ec != std::errc() || end != digits.data() + digits.size() || value > 1'000'000'000LL) {
-        return refuse(KamvioCtl::tr("'%1' is out of range").arg(quoted));
-    }
-    if (negative && value == 0) {
-        return refuse(KamvioCtl::tr("'%1' is a negative zero").arg(quoted));
-    }
-    if (negative) value = -value;
+    const std::int64_t value = number.value;
     if (value < minimum || value > maximum) {
         return refuse(KamvioCtl::tr("'%1' is out of range").arg(quoted));
     }

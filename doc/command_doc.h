@@ -33,6 +33,16 @@ std::string WrapParagraph(std::string_view text, std::size_t width, std::size_t 
 std::string HelpRows(std::span<const CommandDoc> commands, std::size_t column);
 std::string HelpRows(std::span<const OptionDoc> options, std::size_t column);
 
+// Both manual pages' entry for the udev rule, in roff: what it gives and when it applies.
+inline constexpr char kRulesFileEntry[] =
+    ".TP\n"
+    "\\fI/usr/lib/udev/rules.d/70\\-kamvio\\-cam.rules\\fR\n"
+    "gives the user logged in at the seat access to the cameras' hidraw nodes. udev applies it "
+    "when it handles a camera's node: when the camera is plugged in, or when asked with "
+    "\\fBudevadm trigger \\-\\-subsystem\\-match=hidraw \\-\\-action=change\\fR (as root, "
+    "after \\fBudevadm control \\-\\-reload\\-rules\\fR). Installing the package does both, "
+    "so a camera plugged in already need not be plugged in again.\n";
+
 // Text for roff: backslashes and minus signs escaped, a line never starting with a
 // control character.
 std::string Roff(std::string_view text);

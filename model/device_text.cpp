@@ -1,6 +1,9 @@
 #include "model/device_text.h"
 
 #include <cstdint>
+#include <utility>
+
+#include "model/model_text.h"
 
 namespace kamvio {
 
@@ -74,6 +77,20 @@ std::string ShownDeviceText(std::string_view raw) {
         raw.remove_prefix(length);
     }
     return shown;
+}
+
+std::string ShownIdentity(std::string_view identity) {
+    // The kinds CameraIdentity makes; the kept files and names files keep them in English.
+    constexpr std::pair<std::string_view, const char*> kKinds[] = {
+        {"serial ", QT_TRANSLATE_NOOP("Model", "serial %1")},
+        {"port ", QT_TRANSLATE_NOOP("Model", "port %1")},
+    };
+    for (const auto& [prefix, text] : kKinds) {
+        if (identity.starts_with(prefix)) {
+            return ModelText(text, {ShownDeviceText(identity.substr(prefix.size()))});
+        }
+    }
+    return ShownDeviceText(identity);
 }
 
 std::string HexBytes(std::string_view raw) {

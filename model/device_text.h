@@ -13,6 +13,10 @@ namespace kamvio {
 // is. The result is valid UTF-8 and holds no control character.
 std::string ShownDeviceText(std::string_view raw);
 
+// A camera's identity ("serial ABC123", "port 1-2", as kept in files) as the user reads it:
+// its kind in the user's language and its text escaped as above.
+std::string ShownIdentity(std::string_view identity);
+
 // The bytes as lower-case hex, two digits each ("fffe").
 std::string HexBytes(std::string_view raw);
 

@@ -77,29 +77,29 @@ FileError CheckPresetName(std::string_view name) {
     quoted += ShownDeviceText(name);
     quoted += '\'';
     if (!HasVisibleCharacter(name)) {
-        return ModelText(QT_TRANSLATE_NOOP("Model", "a preset needs a name"));
+        return ModelText(QT_TRANSLATE_NOOP("Model", "a profile needs a name"));
     }
     if (name.size() > kMaxPresetNameBytes) {
-        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a preset's name has at most %2 bytes"),
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a profile's name has at most %2 bytes"),
                          {quoted, std::to_string(kMaxPresetNameBytes)});
     }
     // Control characters, a backslash and bytes that are no UTF-8 are what escaping changes.
     if (name.front() == '.' || name.find('/') != std::string_view::npos ||
         ShownDeviceText(name) != name) {
         return ModelText(QT_TRANSLATE_NOOP("Model",
-                                           "%1: a preset's name cannot start with '.' or hold "
+                                           "%1: a profile's name cannot start with '.' or hold "
                                            "'/', '\\' or control characters"),
                          {quoted});
     }
     // kamvio-ctl apply takes "-" as standard input and a word with a leading '-' as an option.
     if (name.front() == '-') {
-        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a preset's name cannot start with '-'"),
+        return ModelText(QT_TRANSLATE_NOOP("Model", "%1: a profile's name cannot start with '-'"),
                          {quoted});
     }
     // A name would read differently from what it is.
     if (HasDirectionOverride(name)) {
         return ModelText(
-            QT_TRANSLATE_NOOP("Model", "%1: a preset's name cannot hold a direction override"),
+            QT_TRANSLATE_NOOP("Model", "%1: a profile's name cannot hold a direction override"),
             {quoted});
     }
     return {};
@@ -141,7 +141,7 @@ std::vector<std::string> ListPresets(const std::string& folder, FileError* why) 
 FileError RenamePreset(const std::string& folder, std::string_view from, std::string_view to) {
     const auto failed = [&](const std::string& path) {
         return errno == EEXIST
-                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a preset named '%1' exists already"),
+                   ? ModelText(QT_TRANSLATE_NOOP("Model", "a profile named '%1' exists already"),
                                {ShownDeviceText(to)})
                    : SystemError(path, errno);
     };

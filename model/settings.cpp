@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 #include "model/control_tables.h"
 #include "model/model_text.h"
+#include "model/number_text.h"
 #include "model/split_text.h"
 #include "model/text_rules.h"
 
@@ -94,29 +96,26 @@ std::optional<int> ParseSettingNumber(std::string_view text, std::string* why) {
         if (why) *why = ModelText(reason);
         return std::nullopt;
     };
-    std::string_view digits = text;
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (negative) digits.remove_prefix(1);
-    int base = 10;
-    if (digits.size() >= 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits.remove_prefix(2);
-        if (digits.empty()) return refuse(QT_TRANSLATE_NOOP("Model", "it has no digits"));
-    } else if (digits.size() > 1 && digits[0] == '0') {
-        // Read as octal by the console and as decimal elsewhere: refused rather than guessed.
-        return refuse(QT_TRANSLATE_NOOP("Model", "it has a leading zero"));
+    const NumberText number = ReadNumberText(text);
+    switch (number.fault) {
+        case NumberFault::None:
+            break;
+        case NumberFault::NoDigits:
+            return refuse(QT_TRANSLATE_NOOP("Model", "it has no digits"));
+        case NumberFault::LeadingZero:
+            // Read as octal by the console and as decimal elsewhere: refused rather than guessed.
+            return refuse(QT_TRANSLATE_NOOP("Model", "it has a leading zero"));
+        case NumberFault::NegativeZero:
+            return refuse(QT_TRANSLATE_NOOP("Model", "it is a negative zero"));
+        case NumberFault::Empty:
+        case NumberFault::NotANumber:
+            return refuse(QT_TRANSLATE_NOOP("Model", "it is not a number"));
     }
-    if (digits.empty() || digits.size() > 8) {
+    if (number.value < std::numeric_limits<int>::min() ||
+        number.value > std::numeric_limits<int>::max()) {
         return refuse(QT_TRANSLATE_NOOP("Model", "it is not a number"));
     }
-    int value = 0;
-    const char* end = digits.data() + digits.size();
-    const auto [ptr, ec] = std::from_chars(digits.data(), end, value, base);
-    if (ec != std::errc() || ptr != end) {
-        return refuse(QT_TRANSLATE_NOOP("Model", "it is not a number"));
-    }
-    if (negative && value == 0) return refuse(QT_TRANSLATE_NOOP("Model", "it is a negative zero"));
-    return negative ? -value : value;
+    return static_cast<int>(number.value);
 }
 
 SettingResult LookUpSetting(std::string_view name, std::string_view value) {

@@ -50,9 +50,8 @@ std::optional<std::string> NearestName(std::string_view word,
 // A whole number in decimal with an optional minus sign, nothing else.
 std::optional<int> ParseStrictInt(std::string_view text);
 
-// A slider's number as the command line and profiles alike take it: decimal without a leading
-// zero ("17", "-32") or hexadecimal ("0x11", "-0x20"); nothing else ("017", "+5", "-0",
-// "0x", " 5"), so that the same text always means the same byte. `why` says what is wrong.
+// A slider's number as the command line and profiles alike take it (ReadNumberText's rule),
+// or nothing, with `why` saying what is wrong.
 std::optional<int> ParseSettingNumber(std::string_view text, std::string* why = nullptr);
 
 }  // namespace kamvio

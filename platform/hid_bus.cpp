@@ -11,8 +11,9 @@ bool DeviceGone(int error) {
 std::string AccessHint(int error) {
     if (error != EACCES && error != EPERM) return {};
     return "This user may not use the camera yet. Install the udev rule that comes with Kamvio "
-           "Cam Control, then unplug the camera and plug it in again (the README explains how; "
-           "the package installs it as /usr/share/doc/kamvio-cam-control/README.md.gz).";
+           "Cam Control (its package does) and let udev apply it: plug the camera in again, or "
+           "ask udev to apply it at once (the README explains how; the package installs it as "
+           "/usr/share/doc/kamvio-cam-control/README.md.gz).";
 }
 
 }  // namespace kamvio

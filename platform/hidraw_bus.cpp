@@ -6,6 +6,8 @@
 #include <linux/hidraw.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -13,7 +15,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "platform/v4l2_capture.h"
@@ -245,6 +250,43 @@ HidStatus HidrawBus::GetInputReport(HidHandle handle, std::uint8_t* buf, std::si
     return HidStatus::Success();
 }
 
+namespace {
+
+// Who holds the lock on the node open as `handle`, where the system tells it: "obs, process
+// 4242" from /proc/locks and the process's name, or empty when it does not say (the holder
+// lives in another PID namespace, say) or it is this program itself. The name is the other
+// program's own choice: shown with printable ASCII only.
+std::string LockHolder(HidHandle handle) {
+    struct stat node {};
+    if (fstat(handle, &node) != 0) return {};
+    // "1: FLOCK  ADVISORY  WRITE 4242 00:05:321 0 EOF": the file as MAJOR:MINOR:INODE, the
+    // device numbers in hexadecimal; a lock waiting for it has "->" before its kind.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(node.st_dev), minor(node.st_dev),
+                  static_cast<unsigned long long>(node.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, type, access, where;
+        long pid = 0;
+        if (!(fields >> number >> kind >> type >> access >> pid >> where) || kind != "FLOCK" ||
+            where != file || pid <= 0 || pid == getpid()) {
+            continue;
+        }
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        for (char& c : name) {
+            if (c < 0x20 || c > 0x7E || c == '\\') c = '?';
+        }
+        return (name.empty() ? std::string("a process") : name) + ", process " +
+               std::to_string(pid);
+    }
+    return {};
+}
+
+}  // namespace
+
 HidStatus HidrawBus::Lock(HidHandle handle, std::chrono::milliseconds bound) {
     // flock has no time-out: try without blocking, and wait a little longer each time
     // (a transfer takes a few milliseconds), until the bound runs out.
@@ -255,7 +297,12 @@ HidStatus HidrawBus::Lock(HidHandle handle, std::chrono::milliseconds bound) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return HidStatus::Failure(CallFailed("flock"), errno);
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return HidStatus::Failure(kCameraBusy, EWOULDBLOCK);
+        if (now >= deadline) {
+            const std::string holder = LockHolder(handle);
+            return HidStatus::Failure(
+                holder.empty() ? std::string(kCameraBusy) : kCameraBusy + (" (" + holder + ")"),
+                EWOULDBLOCK);
+        }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));

@@ -39,7 +39,8 @@ public:
     void Close(HidHandle handle) override;
     HidStatus SendOutputReport(HidHandle handle, const std::uint8_t* buf, std::size_t len) override;
     HidStatus GetInputReport(HidHandle handle, std::uint8_t* buf, std::size_t len) override;
-    // flock(LOCK_EX) on the opened node: advisory, and honoured by every program of ours.
+    // flock(LOCK_EX) on the opened node: advisory, and honoured by every program of ours. A
+    // busy camera's reason names the program that holds it where /proc/locks tells it.
     HidStatus Lock(HidHandle handle, std::chrono::milliseconds bound) override;
     void Unlock(HidHandle handle) override;
     std::string VideoNodeOf(const std::string& path) override { return VideoCaptureNode(path); }

@@ -25,7 +25,7 @@ constexpr std::pair<int, const char*> kStrings[] = {
      QT_TRANSLATE_NOOP("StringTable",
                        "The profile was not applied; nothing was sent to the camera.")},
     {IDS_PROFILE_NOT_SAVED, QT_TRANSLATE_NOOP("StringTable", "The profile could not be saved.")},
-    {IDS_PRESET_NOT_CHANGED, QT_TRANSLATE_NOOP("StringTable", "The preset was not changed.")},
+    {IDS_PRESET_NOT_CHANGED, QT_TRANSLATE_NOOP("StringTable", "The profile was not changed.")},
     {IDS_CAMERA_NOT_NAMED, QT_TRANSLATE_NOOP("StringTable", "The camera's name was not kept.")},
     {IDS_APP_TITLE, QT_TRANSLATE_NOOP("StringTable", "Kamvio Cam Control")},
 };

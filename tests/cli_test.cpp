@@ -30,6 +30,7 @@
 #include "platform/simulated_video_controls.h"
 #include "res/config_paths.h"
 #include "startup/startup.h"
+#include "tests/number_cases.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -469,6 +470,31 @@ TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {
         const CtlRun run = Ctl(form.words);
         EXPECT_EQ(run.status, CTL_OK) << run.err;
         EXPECT_EQ(run.trace, std::vector<std::string>{form.write});
+    }
+}
+
+// Every number on the command line follows the one rule of the shared table: a slider's value
+// in both spellings of set, and a data byte (which takes no sign).
+TEST(CliTest, NumbersFollowTheRuleOfProfilesAndKeptFiles) {
+    for (const NumberCase& c : kNumberCases) {
+        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
+        for (const auto& words :
+             {std::vector<std::string>{"set", "black-level", c.text},
+              std::vector<std::string>{"set", "black-level=" + std::string(c.text)}}) {
+            const CtlRun run = Ctl(words);
+            EXPECT_EQ(run.status, c.value ? CTL_OK : CTL_USAGE) << words.back() << ": " << run.err;
+            EXPECT_EQ(run.trace, c.value
+                                     ? std::vector<std::string>{WriteLine(1, 0x25, byte(*c.value))}
+                                     : std::vector<std::string>{})
+                << words.back();
+        }
+        const bool takenAsByte = c.value && *c.value >= 0;
+        const CtlRun write = Ctl({"write", "0x25", c.text});
+        EXPECT_EQ(write.status, takenAsByte ? CTL_OK : CTL_USAGE) << write.err;
+        EXPECT_EQ(write.trace, takenAsByte
+                                   ? std::vector<std::string>{WriteLine(1, 0x25, byte(*c.value))}
+                                   : std::vector<std::string>{});
     }
 }
 

@@ -303,8 +303,8 @@ TEST_F(ComfortTest, MnemonicsAndCtrlQ) {
         ++chosen;
         return QString();
     });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::AltModifier);
     EXPECT_TRUE(WaitUntil([&] { return chosen == 2; })) << "a mnemonic clicks a moment later";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
     ASSERT_TRUE(WaitUntil([&] { return !Trace().empty(); }));
@@ -434,10 +434,10 @@ TEST(PresetNames, OnlyUsableNamesAreTakenAndListed) {
     QFile::link(dir.filePath("nowhere"), dir.filePath("dangling.kamvio"));
     EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"A", "b", "linked"}));
 
-    EXPECT_EQ(RenamePreset(folder, "A", "b"), "a preset named 'b' exists already");
+    EXPECT_EQ(RenamePreset(folder, "A", "b"), "a profile named 'b' exists already");
     EXPECT_TRUE(QFile::exists(dir.filePath("A.kamvio"))) << "nothing replaced";
     EXPECT_EQ(RenamePreset(folder, "A", "../up"),
-              "'../up': a preset's name cannot start with '.' or hold '/', '\\' or control "
+              "'../up': a profile's name cannot start with '.' or hold '/', '\\' or control "
               "characters");
     EXPECT_EQ(RenamePreset(folder, "A", "Z"), "");
     EXPECT_EQ(DeletePreset(folder, "linked"), "");
@@ -508,7 +508,7 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
         }
         return texts.join('|').toStdString();
     };
-    EXPECT_EQ(entries(), "No presets yet|&Save as preset...|&Rename preset|&Delete preset");
+    EXPECT_EQ(entries(), "No profiles yet|&Save as profile...|&Rename profile|&Delete profile");
 
     // Saved from what the camera holds.
     Panel()->ApplySetting("contrast", "50");
@@ -517,7 +517,7 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
     ASSERT_TRUE(dlg->SaveAsPreset());
     EXPECT_EQ(dlg->StatusText(), "Profile saved: Evening");
     EXPECT_EQ(dlg->PresetNames(), QStringList{"Evening"});
-    EXPECT_EQ(entries(), "Evening|&Save as preset...|&Rename preset|&Delete preset");
+    EXPECT_EQ(entries(), "Evening|&Save as profile...|&Rename profile|&Delete profile");
 
     // Applied with one click from the menu.
     Panel()->ApplySetting("contrast", "10");
@@ -533,7 +533,7 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
     answers = {"Evening"};
     confirm = false;
     EXPECT_FALSE(dlg->SaveAsPreset());
-    EXPECT_EQ(asked.back(), "A preset named \"Evening\" exists already. Replace it?");
+    EXPECT_EQ(asked.back(), "A profile named \"Evening\" exists already. Replace it?");
     confirm = true;
 
     // A name that cannot be one: a box, nothing saved.
@@ -553,14 +553,14 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
     answers = {"Night"};
     QMenu* rename = nullptr;
     for (QAction* action : dlg->ProfilesMenu()->actions()) {
-        if (action->text() == "&Rename preset") rename = action->menu();
+        if (action->text() == "&Rename profile") rename = action->menu();
     }
     ASSERT_NE(rename, nullptr);
     ASSERT_EQ(rename->actions().size(), 2);
     rename->actions().at(1)->trigger();
     ASSERT_TRUE(WaitUntil([&] { return answers.empty(); }));
     EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Night"}));
-    EXPECT_EQ(entries(), "Day|Night|&Save as preset...|&Rename preset|&Delete preset");
+    EXPECT_EQ(entries(), "Day|Night|&Save as profile...|&Rename profile|&Delete profile");
     // The menus are made again on every change, and nothing of the old ones stays.
     const auto menus = dlg->ProfilesMenu()->findChildren<QObject*>().size();
     for (int i = 0; i < 20; ++i) dlg->ReloadPresets();
@@ -574,7 +574,7 @@ TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
     confirm = true;
     ASSERT_TRUE(dlg->DeletePreset("Day"));
     EXPECT_EQ(dlg->PresetNames(), QStringList{"Night"});
-    EXPECT_EQ(asked.back(), "Delete the preset \"Day\"?");
+    EXPECT_EQ(asked.back(), "Delete the profile \"Day\"?");
 }
 
 // The menu opens from the keyboard: Tab to it and press Space, or Alt+O.

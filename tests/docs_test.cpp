@@ -1,8 +1,11 @@
 // The manual pages and the bash completion, as built, against the tool they describe.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <sstream>
 
@@ -147,9 +150,34 @@ TEST(DocsTest, TheManualListsTheSettingsAndOptionsOfTheTool) {
     }
 }
 
+// Whether a camera plugged in already must be plugged in again after installing: the manual
+// pages and the README say the same, and it is what the package's installation does.
+TEST(DocsTest, EveryTextSaysHowTheRuleReachesACameraPluggedInAlready) {
+    const QString trigger = "udevadm trigger --subsystem-match=hidraw --action=change";
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const std::pair<const char*, QString> texts[] = {
+        {"kamvio-ctl.1", Man(QString(KAMVIO_DOC_DIR) + "/kamvio-ctl.1.gz").text},
+        {"kamvio-cam-control.1", Man(QString(KAMVIO_DOC_DIR) + "/kamvio-cam-control.1.gz").text},
+        {"README.md", read(QString(KAMVIO_SOURCE_DIR) + "/README.md")},
+        {"postinst", read(QString(KAMVIO_SOURCE_DIR) + "/res/packaging/postinst")},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const QString words = text.simplified();
+        EXPECT_TRUE(words.contains(trigger));
+        EXPECT_FALSE(words.contains("must be plugged in again"));
+    }
+}
+
 // What the completion offers for a line typed up to its end.
-QStringList Complete(const QString& line) {
+QStringList Complete(const QString& line, const QProcessEnvironment& environment = {},
+                     const QString& folder = {}) {
     QProcess bash;
+    if (!environment.isEmpty()) bash.setProcessEnvironment(environment);
+    if (!folder.isEmpty()) bash.setWorkingDirectory(folder);
     bash.start("bash", {"--norc", "--noprofile", "-c",
                         "source \"$0\"; COMP_LINE=$1; COMP_POINT=${#1}; "
                         "COMP_WORDBREAKS=$' \\t\\n\"\\'><=;|&(:'; _kamvio_ctl; "
@@ -197,6 +225,37 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
         SCOPED_TRACE(c.line.toStdString());
         EXPECT_EQ(Complete(c.line), c.offered);
     }
+}
+
+// After apply: the files here and the presets of the profile folder by name, as the tool finds
+// them (a name it would not take is not offered); for a path, only files.
+TEST(DocsTest, TheCompletionOffersPresetsAfterApply) {
+    QTemporaryDir home, here;
+    ASSERT_TRUE(home.isValid() && here.isValid());
+    const QString profiles = home.filePath(".config/kamvio/profiles");
+    ASSERT_TRUE(QDir().mkpath(profiles) && QDir().mkpath(profiles + "/Eve.kamvio"));
+    for (const QString& file : {profiles + "/Evening.kamvio", profiles + "/Evening light.kamvio",
+                                profiles + "/-Evil.kamvio", profiles + "/Event.txt",
+                                here.filePath("Everything.kamvio")}) {
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly)) << file.toStdString();
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home.path());
+    // A relative XDG_CONFIG_HOME counts for nothing, as for the tool.
+    for (const QString& config : {home.filePath(".config"), QString("relative")}) {
+        SCOPED_TRACE(config.toStdString());
+        environment.insert("XDG_CONFIG_HOME", config);
+        QStringList offered = Complete("kamvio-ctl apply Ev", environment, here.path());
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{"Evening", "Evening light", "Everything.kamvio"}));
+    }
+    QStringList all = Complete("kamvio-ctl apply ", environment, here.path());
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"Evening", "Evening light", "Everything.kamvio"}));
+    EXPECT_EQ(Complete("kamvio-ctl apply ./Ev", environment, here.path()),
+              QStringList{"./Everything.kamvio"});
+    EXPECT_EQ(Complete("kamvio-ctl apply Evening E", environment, here.path()), QStringList{});
 }
 
 // The word after an option that takes one is its value, never the command, even where it is

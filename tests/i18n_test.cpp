@@ -164,6 +164,7 @@ TEST(GermanCtlTest, TheToolSpeaksTheUsersLanguage) {
         QStringList args;
         int status;
         QString out, err;
+        QByteArray input = {};  // standard input
     };
     const Run runs[] = {
         {"de_DE.UTF-8", {"--help"}, 0, "Aufruf: kamvio-ctl [OPTIONEN] BEFEHL [ARGUMENTE]\n", ""},
@@ -178,6 +179,26 @@ TEST(GermanCtlTest, TheToolSpeaksTheUsersLanguage) {
          2,
          "",
          "kamvio-ctl: unbekannte Einstellung „rde“ (meinten Sie „red“?)\n"},
+        // The camera's identity and standard input are named in German; the words of --json
+        // stay as they are, for scripts.
+        {"de_DE.UTF-8",
+         {"--simulate", "list"},
+         0,
+         "1  04b4:00d0  simulated:hid-1  Seriennummer KAMSIM0001\n",
+         ""},
+        {"de_DE.UTF-8",
+         {"--simulate", "--json", "list"},
+         0,
+         "[{\"index\": 1, \"vendor\": \"04b4\", \"product\": \"00d0\", \"path\": "
+         "\"simulated:hid-1\", \"serial\": \"KAMSIM0001\"",
+         ""},
+        {"de_DE.UTF-8",
+         {"--simulate", "apply", "-"},
+         2,
+         "",
+         "kamvio-ctl: Standardeingabe: Zeile 1: „5x“ ist kein Wert von red",
+         "red = 5x\n"},
+        {"C", {"--simulate", "list"}, 0, "1  04b4:00d0  simulated:hid-1  serial KAMSIM0001\n", ""},
         {"C", {"--help"}, 0, "Usage: kamvio-ctl [OPTIONS] COMMAND [ARGS]\n", ""},
         {"C",
          {"--simulate", "set", "rde", "1"},
@@ -196,6 +217,8 @@ TEST(GermanCtlTest, TheToolSpeaksTheUsersLanguage) {
         env.insert("LANG", run.lang);
         ctl.setProcessEnvironment(env);
         ctl.start(KAMVIO_CTL_PATH, run.args);
+        ctl.write(run.input);
+        ctl.closeWriteChannel();
         ASSERT_TRUE(ctl.waitForFinished(20000));
         EXPECT_EQ(ctl.exitCode(), run.status);
         const QString out = QString::fromUtf8(ctl.readAllStandardOutput());

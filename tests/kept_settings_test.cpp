@@ -12,9 +12,12 @@
 #include "app/status_line.h"
 #include "cameras/log_line.h"
 #include "model/kept_files.h"
+#include "model/kept_settings.h"
 #include "model/profile.h"
 #include "panel/dlg_cam_control.h"
 #include "res/config_paths.h"
+#include "tests/number_cases.h"
+#include "tests/temp_dir.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -50,6 +53,35 @@ std::string Contents(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll().toStdString();
+}
+
+// A kept file is a profile, with its number rule: what the command line and a profile take,
+// it takes with the same value; what they refuse makes the kept file unusable as a whole.
+TEST(KeptNumbersTest, NumbersFollowTheRuleOfTheCommandLineAndProfiles) {
+    const TempDir folder;
+    const KeptSettings kept(folder.path());
+    const std::string identity = "serial KAMSIM0001";
+    for (const NumberCase& c : kNumberCases) {
+        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        std::ofstream(kept.PathOf(identity))
+            << "# Kamvio Cam Control profile\nblack-level = " << c.text << "\nflip = on\n";
+        ParsedProfile profile;
+        const FileError error = kept.Load(identity, profile);
+        if (c.value) {
+            ASSERT_EQ(error, "");
+            ASSERT_EQ(profile.entries.size(), 2u);
+            const auto level =
+                std::find_if(profile.entries.begin(), profile.entries.end(),
+                             [](const ProfileEntry& entry) { return entry.name == "black-level"; });
+            ASSERT_NE(level, profile.entries.end());
+            EXPECT_EQ(level->value, std::to_string(*c.value));
+            EXPECT_EQ(level->write.bytes,
+                      std::vector<std::uint8_t>{static_cast<std::uint8_t>(*c.value)});
+        } else {
+            EXPECT_NE(error.find("line 2:"), std::string::npos) << error;
+            EXPECT_TRUE(profile.entries.empty());
+        }
+    }
 }
 
 class KeptSettingsWindowTest : public AppTest {

@@ -30,6 +30,7 @@
 #include "panel/dlg_cam_control.h"
 #include "res/string_table.h"
 #include "startup/startup.h"
+#include "tests/number_cases.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -230,6 +231,25 @@ TEST(ProfileNumbersTest, TheSameTextGivesTheSameByteAsTheCommandLine) {
         EXPECT_EQ(profile.entries.at(0).write.bytes,
                   std::vector<std::uint8_t>{static_cast<std::uint8_t>(row.byte)});
         EXPECT_EQ(profile.entries.at(0).value, row.kept);
+    }
+}
+
+// A profile reads every number of the shared table as the command line does: the same byte,
+// kept in decimal, or the whole profile refused with its line named.
+TEST(ProfileNumbersTest, NumbersFollowTheRuleOfTheCommandLine) {
+    for (const NumberCase& c : kNumberCases) {
+        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        const ParsedProfile profile = ParseProfile("red = 1\nblack-level = " + std::string(c.text));
+        if (c.value) {
+            ASSERT_TRUE(profile.error.empty()) << profile.error;
+            ASSERT_EQ(profile.entries.size(), 2u);
+            EXPECT_EQ(profile.entries[1].write.bytes,
+                      std::vector<std::uint8_t>{static_cast<std::uint8_t>(*c.value)});
+            EXPECT_EQ(profile.entries[1].value, std::to_string(*c.value));
+        } else {
+            EXPECT_TRUE(profile.entries.empty());
+            EXPECT_NE(profile.error.find("line 2:"), std::string::npos) << profile.error;
+        }
     }
 }
 

@@ -4,8 +4,11 @@
 #include <string_view>
 #include <vector>
 
+#include "model/number_text.h"
+#include "model/settings.h"
 #include "model/split_text.h"
 #include "model/text_rules.h"
+#include "tests/number_cases.h"
 
 namespace kamvio {
 namespace {
@@ -110,6 +113,19 @@ TEST(SplitTextTest, KeepsEveryPieceBetweenSeparators) {
         {",", {"", ""}},
     };
     for (const auto& [text, pieces] : cases) EXPECT_EQ(SplitText(text, ','), pieces) << text;
+}
+
+// The number rule itself, on the table that every boundary's tests share.
+TEST(NumberTextTest, TheSharedTableIsTheRule) {
+    for (const test::NumberCase& c : test::kNumberCases) {
+        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        const NumberText read = ReadNumberText(c.text);
+        EXPECT_EQ(read.fault == NumberFault::None, c.value.has_value());
+        if (c.value) {
+            EXPECT_EQ(read.value, *c.value);
+        }
+        EXPECT_EQ(ParseSettingNumber(c.text), c.value);
+    }
 }
 
 }  // namespace

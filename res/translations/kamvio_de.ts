@@ -231,14 +231,6 @@
         <translation>Kamera</translation>
     </message>
     <message>
-        <source>&amp;Save profile...</source>
-        <translation>&amp;Profil speichern...</translation>
-    </message>
-    <message>
-        <source>&amp;Apply profile...</source>
-        <translation>Profil &amp;anwenden...</translation>
-    </message>
-    <message>
         <source>Pr&amp;ofiles</source>
         <translation>Pr&amp;ofile</translation>
     </message>
@@ -257,6 +249,14 @@
     <message>
         <source>&amp;Undo</source>
         <translation>&amp;Rückgängig</translation>
+    </message>
+    <message>
+        <source>&amp;Export to file...</source>
+        <translation>In Datei &amp;exportieren...</translation>
+    </message>
+    <message>
+        <source>&amp;Import from file...</source>
+        <translation>Aus Datei &amp;importieren...</translation>
     </message>
 </context>
 <context>
@@ -835,6 +835,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>camera %1 has no video controls to use: %2</source>
         <translation>Kamera %1 hat keine nutzbaren Videosteuerelemente: %2</translation>
     </message>
+    <message>
+        <source>standard input: %1</source>
+        <translation>Standardeingabe: %1</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -1018,22 +1022,6 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <translation>kein Konfigurationsordner: weder XDG_CONFIG_HOME noch HOME ist ein absoluter Pfad, und der Benutzer hat keinen persönlichen Ordner</translation>
     </message>
     <message>
-        <source>a preset needs a name</source>
-        <translation>eine Voreinstellung braucht einen Namen</translation>
-    </message>
-    <message>
-        <source>%1: a preset&apos;s name has at most %2 bytes</source>
-        <translation>%1: der Name einer Voreinstellung hat höchstens %2 Bytes</translation>
-    </message>
-    <message>
-        <source>%1: a preset&apos;s name cannot start with &apos;.&apos; or hold &apos;/&apos;, &apos;\&apos; or control characters</source>
-        <translation>%1: der Name einer Voreinstellung darf nicht mit &apos;.&apos; beginnen und weder &apos;/&apos;, &apos;\&apos; noch Steuerzeichen enthalten</translation>
-    </message>
-    <message>
-        <source>a preset named &apos;%1&apos; exists already</source>
-        <translation>eine Voreinstellung namens &apos;%1&apos; gibt es schon</translation>
-    </message>
-    <message>
         <source>a camera&apos;s name cannot be blank</source>
         <translation>der Name einer Kamera darf nicht leer sein</translation>
     </message>
@@ -1054,12 +1042,36 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <translation>die Datei ist größer als %1 Bytes</translation>
     </message>
     <message>
-        <source>%1: a preset&apos;s name cannot start with &apos;-&apos;</source>
-        <translation>%1: der Name einer Voreinstellung kann nicht mit „-“ beginnen</translation>
+        <source>serial %1</source>
+        <translation>Seriennummer %1</translation>
     </message>
     <message>
-        <source>%1: a preset&apos;s name cannot hold a direction override</source>
-        <translation>%1: der Name einer Voreinstellung kann keine Richtungsumkehr enthalten</translation>
+        <source>port %1</source>
+        <translation>USB-Anschluss %1</translation>
+    </message>
+    <message>
+        <source>a profile needs a name</source>
+        <translation>ein Profil braucht einen Namen</translation>
+    </message>
+    <message>
+        <source>%1: a profile&apos;s name has at most %2 bytes</source>
+        <translation>%1: der Name eines Profils hat höchstens %2 Bytes</translation>
+    </message>
+    <message>
+        <source>%1: a profile&apos;s name cannot start with &apos;.&apos; or hold &apos;/&apos;, &apos;\&apos; or control characters</source>
+        <translation>%1: der Name eines Profils darf nicht mit &apos;.&apos; beginnen und weder &apos;/&apos;, &apos;\&apos; noch Steuerzeichen enthalten</translation>
+    </message>
+    <message>
+        <source>%1: a profile&apos;s name cannot start with &apos;-&apos;</source>
+        <translation>%1: der Name eines Profils kann nicht mit „-“ beginnen</translation>
+    </message>
+    <message>
+        <source>%1: a profile&apos;s name cannot hold a direction override</source>
+        <translation>%1: der Name eines Profils kann keine Richtungsumkehr enthalten</translation>
+    </message>
+    <message>
+        <source>a profile named &apos;%1&apos; exists already</source>
+        <translation>ein Profil namens &apos;%1&apos; gibt es schon</translation>
     </message>
     <message>
         <source>%1 settings; left out because %2</source>
@@ -1152,12 +1164,12 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Das Gerät konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <source>The preset was not changed.</source>
-        <translation>Die Voreinstellung wurde nicht geändert.</translation>
-    </message>
-    <message>
         <source>The camera&apos;s name was not kept.</source>
         <translation>Der Name der Kamera wurde nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>The profile was not changed.</source>
+        <translation>Das Profil wurde nicht geändert.</translation>
     </message>
 </context>
 <context>
@@ -1170,14 +1182,6 @@ Schalten Sie es aus und wieder ein.</translation>
 <context>
     <name>kamvio::CKamvioDlg</name>
     <message>
-        <source>Save profile</source>
-        <translation>Profil speichern</translation>
-    </message>
-    <message>
-        <source>Apply profile</source>
-        <translation>Profil anwenden</translation>
-    </message>
-    <message>
         <source>Kamvio profiles (*.kamvio);;All files (*)</source>
         <translation>Kamvio-Profile (*.kamvio);;Alle Dateien (*)</translation>
     </message>
@@ -1188,18 +1192,6 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>The camera to control.</source>
         <translation>Die zu steuernde Kamera.</translation>
-    </message>
-    <message>
-        <source>Saves the camera&apos;s current settings to a profile file.</source>
-        <translation>Speichert die aktuellen Einstellungen der Kamera in einer Profildatei.</translation>
-    </message>
-    <message>
-        <source>Writes the settings of a profile file to the camera.</source>
-        <translation>Schreibt die Einstellungen einer Profildatei in die Kamera.</translation>
-    </message>
-    <message>
-        <source>Presets: the profiles in your profile folder, applied with one click; save, rename and delete them here.</source>
-        <translation>Voreinstellungen: die Profile in Ihrem Profilordner, mit einem Klick angewendet; hier speichern, umbenennen und löschen.</translation>
     </message>
     <message>
         <source>Shows the camera&apos;s current settings in the panel.</source>
@@ -1218,48 +1210,12 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Schreibt diese Einstellungen jedes Mal erneut in die Kamera, wenn sie angeschlossen wird.</translation>
     </message>
     <message>
-        <source>No presets yet</source>
-        <translation>Noch keine Voreinstellungen</translation>
-    </message>
-    <message>
-        <source>&amp;Save as preset...</source>
-        <translation>Als Voreinstellung &amp;speichern...</translation>
-    </message>
-    <message>
-        <source>&amp;Rename preset</source>
-        <translation>Voreinstellung &amp;umbenennen</translation>
-    </message>
-    <message>
-        <source>&amp;Delete preset</source>
-        <translation>Voreinstellung &amp;löschen</translation>
-    </message>
-    <message>
-        <source>Save as preset</source>
-        <translation>Als Voreinstellung speichern</translation>
-    </message>
-    <message>
-        <source>Name of the preset:</source>
-        <translation>Name der Voreinstellung:</translation>
-    </message>
-    <message>
         <source>the folder cannot be made</source>
         <translation>der Ordner kann nicht angelegt werden</translation>
     </message>
     <message>
-        <source>A preset named &quot;%1&quot; exists already. Replace it?</source>
-        <translation>Eine Voreinstellung namens „%1“ gibt es schon. Ersetzen?</translation>
-    </message>
-    <message>
-        <source>Rename preset</source>
-        <translation>Voreinstellung umbenennen</translation>
-    </message>
-    <message>
         <source>New name of &quot;%1&quot;:</source>
         <translation>Neuer Name für „%1“:</translation>
-    </message>
-    <message>
-        <source>Delete the preset &quot;%1&quot;?</source>
-        <translation>Die Voreinstellung „%1“ löschen?</translation>
     </message>
     <message>
         <source>Name this camera</source>
@@ -1288,6 +1244,62 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Writes back the settings the camera had before Default; offered for 30 seconds after it.</source>
         <translation>Schreibt die Einstellungen zurück, die die Kamera vor Default hatte; 30 Sekunden lang danach angeboten.</translation>
+    </message>
+    <message>
+        <source>Export to file</source>
+        <translation>In Datei exportieren</translation>
+    </message>
+    <message>
+        <source>Import from file</source>
+        <translation>Aus Datei importieren</translation>
+    </message>
+    <message>
+        <source>&amp;Rename profile</source>
+        <translation>Profil &amp;umbenennen</translation>
+    </message>
+    <message>
+        <source>&amp;Delete profile</source>
+        <translation>Profil &amp;löschen</translation>
+    </message>
+    <message>
+        <source>No profiles yet</source>
+        <translation>Noch keine Profile</translation>
+    </message>
+    <message>
+        <source>&amp;Save as profile...</source>
+        <translation>Als Profil &amp;speichern...</translation>
+    </message>
+    <message>
+        <source>Save as profile</source>
+        <translation>Als Profil speichern</translation>
+    </message>
+    <message>
+        <source>Name of the profile:</source>
+        <translation>Name des Profils:</translation>
+    </message>
+    <message>
+        <source>A profile named &quot;%1&quot; exists already. Replace it?</source>
+        <translation>Ein Profil namens „%1“ gibt es schon. Ersetzen?</translation>
+    </message>
+    <message>
+        <source>Rename profile</source>
+        <translation>Profil umbenennen</translation>
+    </message>
+    <message>
+        <source>Delete the profile &quot;%1&quot;?</source>
+        <translation>Das Profil „%1“ löschen?</translation>
+    </message>
+    <message>
+        <source>Saves the camera&apos;s current settings to a file of your choice, which kamvio-ctl apply takes as well.</source>
+        <translation>Speichert die aktuellen Einstellungen der Kamera in eine Datei Ihrer Wahl, die auch kamvio-ctl apply annimmt.</translation>
+    </message>
+    <message>
+        <source>Writes the settings of an exported file to the camera.</source>
+        <translation>Schreibt die Einstellungen einer exportierten Datei in die Kamera.</translation>
+    </message>
+    <message>
+        <source>Your named profiles, kept in your profile folder and applied with one click; save the current settings as one, rename and delete them here.</source>
+        <translation>Ihre benannten Profile, in Ihrem Profilordner abgelegt und mit einem Klick angewendet; hier die aktuellen Einstellungen als Profil speichern, Profile umbenennen und löschen.</translation>
     </message>
 </context>
 <context>

@@ -6,9 +6,11 @@
 #include <linux/uhid.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/io.h>
 #include <sys/klog.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -681,6 +683,48 @@ std::vector<std::string> SimulatedReports(const std::string& trace) {
     return lines;
 }
 
+// Another program holds the camera's lock the whole time (a process of its own, with a name
+// that holds an escape): kamvio-ctl's read-back fails as busy at its first transfer, says which
+// program holds the camera (the name made harmless), and nothing reaches the camera.
+void CheckHeldByAnotherProgram(kamvio::HidrawBus& bus, UsbCamera& camera) {
+    const std::vector<kamvio::HidInterfaceInfo> cameras = ListCameras(bus);
+    int ready[2];
+    if (cameras.empty() || pipe(ready) != 0) {
+        Check(false, "held: camera listed, pipe made");
+        return;
+    }
+    const pid_t holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        prctl(PR_SET_NAME, "holder\x1b[1m");
+        const int node = open(cameras[0].node.c_str(), O_RDWR);
+        const char locked = node >= 0 && flock(node, LOCK_EX) == 0 ? 'y' : 'n';
+        if (write(ready[1], &locked, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char locked = 'n';
+    const bool told = holder > 0 && read(ready[0], &locked, 1) == 1;
+    close(ready[0]);
+    camera.TakeLog();
+    const CtlRun held = RunCtl("--device " + cameras[0].node + " show");
+    const std::vector<std::string> sent = camera.TakeLog();
+    if (holder > 0) {
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+    }
+    Check(told && locked == 'y', "held: another process holds the camera's lock");
+    const std::string named = "the camera is busy with another program (holder?[1m, process " +
+                              std::to_string(holder) + ")";
+    Check(held.status == 1 && held.err.find("register 0x") != std::string::npos &&
+              held.err.find(named) != std::string::npos,
+          "held: kamvio-ctl show fails as busy and names the holder: " + held.err);
+    Check(sent.empty(), "held: nothing reached the camera: " + std::to_string(sent.size()));
+    const CtlRun free = RunCtl("--device " + cameras[0].node + " get red");
+    Check(free.status == 0, "held: once it is let go, the next command works: " + free.err);
+}
+
 // kamvio-ctl through the USB camera: each command reaches it with exactly the reports the
 // simulated camera takes for the same command (they depend on no register's value), and
 // a camera plugged in again is restored from what was kept for its serial number.
@@ -717,6 +761,8 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
             Check(usb.out == "0x96 0x8c\n", "ctl: read prints the camera's bytes: " + usb.out);
         }
     }
+
+    CheckHeldByAnotherProgram(bus, camera);
 
     camera.Unplug();
     Check(WaitFor([&] { return ListCameras(bus).empty(); }, 10000) && camera.Plug() &&
