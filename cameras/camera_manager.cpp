@@ -353,8 +353,14 @@ void CameraManager::DropBusyCamera(const std::string& camera, const std::string&
     // One failure for the whole burst: what waits for the camera goes (a read-back under way
     // ends, saying why), and the next request tries again.
     const int requests = Settle(m_worker->DropCamera(camera), reason);
-    // Said last, so that the status line says it in words.
-    if (requests > 0) AppendLog({LogLineId::DroppedCameraBusy, QString::number(requests)});
+    // Said last, so that the status line says it in words, naming the other program where
+    // the system told it.
+    const std::string holder = BusyHolderOf(reason);
+    if (requests > 0 && !holder.empty()) {
+        AppendLog({LogLineId::DroppedCameraBusyBy, QString::fromStdString(holder)});
+    } else if (requests > 0) {
+        AppendLog({LogLineId::DroppedCameraBusy, QString::number(requests)});
+    }
     m_worker->Resume();
 }
 

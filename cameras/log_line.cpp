@@ -36,6 +36,11 @@ constexpr LogLineText TextOf(LogLineId id) {
                 QT_TRANSLATE_NOOP(
                     "LogLine", "Transfer dropped: %1 queued request(s) for a camera that is gone."),
                 false};
+        case LogLineId::DroppedCameraBusyBy:
+            return {QT_TRANSLATE_NOOP("LogLine",
+                                      "Another program (%1) is using the camera: what was queued "
+                                      "for it is dropped; the next request tries again."),
+                    true};
         case LogLineId::DroppedCameraBusy:
             return {QT_TRANSLATE_NOOP("LogLine",
                                       "Another program is using the camera: %1 queued "

@@ -20,6 +20,7 @@ enum class LogLineId {
     DroppedSameWay,        // %1 queued requests would fail the same way
     DroppedCameraGone,     // %1 queued requests for a camera that is gone
     DroppedCameraBusy,     // %1 queued requests: another program is using the camera
+    DroppedCameraBusyBy,   // the same, naming the program (%1) where the system tells it
     CamerasDetected,       // %1 device(s) detected.
     SettingsRead,          // a read-back that brought every setting
     SettingsReadInPart,    // ... and left %1 as they were

@@ -4,6 +4,19 @@
 
 namespace kamvio {
 
+std::string CameraBusyReason(const std::string& holder) {
+    return holder.empty() ? std::string(kCameraBusy) : kCameraBusy + (" (" + holder + ")");
+}
+
+std::string BusyHolderOf(const std::string& reason) {
+    const std::string prefix = std::string(kCameraBusy) + " (";
+    if (reason.size() <= prefix.size() + 1 || reason.compare(0, prefix.size(), prefix) != 0 ||
+        reason.back() != ')') {
+        return {};
+    }
+    return reason.substr(prefix.size(), reason.size() - prefix.size() - 1);
+}
+
 bool DeviceGone(int error) {
     return error == ENOENT || error == ENODEV;
 }

@@ -60,6 +60,10 @@ struct HidOpenResult : HidStatus {
 
 // Why a transfer failed when another client kept the camera for longer than the bound.
 inline constexpr char kCameraBusy[] = "the camera is busy with another program";
+// That reason naming the holder where the system tells it ("obs, process 4242"), and the
+// holder named in such a reason (empty when it names none): one format, kept here.
+std::string CameraBusyReason(const std::string& holder);
+std::string BusyHolderOf(const std::string& reason);
 
 // Whether an open failed because the device is no longer there (ENOENT, ENODEV).
 bool DeviceGone(int error);

@@ -298,10 +298,7 @@ HidStatus HidrawBus::Lock(HidHandle handle, std::chrono::milliseconds bound) {
         if (errno != EWOULDBLOCK) return HidStatus::Failure(CallFailed("flock"), errno);
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            const std::string holder = LockHolder(handle);
-            return HidStatus::Failure(
-                holder.empty() ? std::string(kCameraBusy) : kCameraBusy + (" (" + holder + ")"),
-                EWOULDBLOCK);
+            return HidStatus::Failure(CameraBusyReason(LockHolder(handle)), EWOULDBLOCK);
         }
         std::this_thread::sleep_for(
             std::min<std::chrono::steady_clock::duration>(pause, deadline - now));

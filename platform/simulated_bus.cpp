@@ -267,7 +267,7 @@ HidStatus SimulatedBus::Lock(HidHandle handle, std::chrono::milliseconds bound) 
                !m_handles.contains(handle);
     });
     if (!m_handles.contains(handle)) return HidStatus::Failure("lock: Bad file descriptor", EBADF);
-    if (!free) return HidStatus::Failure(kCameraBusy, EWOULDBLOCK);
+    if (!free) return HidStatus::Failure(CameraBusyReason(device->faults.lockHolder), EWOULDBLOCK);
     device->lockedBy = handle;
     return HidStatus::Success();
 }

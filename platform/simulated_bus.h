@@ -31,6 +31,7 @@ struct SimFaults {
     bool blockTransfers = false;         // transfers wait until ReleaseBlocked()
     bool unplugDuringTransfer = false;   // the next transfer unplugs the interface
     int refusePercent = 0;               // each report is refused with this chance
+    std::string lockHolder{};            // who holds the lock, as the system would tell it
 };
 
 class SimulatedBus : public HidBus {

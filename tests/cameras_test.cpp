@@ -339,11 +339,30 @@ TEST_F(CamerasTest, ACameraHeldByAnotherProgramIsOneFailureForTheBurst) {
               "Another program is using the camera: 25 queued request(s) dropped; the next one "
               "tries again.");
     EXPECT_TRUE(recorder->boxes.empty());
+
+    // Where the system tells who holds it, the line names that program.
+    bus->SetFaults(k, {.lockHolder = "obs, process 4242"});
+    for (int i = 0; i < 3; ++i) cameras->Write(0x45, {6}, 0);
+    Settle();
+    EXPECT_EQ(recorder->lines.back(),
+              "Another program (obs, process 4242) is using the camera: what was queued for it "
+              "is dropped; the next request tries again.");
+    bus->SetFaults(k, {});
     bus->Unlock(other);
     bus->Close(other);
     cameras->Write(0x45, {7}, IDC_SLIDER_GAMMA);
     Settle();
     EXPECT_EQ(bus->Register(k, 0x45), 7) << "the next request tries again";
+}
+
+TEST(BusyReasonTest, TheHolderIsNamedAndReadBackInOneFormat) {
+    EXPECT_EQ(CameraBusyReason(""), kCameraBusy);
+    EXPECT_EQ(BusyHolderOf(CameraBusyReason("obs, process 4242")), "obs, process 4242");
+    EXPECT_EQ(BusyHolderOf(CameraBusyReason("a (b), process 7")), "a (b), process 7");
+    for (const char* reason : {"", kCameraBusy, "the camera is busy with another program ()",
+                               "lock: Bad file descriptor", "(x)"}) {
+        EXPECT_EQ(BusyHolderOf(reason), "") << reason;
+    }
 }
 
 // Keeping a camera reads it first when its state is not known; the kept file is what the

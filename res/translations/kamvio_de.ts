@@ -938,6 +938,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>Undone: %1 settings written back as before Default.</source>
         <translation>Rückgängig gemacht: %1 Einstellungen wie vor Default zurückgeschrieben.</translation>
     </message>
+    <message>
+        <source>Another program (%1) is using the camera: what was queued for it is dropped; the next request tries again.</source>
+        <translation>Ein anderes Programm (%1) verwendet die Kamera: was für sie wartete, wird verworfen; die nächste Anfrage versucht es erneut.</translation>
+    </message>
 </context>
 <context>
     <name>Model</name>
