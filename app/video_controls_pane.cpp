@@ -2,8 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,7 +142,8 @@ VideoControlsPane::VideoControlsPane(CameraVideoControls& controls, QWidget* par
     : QWidget(parent), m_controls(controls) {
     setObjectName("videoControls");
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Level with the panel's first groups, which sit below its own margin.
+    layout->setContentsMargins(0, style()->pixelMetric(QStyle::PM_LayoutTopMargin), 0, 0);
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
@@ -188,7 +190,9 @@ QWidget* VideoControlsPane::DefaultButton(std::uint32_t id) const {
 QStringList VideoControlsPane::GroupTitles() const {
     QStringList titles;
     if (!m_groups) return titles;
-    for (const QGroupBox* group : m_groups->findChildren<QGroupBox*>()) titles << group->title();
+    for (const QLabel* title : m_groups->findChildren<QLabel*>("groupTitle")) {
+        titles << title->text();
+    }
     return titles;
 }
 
@@ -235,14 +239,21 @@ void VideoControlsPane::Rebuild(const VideoControlSet& set) {
     auto* column = new QVBoxLayout(m_groups);
     column->setContentsMargins(0, 0, 0, 0);
     for (const VideoControlClass& videoClass : set.classes) {
-        QGroupBox* group = nullptr;
+        QFrame* group = nullptr;
         QGridLayout* grid = nullptr;
         for (const VideoControl& control : set.controls) {
             if (control.info.ClassId() != videoClass.id) continue;
+            // A group as the panel's are: a framed box with its title in bold at the top.
             if (!group) {
-                group = new QGroupBox(ClassTitle(set, videoClass.id), m_groups);
+                group = new QFrame(m_groups);
+                group->setFrameShape(QFrame::StyledPanel);
                 grid = new QGridLayout(group);
                 grid->setColumnStretch(1, 1);
+                auto* title = new QLabel(ClassTitle(set, videoClass.id), group);
+                title->setObjectName("groupTitle");
+                title->setTextFormat(Qt::PlainText);
+                title->setStyleSheet("font-weight: bold;");
+                grid->addWidget(title, 0, 0, 1, 4);
                 column->addWidget(group);
             }
             std::unique_ptr<Row> row = MakeRow(control, group);
@@ -252,6 +263,8 @@ void VideoControlsPane::Rebuild(const VideoControlSet& set) {
             if (row->editors.size() == 2) {
                 grid->addWidget(row->editors[0], line, 1);
                 grid->addWidget(row->editors[1], line, 2);
+            } else if (qobject_cast<QPushButton*>(row->editors[0])) {
+                grid->addWidget(row->editors[0], line, 1, 1, 2, Qt::AlignLeft);  // its own size
             } else {
                 grid->addWidget(row->editors[0], line, 1, 1, 2);
             }
