@@ -23,8 +23,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
+#include "app/video_controls_pane.h"
 #include "app/window_geometry.h"
 #include "model/device_text.h"
 #include "model/kept_settings.h"
@@ -47,6 +49,7 @@ constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kPreviewKey[] = "preview/shown";
+constexpr char kVideoControlsKey[] = "video-controls/shown";
 
 // Where the profile dialogs start: the folder last used, else the program's own folder
 // under the user's configuration directory.
@@ -155,7 +158,7 @@ void CKamvioDlg::OnInitDialog() {
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_pCamControl->show();
-    SetUpPreview();
+    SetUpParts();
     // Below the panel, and after it in the focus chain: created after it.
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
@@ -174,6 +177,9 @@ void CKamvioDlg::OnInitDialog() {
             Qt::QueuedConnection);
     connect(m_pCamControl, &CDlgCamControl::ValueRefused, this,
             [this](const QString& why) { m_ui->labelStatus->SetText(why, true); });
+    connect(m_videoControls, &VideoControlsPane::ValueRefused, this,
+            [this](const QString& why) { m_ui->labelStatus->SetText(why, true); });
+    connect(m_videoControls, &VideoControlsPane::RowsMade, this, &CKamvioDlg::SetTabOrder);
     SetTabOrder();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();
@@ -204,37 +210,51 @@ void CKamvioDlg::SetUpPresets() {
     ReloadPresets();
 }
 
-void CKamvioDlg::SetUpPreview() {
+void CKamvioDlg::SetUpParts() {
     FrameSourceFactory source = m_options.previewSource;
     if (!source) {
         auto simulated = std::dynamic_pointer_cast<SimulatedBus>(m_bus);
         source = simulated ? SimulatedSourceFactory(simulated) : V4l2SourceFactory();
     }
-    // Beside the panel, which keeps the room it needs; the picture takes the rest.
+    m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
     m_preview = new PreviewPane(std::move(source), this);
-    m_preview->hide();
     m_preview->SetCamera(m_cameras->SelectedPath());
+    // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
+    // then the picture, which takes most of the rest.
     auto* row = new QHBoxLayout;
     row->addWidget(m_pCamControl, 2);
+    row->addWidget(m_videoControls, 2);
     row->addWidget(m_preview, 3);
     m_ui->panelArea->addLayout(row);
-    const bool shown =
-        QSettings(kSettingsOrganization, kSettingsApplication).value(kPreviewKey, false).toBool();
-    m_ui->btnPreview->setChecked(shown);
-    m_preview->setVisible(shown);
-    connect(m_ui->btnPreview, &QPushButton::toggled, this, &CKamvioDlg::ShowPreview);
+    const QSettings settings(kSettingsOrganization, kSettingsApplication);
+    const std::tuple<QPushButton*, QWidget*, const char*> parts[] = {
+        {m_ui->btnVideoControls, m_videoControls, kVideoControlsKey},
+        {m_ui->btnPreview, m_preview, kPreviewKey},
+    };
+    for (const auto& [button, part, key] : parts) {
+        const bool shown = settings.value(key, false).toBool();
+        button->setChecked(shown);
+        part->setVisible(shown);
+        connect(button, &QPushButton::toggled, this,
+                [this, part, key](bool on) { ShowPart(part, key, on); });
+    }
 }
 
-void CKamvioDlg::ShowPreview(bool shown) {
-    if (shown == m_preview->isVisible()) return;
-    QSettings(kSettingsOrganization, kSettingsApplication).setValue(kPreviewKey, shown);
-    // The window grows by the pane and gives the room back when it goes.
-    const int room = m_preview->sizeHint().width() + m_ui->mainLayout->spacing();
-    m_preview->setVisible(shown);
-    m_ui->mainLayout->activate();  // the window's smallest size without the pane, at once
+void CKamvioDlg::ShowPart(QWidget* part, const char* key, bool shown) {
+    if (shown == part->isVisible()) return;
+    QSettings(kSettingsOrganization, kSettingsApplication).setValue(key, shown);
+    // The window grows by the part and gives the room back when it goes.
+    const int room = std::max(part->sizeHint().width(), part->minimumSizeHint().width()) +
+                     m_ui->mainLayout->spacing();
+    part->setVisible(shown);
+    m_ui->mainLayout->activate();  // the window's smallest size without the part, at once
     if (!isMaximized() && !isFullScreen()) {
         resize(std::max(width() + (shown ? room : -room), minimumSizeHint().width()), height());
     }
+}
+
+QPushButton* CKamvioDlg::VideoControlsButton() const {
+    return m_ui->btnVideoControls;
 }
 
 QPushButton* CKamvioDlg::PreviewButton() const {
@@ -347,6 +367,9 @@ void CKamvioDlg::ExplainControls() {
                             "in.")},
         {m_ui->btnPreview, tr("Shows the camera's picture beside the controls, to set it by "
                               "eye.")},
+        {m_ui->btnVideoControls, tr("Shows the standard controls of the camera's video driver "
+                                    "beside the panel: brightness, power-line frequency, focus "
+                                    "and the others it offers.")},
     };
     for (const auto& [widget, text] : help) SetHelp(widget, text);
 }
@@ -386,11 +409,15 @@ void CKamvioDlg::hideEvent(QHideEvent* e) {
 
 void CKamvioDlg::SetTabOrder() {
     // The window's reading order: the top row, the camera's row, the panel (its left column,
-    // its right column, the register console), the restore box; then round to the list.
-    std::vector<QWidget*> order = {m_comboCamera,     m_ui->btnSaveProfile, m_ui->btnApplyProfile,
-                                   m_ui->btnProfiles, m_ui->btnReadCamera,  m_ui->btnUndo,
-                                   m_ui->btnExit,     m_ui->btnNameCamera,  m_ui->btnPreview};
-    for (QWidget* area : {static_cast<QWidget*>(m_pCamControl), static_cast<QWidget*>(m_preview)}) {
+    // its right column, the register console), the video controls, the preview, the restore
+    // box; then round to the list.
+    std::vector<QWidget*> order = {
+        m_comboCamera,       m_ui->btnSaveProfile,  m_ui->btnApplyProfile, m_ui->btnProfiles,
+        m_ui->btnReadCamera, m_ui->btnUndo,         m_ui->btnExit,         m_ui->btnNameCamera,
+        m_ui->btnPreview,    m_ui->btnVideoControls};
+    for (QWidget* area :
+         {static_cast<QWidget*>(m_pCamControl), static_cast<QWidget*>(m_videoControls),
+          static_cast<QWidget*>(m_preview)}) {
         for (QWidget* w = area->nextInFocusChain(); w != area; w = w->nextInFocusChain()) {
             if (area->isAncestorOf(w)) order.push_back(w);
         }
@@ -578,6 +605,7 @@ void CKamvioDlg::ShowSelection() {
     if (row < 0) ShowSelectedState({}, true);
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
     if (m_preview) m_preview->SetCamera(m_cameras->SelectedPath());
+    if (m_videoControls) m_videoControls->FollowSelection();
 }
 
 QString CKamvioDlg::CameraProblemText() const {

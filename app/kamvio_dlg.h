@@ -34,6 +34,7 @@ namespace kamvio {
 class CDlgCamControl;
 class PreviewPane;
 class StatusLine;
+class VideoControlsPane;
 
 // What the hidden Camera button's enabled state follows.
 enum CameraButtonEvent : int {
@@ -128,6 +129,10 @@ public:
     // next start when it was on).
     PreviewPane* Preview() const { return m_preview; }
     QPushButton* PreviewButton() const;
+    // The camera's standard video controls beside the panel, and the button that shows them
+    // (shown again at the next start when they were on).
+    VideoControlsPane* VideoControlsPart() const { return m_videoControls; }
+    QPushButton* VideoControlsButton() const;
     // What the selected camera holds as far as the program has seen it; null with no camera.
     const CameraState* SelectedState() const { return m_cameras->SelectedState(); }
 
@@ -153,8 +158,9 @@ private:
     void SetTabOrder();
     void ExplainControls();
     void SetUpPresets();
-    void SetUpPreview();
-    void ShowPreview(bool shown);
+    // The parts beside the panel: the video controls and the preview, each with its button.
+    void SetUpParts();
+    void ShowPart(QWidget* part, const char* key, bool shown);
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();
@@ -171,6 +177,7 @@ private:
 
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
+    VideoControlsPane* m_videoControls = nullptr;
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
     QPushButton* m_btnCamera = nullptr;

@@ -3,11 +3,13 @@
 // Run by scripts/take-screenshot.sh under Xvfb.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QThread>
 
 #include <cstdio>
 
 #include "app/kamvio_dlg.h"
+#include "app/video_controls_pane.h"
 #include "link/camera_ids.h"
 #include "model/profile.h"
 #include "model/profile_file.h"
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
         const QList<QByteArray> parts = size.split('x');
         if (parts.size() == 2) window.resize(parts[0].toInt(), parts[1].toInt());
     }
+    // KAMVIO_SCREENSHOT_VIDEO_CONTROLS=1: with the video controls beside the panel.
+    const bool videoControls = qgetenv("KAMVIO_SCREENSHOT_VIDEO_CONTROLS") == "1";
+    if (videoControls) window.VideoControlsButton()->setChecked(true);
     window.show();
 
     // Until the read-back has filled the panel (or a bound passes), then a moment to paint.
@@ -50,7 +55,8 @@ int main(int argc, char** argv) {
     timer.start();
     while (timer.elapsed() < 5000 &&
            (window.IsPassRunning() || window.PendingCount() > 0 ||
-            !window.LogText().contains("Settings read from the camera"))) {
+            !window.LogText().contains("Settings read from the camera") ||
+            (videoControls && !window.VideoControlsPart()->Message().isEmpty()))) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
@@ -58,7 +64,10 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QThread::msleep(10);
     }
-    if (!window.grab().save(QString::fromUtf8(argv[2]))) {
+    const bool saved = window.grab().save(QString::fromUtf8(argv[2]));
+    // Not shown again at the user's next start.
+    if (videoControls) window.VideoControlsButton()->setChecked(false);
+    if (!saved) {
         std::fprintf(stderr, "kamvio-screenshot: cannot write %s\n", argv[2]);
         return 1;
     }

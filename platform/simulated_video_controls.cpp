@@ -180,6 +180,12 @@ void SimulatedVideoDevice::ChangeByCamera(std::uint32_t id, std::int64_t value) 
     if (!control || control->value == value) return;
     control->value = value;
     Notify(*control, kVideoChangedValue, nullptr);
+    // An automatic control switched by the camera makes its manual partner (in)active too.
+    if (control->row.autoOf != 0) {
+        if (Control* manual = Find(control->row.autoOf)) {
+            Notify(*manual, kVideoChangedFlags, nullptr);
+        }
+    }
 }
 
 SimulatedVideoDevice::Control* SimulatedVideoDevice::Find(std::uint32_t id) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "app/status_line.h"
+#include "app/video_controls_pane.h"
 #include "model/control_tables.h"
 #include "panel/dlg_cam_control.h"
 #include "preview/preview_pane.h"
@@ -297,6 +298,7 @@ TEST_F(MainWindowTest, EnterDoesWhatTheFocusedControlSays) {
         {"btnReadCamera", "read"},
         {"btnNameCamera", "asked for a name"},
         {"btnPreview", "preview shown"},
+        {"btnVideoControls", "video controls shown"},
         {"btnExit", "ended"},
     };
     for (const Row& row : rows) {
@@ -330,9 +332,13 @@ TEST_F(MainWindowTest, EnterDoesWhatTheFocusedControlSays) {
         if (!dlg->isVisible()) effect = "ended";
         if (effect.isEmpty() && Trace().size() > tracedBefore) effect = "read";
         if (effect.isEmpty() && dlg->Preview()->isVisible()) effect = "preview shown";
+        if (effect.isEmpty() && dlg->VideoControlsPart()->isVisible()) {
+            effect = "video controls shown";
+        }
         if (effect.isEmpty() && dlg->Device() != before) effect = "chosen";
         EXPECT_EQ(effect, row.effect);
         dlg->PreviewButton()->setChecked(false);  // not shown again at the next start
+        dlg->VideoControlsButton()->setChecked(false);
         dlg.reset();
     }
 }
@@ -357,7 +363,7 @@ TEST_F(MainWindowTest, TabOrderFollowsTheReadingOrder) {
     // console, the restore box.
     const QString expected =
         "m_comboCamera btnSaveProfile btnApplyProfile btnProfiles btnReadCamera btnExit "
-        "btnNameCamera btnPreview "
+        "btnNameCamera btnPreview btnVideoControls "
         "btnAwb btnAtw btnWbManual btnPush "
         "btnExpAuto btnShutPri btnExpManual m_btnNormal m_btnDeblur "
         "m_sliderExpComp m_sliderExpCompValue m_sliderGain m_sliderGainValue "

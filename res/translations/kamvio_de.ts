@@ -258,6 +258,10 @@
         <source>&amp;Import from file...</source>
         <translation>Aus Datei &amp;importieren...</translation>
     </message>
+    <message>
+        <source>&amp;Video controls</source>
+        <translation>Vi&amp;deoregler</translation>
+    </message>
 </context>
 <context>
     <name>ControlHelp</name>
@@ -1305,6 +1309,10 @@ Schalten Sie es aus und wieder ein.</translation>
         <source>Your named profiles, kept in your profile folder and applied with one click; save the current settings as one, rename and delete them here.</source>
         <translation>Ihre benannten Profile, in Ihrem Profilordner abgelegt und mit einem Klick angewendet; hier die aktuellen Einstellungen als Profil speichern, Profile umbenennen und löschen.</translation>
     </message>
+    <message>
+        <source>Shows the standard controls of the camera&apos;s video driver beside the panel: brightness, power-line frequency, focus and the others it offers.</source>
+        <translation>Zeigt neben dem Bedienfeld die Standardregler des Videotreibers der Kamera: Helligkeit, Netzfrequenz, Fokus und die anderen, die er anbietet.</translation>
+    </message>
 </context>
 <context>
     <name>kamvio::CameraList</name>
@@ -1391,6 +1399,113 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>%1 takes %2 to %3</source>
         <translation>%1 nimmt Werte von %2 bis %3</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::VideoControlsPane</name>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>Codec</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Blitz</translation>
+    </message>
+    <message>
+        <source>Image source</source>
+        <translation>Bildquelle</translation>
+    </message>
+    <message>
+        <source>Image processing</source>
+        <translation>Bildverarbeitung</translation>
+    </message>
+    <message>
+        <source>Detection</source>
+        <translation>Erkennung</translation>
+    </message>
+    <message>
+        <source>read-only</source>
+        <translation>nur lesbar</translation>
+    </message>
+    <message>
+        <source>in use by another program</source>
+        <translation>von einem anderen Programm belegt</translation>
+    </message>
+    <message>
+        <source>inactive while its automatic partner is on</source>
+        <translation>inaktiv, solange seine Automatik eingeschaltet ist</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>ein</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>From %1 to %2 in steps of %3; the driver&apos;s default is %4.</source>
+        <translation>Von %1 bis %2 in Schritten von %3; die Vorgabe des Treibers ist %4.</translation>
+    </message>
+    <message>
+        <source>Makes the camera do this once.</source>
+        <translation>Lässt die Kamera dies einmal ausführen.</translation>
+    </message>
+    <message>
+        <source>The driver&apos;s default is %1.</source>
+        <translation>Die Vorgabe des Treibers ist %1.</translation>
+    </message>
+    <message>
+        <source>No camera selected.</source>
+        <translation>Keine Kamera ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Reading the camera&apos;s video controls...</source>
+        <translation>Die Videoregler der Kamera werden gelesen...</translation>
+    </message>
+    <message>
+        <source>This camera has no video device, so it has no video controls.</source>
+        <translation>Diese Kamera hat kein Videogerät und daher keine Videoregler.</translation>
+    </message>
+    <message>
+        <source>The camera&apos;s video controls cannot be read: %1</source>
+        <translation>Die Videoregler der Kamera können nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>This camera&apos;s video device offers no controls.</source>
+        <translation>Das Videogerät dieser Kamera bietet keine Regler an.</translation>
+    </message>
+    <message>
+        <source>Press</source>
+        <translation>Auslösen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>Default of %1</source>
+        <translation>Standardwert von %1</translation>
+    </message>
+    <message>
+        <source>Sets the driver&apos;s default: %1</source>
+        <translation>Setzt die Vorgabe des Treibers: %1</translation>
+    </message>
+    <message>
+        <source>%1 was not pressed: %2</source>
+        <translation>%1 wurde nicht ausgelöst: %2</translation>
+    </message>
+    <message>
+        <source>%1 was not set to %2: %3</source>
+        <translation>%1 wurde nicht auf %2 gesetzt: %3</translation>
     </message>
 </context>
 </TS>
