@@ -58,6 +58,23 @@ CameraManager::CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptS
     m_undoTimer.setInterval(m_options.undoDefaultFor);
     connect(&m_undoTimer, &QTimer::timeout, this, &CameraManager::EndUndoDefault);
     connect(m_bus.get(), &HidBus::DevicesChanged, this, &CameraManager::Refresh);
+    connect(m_video.get(), &CameraVideoControls::ControlsListed, this,
+            [this](const VideoControlSet&, const VideoStatus& status) {
+                m_videoListFailure = status ? std::string() : status.reason;
+                SendWaitingVideo();
+            });
+    connect(m_video.get(), &CameraVideoControls::SetTaken, this, [this](const VideoControl& c) {
+        m_videoAsked.erase(c.info.id);
+        KeepVideoChange(c);
+    });
+    connect(m_video.get(), &CameraVideoControls::SetRefused, this,
+            [this](const VideoControl& control, std::int64_t asked, int, const QString& reason) {
+                const auto found = m_videoAsked.find(control.info.id);
+                if (found == m_videoAsked.end() || found->second != asked) return;
+                m_videoAsked.erase(found);
+                PassOverVideo({VideoPassedOver::Refused, control.key,
+                               VideoValueText(control, asked), reason.toStdString()});
+            });
 }
 
 CameraManager::~CameraManager() {
@@ -153,7 +170,12 @@ int CameraManager::Discover() {
 
 void CameraManager::Select(const std::string& path) {
     FlushKept();
-    if (path != m_selected) EndUndoDefault();
+    if (path != m_selected) {
+        EndUndoDefault();
+        // Video lines meant for the camera shown before are not set on the next one.
+        m_videoWaiting = {};
+        m_videoAsked.clear();
+    }
     m_selected = path;
     m_video->Follow(path);
     emit SelectionChanged();
@@ -499,8 +521,10 @@ void CameraManager::FinishReadBack() {
 FileError CameraManager::SaveProfile(const std::string& path, const QString& name) {
     // What the selected camera holds, as read back and as changed since.
     const CameraState* state = SelectedState();
-    const std::string text = FormatProfileFollowingModes(
-        state ? state->KnownValues() : std::map<std::string, std::string>{});
+    std::map<std::string, std::string> values =
+        state ? state->KnownValues() : std::map<std::string, std::string>{};
+    values.merge(SelectedVideoValues());
+    const std::string text = FormatProfileFollowingModes(values);
     if (FileError error = WriteProfileFile(path, text); !error.empty()) return error;
     AppendLog({LogLineId::ProfileSaved, name});
     return {};
@@ -510,6 +534,7 @@ FileError CameraManager::ApplyProfile(const std::string& path) {
     ParsedProfile profile;
     if (FileError error = LoadProfileFile(path, profile); !error.empty()) return error;
     ApplyEntries(profile.entries);
+    ApplyVideoEntries(std::move(profile.video), m_batch.number);
     return {};
 }
 
@@ -561,6 +586,12 @@ void CameraManager::EndBatchWrite(const PendingWork& work, bool succeeded) {
 void CameraManager::ReportBatch() {
     if (!m_batch.closed || m_batch.reported || m_batch.ended < m_batch.asked) return;
     m_batch.reported = true;
+    ReportBatchLines();
+    // The profile's video lines follow the camera's own settings.
+    SendWaitingVideo();
+}
+
+void CameraManager::ReportBatchLines() {
     const QString asked = QString::number(m_batch.asked);
     if (m_batch.undo) {
         // The snapshot held every known value, those the modes leave out too: they are
@@ -658,7 +689,8 @@ void CameraManager::SetKept(bool kept) {
 
 void CameraManager::KeepSelected() {
     const CameraState* state = SelectedState();
-    const FileError error = state ? KeepState(m_kept, SelectedIdentity(), *state) : FileError();
+    const FileError error =
+        state ? KeepState(m_kept, SelectedIdentity(), *state, SelectedVideoValues()) : FileError();
     if (!error.empty()) {
         emit Failure(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     }
@@ -703,7 +735,62 @@ bool CameraManager::RestoreKept(const std::string& identity) {
     // Kept settings hold every value the camera had; those its modes leave out are passed
     // over without a word, as the panel would never have written them.
     QueueEntries(FollowSelectedModes(profile.entries).entries, 0);
+    ApplyVideoEntries(std::move(profile.video), 0);
     return true;
+}
+
+// ---- Video controls in profiles and kept settings --------------------------------------
+
+std::map<std::string, std::string> CameraManager::SelectedVideoValues() const {
+    if (m_video->Camera() != m_selected || !m_video->Listed()) return {};
+    return VideoValuesToKeep(m_video->Controls());
+}
+
+void CameraManager::ApplyVideoEntries(std::vector<VideoProfileEntry> entries, int afterBatch) {
+    if (entries.empty() || m_selected.empty()) return;
+    m_videoWaiting = {m_selected, afterBatch, std::move(entries)};
+    SendWaitingVideo();
+}
+
+void CameraManager::SendWaitingVideo() {
+    const VideoWaiting& waiting = m_videoWaiting;
+    if (waiting.entries.empty() || waiting.camera != m_selected) return;
+    if (m_video->Camera() != m_selected || !m_video->Listed()) return;
+    if (waiting.afterBatch != 0 && waiting.afterBatch == m_batch.number && !m_batch.reported) {
+        return;
+    }
+    const std::vector<VideoProfileEntry> entries = std::exchange(m_videoWaiting, {}).entries;
+    if (!m_videoListFailure.empty()) {
+        for (const VideoProfileEntry& entry : entries) {
+            PassOverVideo(
+                {VideoPassedOver::NoControls, entry.key, entry.value, m_videoListFailure});
+        }
+        return;
+    }
+    const VideoPlan plan = PlanVideoEntries(m_video->Controls(), entries);
+    for (const VideoPassedOver& passed : plan.passedOver) PassOverVideo(passed);
+    for (const VideoChange& change : plan.changes) {
+        m_videoAsked[change.control->info.id] = change.value;
+        m_video->Set(change.control->info.id, change.value);
+    }
+}
+
+void CameraManager::PassOverVideo(const VideoPassedOver& passed) {
+    AppendLog({LogLineId::VideoPassedOver, QString::fromStdString(PassedOverText(passed, false)),
+               QString::fromStdString(PassedOverText(passed, true))});
+}
+
+void CameraManager::KeepVideoChange(const VideoControl& control) {
+    // A change of ours that the camera took, as a slider's write that reached it.
+    const std::string identity = SelectedIdentity();
+    if (identity.empty() || m_video->Camera() != m_selected) return;
+    if (!control.Keepable() || !control.value) return;
+    FileError error;
+    if (m_kept.Change(identity, control.key, VideoValueText(control, *control.value), error)) {
+        if (!m_keptTimer.isActive()) m_keptTimer.start();
+    } else if (!error.empty()) {
+        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
+    }
 }
 
 }  // namespace kamvio

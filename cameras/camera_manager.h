@@ -22,6 +22,7 @@
 #include "cameras/camera_list.h"
 #include "cameras/camera_video_controls.h"
 #include "cameras/log_line.h"
+#include "cameras/video_control_set.h"
 #include "link/messages.h"
 #include "link/request_queue.h"
 #include "model/camera_names.h"
@@ -81,6 +82,9 @@ public:
 
     // Profiles: what the selected camera holds to a file; a file's settings written to the
     // selected camera as one batch (the log says how it went once the camera took the last).
+    // Its video controls are saved with it; a file's video lines are set once the batch has
+    // ended and the camera's controls are listed, each one the camera cannot take passed over
+    // with a log line.
     FileError SaveProfile(const std::string& path, const QString& name);
     FileError ApplyProfile(const std::string& path);
     // Writes what the modes allow (mode_rule.h): the modes the entries set, else the camera's.
@@ -177,6 +181,16 @@ private:
     ModeFiltered FollowSelectedModes(const std::vector<ProfileEntry>& entries) const;
     void EndBatchWrite(const PendingWork& work, bool succeeded);
     void ReportBatch();
+    void ReportBatchLines();
+
+    // A profile's (or kept file's) video lines for the selected camera: set once its controls
+    // are listed and the batch `afterBatch` (0: none) has ended.
+    void ApplyVideoEntries(std::vector<VideoProfileEntry> entries, int afterBatch);
+    void SendWaitingVideo();
+    void PassOverVideo(const VideoPassedOver& passed);
+    // The selected camera's video control values that profiles and kept settings hold.
+    std::map<std::string, std::string> SelectedVideoValues() const;
+    void KeepVideoChange(const VideoControl& control);
 
     void KeepSelected();
     void KeepChange(const std::string& camera, const std::string& setting);
@@ -224,6 +238,17 @@ private:
     UndoDefaultState m_undo;         // offered
     QTimer m_undoTimer;
     void EndUndoDefault();
+
+    // Video lines waiting for the camera's controls (and for the batch before them), and the
+    // changes of them sent but not yet taken or refused (a refusal is said once).
+    struct VideoWaiting {
+        std::string camera;
+        int afterBatch = 0;
+        std::vector<VideoProfileEntry> entries;
+    };
+    VideoWaiting m_videoWaiting;
+    std::map<std::uint32_t, std::int64_t> m_videoAsked;
+    std::string m_videoListFailure;  // why the selected camera's controls could not be listed
 
     KeptSettings m_kept;
     QTimer m_keptTimer;                   // at most one write of kept settings a second

@@ -33,9 +33,12 @@ bool TakeReadBackRead(CameraState* state, ReadBackCollector& collector, int read
     return collector.Take(readBack, setting->name, regAddr, decoded);
 }
 
-FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state) {
+FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state,
+                    const std::map<std::string, std::string>& video) {
     // A byte that is no value of its setting is left out: restoring leaves it alone.
-    return kept.Keep(identity, state.KnownValues());
+    std::map<std::string, std::string> values = state.KnownValues();
+    values.insert(video.begin(), video.end());
+    return kept.Keep(identity, values);
 }
 
 HidStatus SyncCamera::Write(std::uint16_t regAddr, std::span<const std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +31,10 @@ bool TakeReadBackRead(CameraState* state, ReadBackCollector& collector, int read
                       CameraState::Sequence seq, std::uint16_t regAddr,
                       const std::vector<std::uint8_t>& bytes);
 
-// Keeps what the camera holds (every known value) as the camera's kept settings.
-FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state);
+// Keeps what the camera holds (every known value) as the camera's kept settings, with the
+// values of its video controls (video_control_set.h: VideoValuesToKeep).
+FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state,
+                    const std::map<std::string, std::string>& video = {});
 
 class SyncCamera {
 public:

@@ -112,6 +112,7 @@ CameraVideoControls::~CameraVideoControls() {
 void CameraVideoControls::Follow(const std::string& camera) {
     m_camera = camera;
     m_set = {};
+    m_listed = false;
     const std::lock_guard lock(m_shared->mutex);
     m_generation = ++m_shared->generation;
     m_shared->camera = camera;
@@ -176,6 +177,7 @@ void CameraVideoControls::DeliverReports() {
 void CameraVideoControls::Take(Report& report) {
     if (report.kind == Report::Listed) {
         m_set = MakeVideoControlSet(std::move(report.list));
+        m_listed = true;
         for (const VideoControlEvent& event : report.events) {
             if (VideoControl* control = m_set.Find(event.id)) ApplyVideoEvent(*control, event);
         }
@@ -194,6 +196,9 @@ void CameraVideoControls::Take(Report& report) {
         if (!same || (refused && event.id == report.request.id)) {
             emit ControlChanged(*control, event.changes);
         }
+    }
+    if (report.kind == Report::SetDone && report.status) {
+        if (const VideoControl* control = m_set.Find(report.request.id)) emit SetTaken(*control);
     }
     if (refused && report.lastOfBurst) {
         if (const VideoControl* control = m_set.Find(report.request.id)) {

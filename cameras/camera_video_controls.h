@@ -38,6 +38,9 @@ public:
     const std::string& Camera() const { return m_camera; }
     // The controls as last listed, read and heard of; empty until listed.
     const VideoControlSet& Controls() const { return m_set; }
+    // Whether the followed camera's controls were listed (or found to be missing) since it
+    // was chosen: only then do Controls() tell what the camera has.
+    bool Listed() const { return m_listed; }
 
     // A change of one control, sent as one request; a change of the same control still
     // waiting takes the new value instead. A button is pressed by any value.
@@ -65,6 +68,9 @@ signals:
     // the camera's value again (read back, and told by ControlChanged first).
     void SetRefused(const kamvio::VideoControl& control, std::int64_t asked, int error,
                     const QString& reason);
+    // The camera took a change of ours: the control shows the value it holds now (told by
+    // ControlChanged first when that changed). Once per change, refused ones excepted.
+    void SetTaken(const kamvio::VideoControl& control);
 
 private:
     struct Report;
@@ -77,6 +83,7 @@ private:
     std::string m_camera;
     std::uint64_t m_generation = 0;
     VideoControlSet m_set;
+    bool m_listed = false;
     bool m_stopped = false;
 };
 

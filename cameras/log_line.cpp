@@ -85,6 +85,8 @@ constexpr LogLineText TextOf(LogLineId id) {
             return {
                 QT_TRANSLATE_NOOP("LogLine", "Undone: %1 settings written back as before Default."),
                 false};
+        case LogLineId::VideoPassedOver:
+            return {QT_TRANSLATE_NOOP("LogLine", "Video control passed over: %1."), false};
         case LogLineId::LeftOutByModes:
             return {QT_TRANSLATE_NOOP("LogLine", "Left out because %1."), false};
         case LogLineId::ProfileNotApplied:

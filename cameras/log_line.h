@@ -37,8 +37,9 @@ enum class LogLineId {
     ProfileAppliedLeavingOut,  // %1: "N settings; left out because ..."
     LeftOutByModes,            // %1: what the modes left out of a profile, and why
     DefaultUndone,             // %1 settings written back after "Default"
+    VideoPassedOver,           // %1: a profile's video control not applied, and why
 };
-inline constexpr LogLineId kLastLogLine = LogLineId::DefaultUndone;
+inline constexpr LogLineId kLastLogLine = LogLineId::VideoPassedOver;
 
 struct LogLine {
     LogLine(LogLineId id, QString argument = {}, QString translatedArgument = {})

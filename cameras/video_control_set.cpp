@@ -38,6 +38,10 @@ bool VideoControl::Readable() const {
     return info.kind != VideoControlKind::Button && !info.Has(kVideoFlagWriteOnly);
 }
 
+bool VideoControl::Keepable() const {
+    return Readable() && !info.Has(kVideoFlagReadOnly) && !info.Has(kVideoFlagInactive);
+}
+
 VideoControl* VideoControlSet::Find(std::uint32_t id) {
     for (VideoControl& control : controls) {
         if (control.info.id == id) return &control;
@@ -191,6 +195,71 @@ std::string VideoValuesText(const VideoControl& control) {
     values = std::to_string(info.minimum) + ".." + std::to_string(info.maximum);
     if (info.step > 1) values += " step " + std::to_string(info.step);
     return values;
+}
+
+std::map<std::string, std::string> VideoValuesToKeep(const VideoControlSet& set) {
+    std::map<std::string, std::string> values;
+    for (const VideoControl& control : set.controls) {
+        if (control.Keepable() && control.value) {
+            values[control.key] = VideoValueText(control, *control.value);
+        }
+    }
+    return values;
+}
+
+std::string PassedOverText(const VideoPassedOver& passed, bool translated) {
+    const char* why = "";
+    switch (passed.reason) {
+        case VideoPassedOver::NoControls:
+            why = QT_TRANSLATE_NOOP("Model", "%1 = %2: the camera has no video controls (%3)");
+            break;
+        case VideoPassedOver::NoSuchControl:
+            why = QT_TRANSLATE_NOOP("Model", "%1 = %2: the camera has no such control");
+            break;
+        case VideoPassedOver::NotSettable:
+            why = QT_TRANSLATE_NOOP("Model", "%1 = %2: the control takes no value (%3)");
+            break;
+        case VideoPassedOver::NotAValue:
+            why = QT_TRANSLATE_NOOP("Model", "%1 = %2: no value of the control (%3)");
+            break;
+        case VideoPassedOver::Refused:
+            why = QT_TRANSLATE_NOOP("Model", "%1 = %2: the camera refused it: %3");
+            break;
+    }
+    return ModelText(why, {passed.key, ShownDeviceText(passed.value), passed.detail}, translated);
+}
+
+VideoPlan PlanVideoEntries(const VideoControlSet& set,
+                           const std::vector<VideoProfileEntry>& entries) {
+    VideoPlan plan;
+    for (const VideoProfileEntry& entry : entries) {
+        const VideoControl* control = set.FindKey(entry.key);
+        VideoPassedOver passed{VideoPassedOver::NoSuchControl, entry.key, entry.value, {}};
+        if (!control) {
+            plan.passedOver.push_back(passed);
+            continue;
+        }
+        if (control->info.kind == VideoControlKind::Button ||
+            control->info.Has(kVideoFlagReadOnly)) {
+            passed.reason = VideoPassedOver::NotSettable;
+            passed.detail = control->info.kind == VideoControlKind::Button ? "button" : "read-only";
+            plan.passedOver.push_back(passed);
+            continue;
+        }
+        const Checked<std::int64_t> value = VideoValueFromText(*control, entry.value);
+        if (!value.value) {
+            passed.reason = VideoPassedOver::NotAValue;
+            passed.detail = VideoValuesText(*control);
+            plan.passedOver.push_back(passed);
+            continue;
+        }
+        // A value the camera holds already needs no request.
+        if (control->value != *value.value) plan.changes.push_back({control, *value.value});
+    }
+    auto rank = [&set](const VideoChange& change) { return change.control - set.controls.data(); };
+    std::stable_sort(plan.changes.begin(), plan.changes.end(),
+                     [&](const VideoChange& a, const VideoChange& b) { return rank(a) < rank(b); });
+    return plan;
 }
 
 }  // namespace kamvio

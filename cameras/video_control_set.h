@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/checked.h"
+#include "model/profile.h"
 #include "platform/video_controls.h"
 
 namespace kamvio {
@@ -29,6 +31,10 @@ struct VideoControl {
     std::string WhyNotSettable() const;
     // Whether it has a value to read at all (a button, a write-only control has none).
     bool Readable() const;
+    // Whether profiles and kept settings hold its value: one that can be read and given back.
+    // A read-only control has nothing to give back, and an inactive one's value is its
+    // automatic partner's choice (the partner's own value is kept instead).
+    bool Keepable() const;
 };
 
 struct VideoControlSet {
@@ -59,5 +65,43 @@ std::string VideoValueText(const VideoControl& control, std::int64_t value);
 // What it takes, for messages and listings: "0..255", "2800..6500 step 10", "on|off",
 // "disabled|50-hz|auto".
 std::string VideoValuesText(const VideoControl& control);
+
+// The values profiles and kept settings hold of a camera's controls (Keepable, value known):
+// key to value text, as VideoValueFromText takes them back.
+std::map<std::string, std::string> VideoValuesToKeep(const VideoControlSet& set);
+
+// A profile's video line that was not applied, and why.
+struct VideoPassedOver {
+    enum Reason {
+        NoControls,     // the camera has no video controls to use (`detail`: why)
+        NoSuchControl,  // the camera has no control of that key
+        NotSettable,    // a button, or a read-only control
+        NotAValue,      // the text is no value of the control (`detail`: what it takes)
+        Refused,        // the camera refused the value (`detail`: the system's words)
+    };
+    Reason reason = NoSuchControl;
+    std::string key;
+    std::string value;
+    std::string detail;
+};
+// "video.zoom-absolute = 3: the camera has no such control"; in English for logs and scripts
+// when `translated` is false.
+std::string PassedOverText(const VideoPassedOver& passed, bool translated = true);
+
+// A profile's video lines as changes for a camera with the controls `set`, in the camera's
+// order of its controls, so that an automatic control is set before the one it governs (the
+// manual one may be inactive until then, so that is left for the camera to decide). A value
+// the control holds already is no change; what cannot be applied to this camera is passed
+// over.
+struct VideoChange {
+    const VideoControl* control = nullptr;
+    std::int64_t value = 0;
+};
+struct VideoPlan {
+    std::vector<VideoChange> changes;
+    std::vector<VideoPassedOver> passedOver;  // in the profile's order
+};
+VideoPlan PlanVideoEntries(const VideoControlSet& set,
+                           const std::vector<VideoProfileEntry>& entries);
 
 }  // namespace kamvio

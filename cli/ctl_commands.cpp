@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "cameras/video_control_set.h"
 #include "cli/ctl_json.h"
 #include "cli/ctl_text.h"
 #include "cli/number_arg.h"
@@ -207,6 +208,34 @@ int SetVideo(Session& session,
 
 int CheckModes(Session& session, const std::vector<ProfileEntry>& entries);
 
+// A profile's video lines (apply, restore), after its settings: each one the camera cannot
+// take is passed over with a line on standard error, and is no failure of the command.
+void ApplyVideoLines(Session& session, const std::vector<VideoProfileEntry>& entries) {
+    if (entries.empty()) return;
+    auto passOver = [&session](const VideoPassedOver& passed) {
+        session.Err() << "kamvio-ctl: "
+                      << Say(KamvioCtl::tr("passed over: %1").arg(Q(PassedOverText(passed))))
+                      << "\n";
+    };
+    std::string failure;
+    const VideoControlSet* set = session.VideoControlsOf(&failure);
+    if (!set) {
+        for (const VideoProfileEntry& entry : entries) {
+            passOver({VideoPassedOver::NoControls, entry.key, entry.value, failure});
+        }
+        return;
+    }
+    const VideoPlan plan = PlanVideoEntries(*set, entries);
+    for (const VideoPassedOver& passed : plan.passedOver) passOver(passed);
+    for (const VideoChange& change : plan.changes) {
+        const VideoStatus status = session.SetVideo(change.control->info.id, change.value);
+        if (!status) {
+            passOver({VideoPassedOver::Refused, change.control->key,
+                      VideoValueText(*change.control, change.value), status.reason});
+        }
+    }
+}
+
 // set: the video controls are checked against the camera first, then the settings written
 // and the video controls set.
 int RunSet(Session& session, const CtlArgs& args) {
@@ -326,6 +355,7 @@ std::string CheckApply(const CtlLine& line, CtlArgs& args) {
         error = LoadProfileFile(path, profile);
     }
     args.entries = std::move(profile.entries);
+    args.videoLines = std::move(profile.video);
     return error;
 }
 
@@ -376,7 +406,9 @@ int CheckModes(Session& session, const std::vector<ProfileEntry>& entries) {
 // apply: the entries in order.
 int RunApply(Session& session, const CtlArgs& args) {
     if (int status = CheckModes(session, args.entries); status != CTL_OK) return status;
-    return session.Apply(args.entries);
+    if (int status = session.Apply(args.entries); status != CTL_OK) return status;
+    ApplyVideoLines(session, args.videoLines);
+    return CTL_OK;
 }
 
 // ---- get and show: settings read back
@@ -502,8 +534,21 @@ int RunControls(Session& session, const CtlArgs&) {
     return CTL_OK;
 }
 
+// The camera's video controls that a profile holds, as its lines; none for a camera without
+// them (its settings alone are the profile then).
+std::map<std::string, std::string> VideoValuesOf(Session& session) {
+    std::string failure;
+    const VideoControlSet* set = session.VideoControlsOf(&failure);
+    return set ? VideoValuesToKeep(*set) : std::map<std::string, std::string>{};
+}
+
 int RunShow(Session& session, const CtlArgs& args) {
-    return PrintSettings(session, args.names, true);
+    if (int status = PrintSettings(session, args.names, true); status != CTL_OK) return status;
+    if (session.Line().json) return CTL_OK;
+    for (const auto& [key, value] : VideoValuesOf(session)) {
+        session.Out() << key << " = " << value << "\n";
+    }
+    return CTL_OK;
 }
 
 // ---- remember, forget, restore: the settings kept for a camera
@@ -520,7 +565,8 @@ int RunRemember(Session& session, const CtlArgs&) {
     if (int status = session.ReadSettings(SettingNames(), settings); status != CTL_OK)
         return status;
     KeptSettings kept = UsersKeptSettings();
-    if (FileError error = KeepState(kept, identity, session.State()); !error.empty()) {
+    if (FileError error = KeepState(kept, identity, session.State(), VideoValuesOf(session));
+        !error.empty()) {
         return session.Fail(Say(KamvioCtl::tr("cannot remember the settings: %1").arg(Q(error))));
     }
     return CTL_OK;
@@ -553,7 +599,13 @@ int RunRestore(Session& session, const CtlArgs&) {
     ModeFiltered filtered;
     if (int status = FollowCameraModes(session, profile.entries, filtered); status != CTL_OK)
         return status;
-    return filtered.entries.empty() ? CTL_OK : session.Apply(filtered.entries);
+    if (!filtered.entries.empty()) {
+        if (int status = session.Apply(filtered.entries); status != CTL_OK) return status;
+    }
+    // Passing a video control over is no failure: the kept file may come from a time when the
+    // camera had it, and the settings that fit are restored.
+    ApplyVideoLines(session, profile.video);
+    return CTL_OK;
 }
 
 constexpr CtlCommand kCommands[] = {

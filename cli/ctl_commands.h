@@ -28,6 +28,8 @@ struct CtlArgs {
     // and the value's text (empty for get and press). Only the camera knows which it has and
     // what they take: they are checked against its list before anything is sent.
     std::vector<std::pair<std::string, std::string>> video;
+    // apply: the profile's video lines, set after its settings where the camera has them.
+    std::vector<VideoProfileEntry> videoLines;
 };
 
 // How much of the camera a command needs before it runs: the camera the line names, or

@@ -123,7 +123,7 @@ int Session::ReadSettings(const std::vector<std::string>& names,
     return CTL_OK;
 }
 
-const VideoControlSet* Session::VideoControlsOf() {
+const VideoControlSet* Session::VideoControlsOf(std::string* failure) {
     if (m_video) return &m_videoSet;
     if (m_camera.path.empty() && SelectCamera() != CTL_OK) return nullptr;
     VideoStatus status;
@@ -139,6 +139,10 @@ const VideoControlSet* Session::VideoControlsOf() {
     if (status) status = m_video->Get(values);
     if (!status) {
         m_video.reset();
+        if (failure) {
+            *failure = status.reason;
+            return nullptr;
+        }
         Fail(Say(KamvioCtl::tr("camera %1 has no video controls to use: %2")
                      .arg(m_line.camera)
                      .arg(Q(status.reason))));

@@ -55,8 +55,8 @@ public:
     const CameraState& State() const { return m_sync->State(); }
 
     // The selected camera's standard video controls, listed with their values (opened once);
-    // null after the failure was said.
-    const VideoControlSet* VideoControlsOf();
+    // null after the failure was said, or, given `failure`, with why put there unsaid.
+    const VideoControlSet* VideoControlsOf(std::string* failure = nullptr);
     // One control set to `value`, then read back into the list.
     VideoStatus SetVideo(std::uint32_t id, std::int64_t value);
 

@@ -72,6 +72,7 @@ bool KeptSettings::Change(std::string_view identity, const std::string& name,
         if (error = Load(identity, kept); !error.empty()) return false;
         Values values;
         for (const ProfileEntry& entry : kept.entries) values[entry.name] = entry.value;
+        for (const VideoProfileEntry& entry : kept.video) values[entry.key] = entry.value;
         const auto same = values.find(name);
         if (same != values.end() && same->second == value) return false;
         changed = m_changed.emplace(std::string(identity), std::move(values)).first;

@@ -4,6 +4,7 @@
 
 #include "model/control_tables.h"
 #include "model/model_text.h"
+#include "model/video_control_names.h"
 
 namespace kamvio {
 
@@ -133,6 +134,13 @@ std::string FormatProfileFollowingModes(const std::map<std::string, std::string>
                     WhyLeftOut(name, !modeValue, false) + ")\n";
         }
     }
+    // The video controls: the modes are the camera's own and decide none of them.
+    std::map<std::string, std::string> video;
+    for (const auto& [name, value] : settings) {
+        if (name.starts_with(kVideoKeyPrefix)) video.emplace(name, value);
+    }
+    const std::string videoLines = FormatProfile(video);
+    text += videoLines.substr(videoLines.find('\n') + 1);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "model/control_tables.h"
 #include "model/model_text.h"
 #include "model/split_text.h"
+#include "model/video_control_names.h"
 
 namespace kamvio {
 
@@ -34,7 +35,26 @@ std::string NotALine(std::string_view line) {
                      {Printable(line)});
 }
 
+// A video control's value is one word: a number, on|off or a menu entry's word. Which word
+// fits is for the control to say when the profile is applied.
+bool IsVideoValueForm(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '+' || c == '.';
+    });
+}
+
 }  // namespace
+
+bool IsVideoKeyForm(std::string_view name) {
+    if (!name.starts_with(kVideoKeyPrefix)) return false;
+    const std::string_view word = name.substr(kVideoKeyPrefix.size());
+    if (word.empty() || word.front() == '-' || word.back() == '-') return false;
+    if (word.find("--") != std::string_view::npos) return false;
+    return std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    });
+}
 
 ParsedProfile ParseProfile(std::string_view text) {
     ParsedProfile parsed;
@@ -53,6 +73,7 @@ ParsedProfile ParseProfile(std::string_view text) {
         if (line.empty() || line.front() == '#') continue;
         auto fail = [&](const std::string& why) {
             parsed.entries.clear();
+            parsed.video.clear();
             parsed.error = ModelText(QT_TRANSLATE_NOOP("Model", "line %1: %2"),
                                      {std::to_string(lineNumber), why});
             return parsed;
@@ -70,6 +91,24 @@ ParsedProfile ParseProfile(std::string_view text) {
         std::string value(Trim(line.substr(equals + 1)));
         if (name.empty() || value.empty()) {
             return fail(NotALine(line));
+        }
+        if (name.starts_with(kVideoKeyPrefix)) {
+            if (!IsVideoKeyForm(name)) {
+                return fail(ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is no video control's name"),
+                                      {Printable(name)}));
+            }
+            if (!IsVideoValueForm(value)) {
+                return fail(
+                    ModelText(QT_TRANSLATE_NOOP("Model", "'%1' is no value of a video control"),
+                              {Printable(value)}));
+            }
+            const bool twice =
+                std::any_of(parsed.video.begin(), parsed.video.end(),
+                            [&](const VideoProfileEntry& e) { return e.key == name; });
+            if (twice)
+                return fail(ModelText(QT_TRANSLATE_NOOP("Model", "%1 is set twice"), {name}));
+            parsed.video.push_back({name, value});
+            continue;
         }
         SettingResult found = LookUpSetting(name, value);
         if (!found.value) return fail(Printable(found.error));
@@ -104,6 +143,10 @@ std::string FormatProfile(const std::map<std::string, std::string>& settings) {
     for (const std::string& name : SettingNames()) {
         const auto found = settings.find(name);
         if (found != settings.end()) text += name + " = " + found->second + "\n";
+    }
+    for (auto it = settings.lower_bound(std::string(kVideoKeyPrefix));
+         it != settings.end() && it->first.starts_with(kVideoKeyPrefix); ++it) {
+        text += it->first + " = " + it->second + "\n";
     }
     return text;
 }

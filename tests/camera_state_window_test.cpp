@@ -185,7 +185,7 @@ TEST_F(CameraStateWindowTest, AnUnknownByteIsKeptUnknown) {
     dlg->RestoreBox()->click();
     EXPECT_TRUE(dlg->RestoreBox()->isChecked());
     EXPECT_NE(Contents(KeptPath(b)).find("gamma = 5\n"), std::string::npos);
-    EXPECT_EQ(Contents(KeptPath(b)).find("white-balance"), std::string::npos) << "left out";
+    EXPECT_EQ(Contents(KeptPath(b)).find("\nwhite-balance ="), std::string::npos) << "left out";
 }
 
 // Ticking the box while the camera's state is not known reads it first; when that fails,

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "cli/ctl.h"
@@ -255,6 +256,65 @@ TEST(CliVideoTest, AValueTheCameraRefusesExitsWithOne) {
     EXPECT_NE(run.err.find("the camera refused video.focus-absolute=10: "), std::string::npos)
         << run.err;
     EXPECT_EQ(bus->VideoDevice(1)->SetCount(), 1) << "one request, no retry";
+}
+
+TEST(CliVideoTest, ShowAndApplyCarryTheVideoControls) {
+    auto source = MakeSimulatedBus();
+    source->Plug(kVendor, kProduct);
+    ASSERT_EQ(
+        Ctl({"set", "video.brightness=140,video.power-line-frequency=disabled"}, source).status,
+        CTL_OK);
+    const CtlRun shown = Ctl({"show"}, source);
+    ASSERT_EQ(shown.status, CTL_OK) << shown.err;
+    EXPECT_NE(shown.out.find("\nvideo.brightness = 140\n"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("\nvideo.power-line-frequency = disabled\n"), std::string::npos);
+    EXPECT_EQ(shown.out.find("video.white-balance-temperature"), std::string::npos) << "inactive";
+    EXPECT_EQ(shown.out.find("video.pan-reset"), std::string::npos) << "a button";
+    EXPECT_LT(shown.out.find("gamma = "), shown.out.find("video.")) << "after the settings";
+    const CtlRun json = Ctl({"--json", "show"}, source);
+    EXPECT_EQ(json.out.find("video."), std::string::npos) << "--json show is as it was";
+
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("room.kamvio").toStdString();
+    std::string profile = shown.out;
+    const std::string zoom = "video.zoom-steps = 100\n";
+    ASSERT_NE(profile.find(zoom), std::string::npos) << profile;
+    profile.replace(profile.find(zoom), zoom.size(), "video.zoom-steps = 7\n");
+    std::ofstream(path) << profile << "video.zoom-absolute = 3\n";
+    auto target = MakeSimulatedBus();
+    target->Plug(kVendor, kProduct);
+    const auto device = target->VideoDevice(1);
+    const CtlRun applied = Ctl({"apply", path}, target);
+    EXPECT_EQ(applied.status, CTL_OK) << "passing over is no failure: " << applied.err;
+    EXPECT_EQ(device->Value(kSimBrightness), 140);
+    EXPECT_EQ(device->Value(kSimPowerLine), 0);
+    EXPECT_EQ(device->SetCount(), 2) << "one request per changed control";
+    EXPECT_EQ(applied.err,
+              "kamvio-ctl: passed over: video.zoom-steps = 7: no value of the control "
+              "(100|150|200|400)\n"
+              "kamvio-ctl: passed over: video.zoom-absolute = 3: the camera has no such control\n");
+
+    // A value the camera refuses is passed over too, with its reason.
+    std::ofstream(path) << "video.focus-absolute = 10\n";
+    const CtlRun refused = Ctl({"apply", path}, target);
+    EXPECT_EQ(refused.status, CTL_OK);
+    EXPECT_NE(refused.err.find("passed over: video.focus-absolute = 10: the camera refused it: "),
+              std::string::npos)
+        << refused.err;
+
+    // A profile without video lines sends the same bytes as before and sets no control.
+    std::ofstream(path) << "gamma = 3\n";
+    target->ClearTrace();
+    const int sets = device->SetCount();
+    const CtlRun old = Ctl({"apply", path}, target);
+    EXPECT_EQ(old.status, CTL_OK);
+    EXPECT_EQ(old.err, "");
+    std::vector<std::string> writes;
+    std::copy_if(
+        old.trace.begin(), old.trace.end(), std::back_inserter(writes),
+        [](const std::string& line) { return line.find("set-output") != std::string::npos; });
+    EXPECT_EQ(writes, std::vector<std::string>{WriteLine(1, 0x45, 3)});
+    EXPECT_EQ(device->SetCount(), sets);
 }
 
 TEST(CliTest, WrongCommandLinesSendNothing) {
@@ -896,6 +956,31 @@ TEST_F(CtlRememberTest, EachCameraKeepsItsOwnSettings) {
     EXPECT_EQ(none.status, CTL_OK);
     EXPECT_TRUE(none.trace.empty());
     EXPECT_EQ(Ctl({"--camera", "1", "forget"}, again).status, CTL_OK) << "forgetting twice is fine";
+}
+
+TEST_F(CtlRememberTest, RestoreSetsTheKeptVideoControlsAndPassesOverWhatTheCameraLacks) {
+    auto bus = TwoCameras();
+    ASSERT_EQ(Ctl({"set", "video.brightness=140"}, bus).status, CTL_OK);
+    ASSERT_EQ(Ctl({"remember"}, bus).status, CTL_OK);
+    const std::string path = KeptPath(KeptSettingsFolder(), "serial FRONT");
+    std::string kept;
+    {
+        std::ifstream file(path);
+        kept.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(kept.find("\nvideo.brightness = 140\n"), std::string::npos) << kept;
+
+    // Plugged in again in its start state, with a line for a control it does not have.
+    std::ofstream(path, std::ios::app) << "video.zoom-absolute = 3\n";
+    auto again = MakeSimulatedBus();
+    again->Plug(kVendor, kProduct, "FRONT");
+    const CtlRun restored = Ctl({"restore"}, again);
+    EXPECT_EQ(restored.status, CTL_OK) << "passing over is no failure";
+    EXPECT_EQ(again->VideoDevice(1)->Value(kSimBrightness), 140);
+    EXPECT_EQ(again->VideoDevice(1)->SetCount(), 1);
+    EXPECT_EQ(restored.err,
+              "kamvio-ctl: passed over: video.zoom-absolute = 3: the camera has no such control\n");
+    EXPECT_FALSE(WritesOf(restored).empty()) << "the camera's own settings first";
 }
 
 TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {

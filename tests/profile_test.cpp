@@ -111,6 +111,7 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     QTest::mousePress(panel->Control(IDC_BTN_MENU), Qt::LeftButton);
     QTest::mousePress(panel->Control(IDC_BTN_SAVE), Qt::LeftButton);
     Settle();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->Cameras().VideoControls().Listed(); }));
     ASSERT_TRUE(dlg->SaveProfile(PathOf("all.kamvio")));
     // Deblur, which SHUT pri leaves out, is kept in sight as a comment and not applied.
     std::string expected = "# Kamvio Cam Control 1.0.4.1 profile\n";
@@ -118,6 +119,11 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
         expected += (name == "deblur" ? "# " : "") + name + " = " + value +
                     (name == "deblur" ? " (exposure is not AUTO)\n" : "\n");
     }
+    // The simulated camera's video controls follow, those that can be given back.
+    expected +=
+        "video.brightness = 128\nvideo.contrast = 128\nvideo.focus-absolute = 0\n"
+        "video.power-line-frequency = 50-hz\nvideo.sharpness = 50\n"
+        "video.white-balance-automatic = on\nvideo.zoom-steps = 100\n";
     EXPECT_EQ(ReadFile(PathOf("all.kamvio")).toStdString(), expected);
 
     // A fresh program on another camera.

@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "cameras/camera_manager.h"
 #include "cameras/camera_video_controls.h"
 #include "cameras/video_control_set.h"
+#include "model/control_tables.h"
+#include "model/profile.h"
 #include "model/video_control_names.h"
 #include "platform/simulated_bus.h"
 #include "platform/simulated_video_controls.h"
@@ -416,6 +421,254 @@ TEST_F(VideoControlsTest, AnUnpluggedCameraTakesItsControlsAlong) {
     Video().Set(kSimBrightness, 1);
     ASSERT_TRUE(Quiet());
     EXPECT_EQ(device->SetCount(), 0);
+}
+
+// ---- Profiles, presets and kept settings
+
+TEST(VideoProfileLinesTest, VideoLinesAreCheckedForTheirFormAndCarried) {
+    struct Row {
+        const char* why;
+        const char* text;
+        std::vector<VideoProfileEntry> video;  // when accepted
+        const char* error;                     // when refused: the whole message
+    };
+    const Row rows[] = {
+        {"a number, a word, hexadecimal and a sign are each one word",
+         "video.brightness = 140\nvideo.power-line-frequency=50-hz\n"
+         "video.contrast = 0x40\nvideo.hue = -5\n",
+         {{"video.brightness", "140"},
+          {"video.power-line-frequency", "50-hz"},
+          {"video.contrast", "0x40"},
+          {"video.hue", "-5"}},
+         ""},
+        {"beside the camera's settings, in the file's order",
+         "# a comment\nvideo.zoom-steps = 400\nred = 180\nvideo.gain-2 = 3\n",
+         {{"video.zoom-steps", "400"}, {"video.gain-2", "3"}},
+         ""},
+        {"a control's key by its number",
+         "video.control-0098f901 = 1",
+         {{"video.control-0098f901", "1"}},
+         ""},
+        {"capital letters",
+         "video.Brightness = 1",
+         {},
+         "line 1: 'video.Brightness' is no video control's name"},
+        {"no word after the prefix",
+         "video. = 1",
+         {},
+         "line 1: 'video.' is no video control's name"},
+        {"two dashes",
+         "video.white--balance = 1",
+         {},
+         "line 1: 'video.white--balance' is no video control's name"},
+        {"a dash at the end",
+         "video.gain- = 1",
+         {},
+         "line 1: 'video.gain-' is no video control's name"},
+        {"two words", "video.brightness = 1 2", {}, "line 1: '1 2' is no value of a video control"},
+        {"quotes",
+         "video.brightness = \"1\"",
+         {},
+         "line 1: '\"1\"' is no value of a video control"},
+        {"a control twice",
+         "video.brightness = 1\n\nvideo.brightness = 2",
+         {},
+         "line 3: video.brightness is set twice"},
+        {"a wrong setting refuses the video lines too", "video.brightness = 1\nred = 300", {}, ""},
+    };
+    for (const Row& row : rows) {
+        const ParsedProfile parsed = ParseProfile(row.text);
+        if (row.video.empty()) {
+            EXPECT_FALSE(parsed.error.empty()) << row.why;
+            if (*row.error) {
+                EXPECT_EQ(parsed.error, row.error) << row.why;
+            }
+            EXPECT_TRUE(parsed.video.empty()) << row.why << ": nothing of a refused profile";
+            EXPECT_TRUE(parsed.entries.empty()) << row.why;
+        } else {
+            EXPECT_EQ(parsed.error, "") << row.why;
+            EXPECT_EQ(parsed.video, row.video) << row.why;
+        }
+    }
+    // Only the camera's own settings are register writes: a video line is none of them.
+    const ParsedProfile mixed = ParseProfile("video.brightness = 1\ngamma = 3\n");
+    ASSERT_EQ(mixed.entries.size(), 1u);
+    EXPECT_EQ(RegistersOf(mixed), (std::vector<std::pair<std::uint16_t, std::uint8_t>>{{0x45, 3}}));
+}
+
+TEST(VideoProfileLinesTest, ProfilesAreWrittenWithTheVideoControlsAfterTheSettings) {
+    const std::string text =
+        FormatProfile({{"video.zoom-steps", "400"}, {"gamma", "3"}, {"video.brightness", "140"}});
+    EXPECT_EQ(text.substr(text.find('\n') + 1),
+              "gamma = 3\nvideo.brightness = 140\nvideo.zoom-steps = 400\n");
+    const ParsedProfile parsed = ParseProfile(text);
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.video.size(), 2u);
+    // A file without video lines is written as it always was.
+    EXPECT_EQ(FormatProfile({{"gamma", "3"}}), std::string(FormatProfile({}) + "gamma = 3\n"));
+}
+
+VideoControlSet SimulatedSet() {
+    VideoControlList list;
+    for (const SimulatedVideoControl& control : StandardSimulatedVideoControls()) {
+        list.controls.push_back(control.info);
+    }
+    VideoControlSet set = MakeVideoControlSet(std::move(list));
+    for (VideoControl& control : set.controls) {
+        if (control.Readable()) control.value = control.info.defaultValue;
+    }
+    // Automatic white balance is on: its temperature is inactive.
+    set.Find(kSimTemperature)->info.flags |= kVideoFlagInactive;
+    return set;
+}
+
+TEST(VideoProfileLinesTest, ACameraTakesWhatItHasInItsOwnOrderAndPassesOverTheRest) {
+    const VideoControlSet set = SimulatedSet();
+    const VideoPlan plan = PlanVideoEntries(set, {{"video.white-balance-temperature", "3000"},
+                                                  {"video.zoom-absolute", "3"},
+                                                  {"video.white-balance-automatic", "off"},
+                                                  {"video.brightness", "300"},
+                                                  {"video.pan-reset", "1"},
+                                                  {"video.contrast", "128"},
+                                                  {"video.power-line-frequency", "auto"}});
+    std::vector<std::pair<std::string, std::int64_t>> changes;
+    for (const VideoChange& change : plan.changes) {
+        changes.emplace_back(change.control->key, change.value);
+    }
+    // The automatic control before the one it governs, which is inactive until then; the
+    // contrast the camera holds already is no change.
+    EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::int64_t>>{
+                           {"video.white-balance-automatic", 0},
+                           {"video.white-balance-temperature", 3000},
+                           {"video.power-line-frequency", 3}}));
+    std::vector<std::string> said;
+    for (const VideoPassedOver& passed : plan.passedOver)
+        said.push_back(PassedOverText(passed, false));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "video.zoom-absolute = 3: the camera has no such control",
+                        "video.brightness = 300: no value of the control (0..255)",
+                        "video.pan-reset = 1: the control takes no value (button)"}));
+}
+
+TEST(VideoProfileLinesTest, OnlyValuesThatCanBeGivenBackAreKept) {
+    VideoControlSet set = SimulatedSet();
+    set.Find(kSimContrast)->info.flags |= kVideoFlagReadOnly;
+    set.Find(kSimSharpness)->value.reset();
+    EXPECT_EQ(VideoValuesToKeep(set),
+              (std::map<std::string, std::string>{{"video.brightness", "128"},
+                                                  {"video.focus-absolute", "0"},
+                                                  {"video.power-line-frequency", "50-hz"},
+                                                  {"video.white-balance-automatic", "on"},
+                                                  {"video.zoom-steps", "100"}}))
+        << "no button, nothing read-only, inactive or unknown";
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(VideoControlsTest, AProfileCarriesTheVideoControlsAndSetsThemAfterItsSettings) {
+    Video().Set(kSimBrightness, 140);
+    Video().Set(kSimPowerLine, 0);
+    ASSERT_TRUE(Quiet());
+    const std::string path = folder.path() + "/room.kamvio";
+    ASSERT_EQ(cameras->SaveProfile(path, "room"), "");
+    std::string text = ReadText(path);
+    EXPECT_NE(text.find("\nvideo.brightness = 140\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nvideo.power-line-frequency = disabled\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("video.white-balance-temperature"), std::string::npos) << "inactive";
+    EXPECT_EQ(text.find("video.pan-reset"), std::string::npos) << "a button";
+
+    // The camera changed meanwhile, and the file names a control this camera lacks.
+    device->ChangeByCamera(kSimBrightness, 10);
+    device->ChangeByCamera(kSimPowerLine, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Video().Controls().Find(kSimPowerLine)->value == 1; }));
+    std::ofstream(path, std::ios::app) << "gamma = 3\nvideo.zoom-absolute = 3\n";
+    const int sets = device->SetCount();
+    ASSERT_EQ(cameras->ApplyProfile(path), "");
+    ASSERT_TRUE(WaitUntil([&] {
+        return cameras->LogText().contains("passed over") && !Video().Busy() &&
+               device->Value(kSimPowerLine) == 0;
+    }));
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(device->Value(kSimBrightness), 140);
+    EXPECT_EQ(device->SetCount(), sets + 2) << "one request per changed control, none for the rest";
+    const QString log = cameras->LogText();
+    const auto applied = log.indexOf("Profile applied: 1 settings\n");
+    const auto passed = log.indexOf(
+        "Video control passed over: video.zoom-absolute = 3: the camera has no such control.\n");
+    EXPECT_GE(applied, 0) << log.toStdString();
+    EXPECT_GT(passed, applied) << "after the camera's own settings";
+    EXPECT_EQ(log.count("passed over"), 1);
+
+    // A value the camera refuses is passed over with its reason, once.
+    std::ofstream(path) << "video.focus-absolute = 10\n";
+    ASSERT_EQ(cameras->ApplyProfile(path), "");
+    ASSERT_TRUE(WaitUntil([&] { return cameras->LogText().count("passed over") == 2; }));
+    EXPECT_TRUE(cameras->LogText().contains(
+        "Video control passed over: video.focus-absolute = 10: the camera refused it: "));
+}
+
+TEST_F(VideoControlsTest, AProfileWithoutVideoLinesSetsNoVideoControl) {
+    const std::string path = folder.path() + "/old.kamvio";
+    std::ofstream(path) << "# Kamvio Cam Control 1.0.4.1 profile\ngamma = 3\n";
+    ASSERT_EQ(cameras->ApplyProfile(path), "");
+    ASSERT_TRUE(WaitUntil([&] { return cameras->LogText().contains("Profile applied"); }));
+    ASSERT_TRUE(Quiet());
+    EXPECT_EQ(device->SetCount(), 0);
+    EXPECT_TRUE(cameras->LogText().endsWith("Profile applied: 1 settings\n"))
+        << cameras->LogText().toStdString();
+}
+
+TEST_F(VideoControlsTest, AKeptCameraKeepsItsVideoControlsAndGetsThemBackWhenPluggedIn) {
+    // Kept with its video controls; a change of one, and of a setting, updates the file.
+    cameras->SetKept(true);
+    ASSERT_TRUE(WaitUntil([&] {
+        FileError why;
+        return cameras->SelectedKeptState(why) == KeptFileState::Kept;
+    }));
+    Video().Set(kSimBrightness, 77);
+    ASSERT_TRUE(Quiet());
+    cameras->Write(0x45, {9}, IDC_SLIDER_GAMMA);
+    ASSERT_TRUE(
+        WaitUntil([&] { return cameras->PendingCount() == 0 && !cameras->IsPassRunning(); }));
+    const std::string identity = cameras->SelectedIdentity();
+    cameras->Shutdown();
+    KeptSettings files(folder.path() + "/kept");
+    ParsedProfile kept;
+    ASSERT_EQ(files.Load(identity, kept), "");
+    auto valueOf = [&kept](const std::string& key) {
+        for (const VideoProfileEntry& entry : kept.video) {
+            if (entry.key == key) return entry.value;
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(valueOf("video.brightness"), "77");
+    EXPECT_EQ(valueOf("video.power-line-frequency"), "50-hz");
+    EXPECT_EQ(valueOf("video.white-balance-temperature"), "(none)") << "inactive";
+
+    // Plugged in again (here as a camera of that serial number): restored before anything.
+    ASSERT_EQ(
+        files.Keep("serial ROOM",
+                   {{"gamma", "3"}, {"video.brightness", "60"}, {"video.zoom-absolute", "3"}}),
+        "");
+    cameras = std::make_unique<CameraManager>(bus, CameraManager::Options{},
+                                              KeptSettings(folder.path() + "/kept"),
+                                              CameraNames(folder.path()));
+    cameras->Refresh();
+    bus->Unplug(k);
+    ASSERT_TRUE(WaitUntil([&] { return cameras->List().Count() == 0; }));
+    const int room = bus->Plug(kVendor, kProduct, "ROOM");
+    const auto roomDevice = bus->VideoDevice(room);
+    ASSERT_TRUE(WaitUntil([&] {
+        return roomDevice->Value(kSimBrightness) == 60 && bus->Register(room, 0x45) == 3 &&
+               cameras->LogText().contains("passed over");
+    }));
+    EXPECT_EQ(bus->Register(room, 0x45), 3);
+    EXPECT_EQ(roomDevice->SetCount(), 1);
+    EXPECT_TRUE(cameras->LogText().contains(
+        "Video control passed over: video.zoom-absolute = 3: the camera has no such control.\n"));
 }
 
 }  // namespace

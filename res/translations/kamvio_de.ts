@@ -843,6 +843,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>standard input: %1</source>
         <translation>Standardeingabe: %1</translation>
     </message>
+    <message>
+        <source>passed over: %1</source>
+        <translation>übergangen: %1</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -945,6 +949,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
     <message>
         <source>Another program (%1) is using the camera: what was queued for it is dropped; the next request tries again.</source>
         <translation>Ein anderes Programm (%1) verwendet die Kamera: was für sie wartete, wird verworfen; die nächste Anfrage versucht es erneut.</translation>
+    </message>
+    <message>
+        <source>Video control passed over: %1.</source>
+        <translation>Videosteuerelement übergangen: %1.</translation>
     </message>
 </context>
 <context>
@@ -1108,6 +1116,34 @@ get, set und press nehmen sie unter diesen Namen</translation>
     <message>
         <source>%1 is a button and takes no value</source>
         <translation>%1 ist eine Schaltfläche und nimmt keinen Wert</translation>
+    </message>
+    <message>
+        <source>%1 = %2: the camera has no video controls (%3)</source>
+        <translation>%1 = %2: die Kamera hat keine Videosteuerelemente (%3)</translation>
+    </message>
+    <message>
+        <source>%1 = %2: the camera has no such control</source>
+        <translation>%1 = %2: die Kamera hat kein solches Steuerelement</translation>
+    </message>
+    <message>
+        <source>%1 = %2: the control takes no value (%3)</source>
+        <translation>%1 = %2: das Steuerelement nimmt keinen Wert an (%3)</translation>
+    </message>
+    <message>
+        <source>%1 = %2: no value of the control (%3)</source>
+        <translation>%1 = %2: kein Wert des Steuerelements (%3)</translation>
+    </message>
+    <message>
+        <source>%1 = %2: the camera refused it: %3</source>
+        <translation>%1 = %2: die Kamera hat ihn abgelehnt: %3</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no video control&apos;s name</source>
+        <translation>„%1“ ist kein Name eines Videosteuerelements</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no value of a video control</source>
+        <translation>„%1“ ist kein Wert eines Videosteuerelements</translation>
     </message>
 </context>
 <context>

@@ -6,17 +6,18 @@
 #   run_kernel_test.sh GUEST KERNEL_ROOT usb CAMERA_PROGRAM KAMVIO_CTL CONTRACT UDEV_ROOT RULE
 #                      [REPLUGS]
 #   run_kernel_test.sh GUEST KERNEL_ROOT vivid
-#   run_kernel_test.sh GUEST KERNEL_ROOT uvc CAMERA_PROGRAM
+#   run_kernel_test.sh GUEST KERNEL_ROOT uvc CAMERA_PROGRAM [KAMVIO_CTL]
 # In udev mode Debian's udev daemon runs in the guest with the given rule files; in usb mode
 # the camera is a USB gadget on dummy_hcd, served by CAMERA_PROGRAM through FunctionFS, and
 # KAMVIO_CTL and the backends' CONTRACT suite are run against it, with udev and the rule; in
 # vivid mode the kernel's test camera gives one capture node for the preview's reader; in uvc
-# mode CAMERA_PROGRAM serves a camera with video and HID through GadgetFS on dummy_hcd.
+# mode CAMERA_PROGRAM serves a camera with video and HID through GadgetFS on dummy_hcd (and
+# KAMVIO_CTL, when given, is there for the guest to run).
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel or udev is not there).
 set -euo pipefail
 guest=$1 kernel_root=$2 mode=$3
 if [ "$mode" = uvc ]; then
-    uvc_program=$4
+    uvc_program=$4 ctl=${5:-}
 fi
 if [ "$mode" = usb ]; then
     # The camera program, kamvio-ctl, the contract suite and the replug count; the rest as in
@@ -83,6 +84,7 @@ if [ "$mode" = usb ]; then
         drivers/usb/gadget/function/usb_f_fs.ko drivers/usb/gadget/udc/dummy_hcd.ko"
 elif [ "$mode" = uvc ]; then
     copy_with_libraries "$uvc_program" /uvc_camera
+    [ -z "$ctl" ] || copy_with_libraries "$ctl" /kamvio-ctl
     # The USB host and gadget side, then uvcvideo with what it needs.
     wanted="drivers/usb/common/usb-common.ko drivers/usb/core/usbcore.ko drivers/hid/hid.ko
         drivers/hid/hid-generic.ko drivers/hid/usbhid/usbhid.ko

@@ -5,6 +5,8 @@
 //   uvc_camera GADGETFS_DIR LOG
 // The video is grey bars whose brightness follows the frame number (see Frame()); the HID
 // interface keeps registers as the other virtual camera does and logs each report in LOG.
+// A processing unit offers one standard control, brightness (0..255, default 128), whose
+// every SET_CUR is logged in LOG too ("set-cur brightness 8c 00").
 // SIGTERM or SIGINT ends it, which unplugs the camera.
 #include <fcntl.h>
 #include <linux/usb/ch9.h>
@@ -38,6 +40,9 @@ constexpr std::uint32_t kPayloadBytes = 4096;
 constexpr std::uint8_t kVideoEndpoint = USB_DIR_IN | 1;  // dummy_hcd's "ep1in-bulk"
 constexpr std::uint8_t kHidEndpoint = USB_DIR_IN | 5;    // its "ep5in-int"
 constexpr int kVideoControl = 0, kVideoStreaming = 1, kHidInterface = 2;
+// The processing unit's id, and its brightness control's selector (PU_BRIGHTNESS_CONTROL).
+constexpr std::uint8_t kProcessingUnit = 3;
+constexpr unsigned kBrightnessSelector = 0x02;
 constexpr std::uint8_t kYuy2Guid[16] = {0x59, 0x55, 0x59, 0x32, 0x00, 0x00, 0x10, 0x00,
                                         0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 const char* const kStrings[] = {"Kamvio", "USB camera", "KVUVC0001"};
@@ -47,21 +52,25 @@ void Add(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
 }
 
 // The class-specific descriptors of the video function (UVC 1.0): a camera terminal feeding
-// a streaming output terminal, one uncompressed format with one frame size.
+// a processing unit with brightness, which feeds a streaming output terminal; one
+// uncompressed format with one frame size.
 void AddVideo(Bytes& out, unsigned bulkPacket) {
     Add(out, {8, 0x0B, kVideoControl, 2, 0x0E, 0x03, 0, 0});  // interface association
     Add(out, {9, USB_DT_INTERFACE, kVideoControl, 0, 0, 0x0E, 0x01, 0, 0});
-    Add(out, {13, 0x24, 0x01});  // VC header: UVC 1.0, 40 bytes in all, one streaming interface
+    Add(out, {13, 0x24, 0x01});  // VC header: UVC 1.0, 51 bytes in all, one streaming interface
     Le16(out, 0x0100);
-    Le16(out, 13 + 18 + 9);
+    Le16(out, 13 + 18 + 11 + 9);
     Le32(out, 48000000);
     Add(out, {1, kVideoStreaming});
     Add(out, {18, 0x24, 0x02, 1});  // camera terminal 1, no controls
     Le16(out, 0x0201);
     Add(out, {0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0});
-    Add(out, {9, 0x24, 0x03, 2});  // output terminal 2 (streaming), fed by terminal 1
+    // Processing unit 3, fed by terminal 1: no digital multiplier, two bytes of controls of
+    // which D0 (brightness) is set, no name.
+    Add(out, {11, 0x24, 0x05, kProcessingUnit, 1, 0, 0, 2, 0x01, 0x00, 0});
+    Add(out, {9, 0x24, 0x03, 2});  // output terminal 2 (streaming), fed by unit 3
     Le16(out, 0x0101);
-    Add(out, {0, 1, 0});
+    Add(out, {0, kProcessingUnit, 0});
 
     Add(out, {9, USB_DT_INTERFACE, kVideoStreaming, 0, 1, 0x0E, 0x02, 0, 0});
     Add(out, {14, 0x24, 0x01, 1});  // VS input header: one format
@@ -217,7 +226,7 @@ void StreamVideo(int ep) {
 
 class UvcCamera {
 public:
-    UvcCamera(std::string dir, FILE* log) : m_dir(std::move(dir)), m_hid(log) {}
+    UvcCamera(std::string dir, FILE* log) : m_dir(std::move(dir)), m_log(log), m_hid(log) {}
     ~UvcCamera() {
         if (m_video.joinable()) m_video.detach();  // blocked in a write; ends with the process
         if (m_hidEndpoint >= 0) close(m_hidEndpoint);
@@ -256,6 +265,9 @@ public:
         } else if (type == USB_TYPE_CLASS && recipient == USB_RECIP_INTERFACE &&
                    interface == kVideoStreaming) {
             Streaming(ep0, request);
+        } else if (type == USB_TYPE_CLASS && recipient == USB_RECIP_INTERFACE &&
+                   interface == kVideoControl && (request.wIndex >> 8) == kProcessingUnit) {
+            ProcessingUnit(ep0, request);
         } else if (in) {
             (void)!read(ep0, nullptr, 0);  // stalled
         } else {
@@ -295,7 +307,59 @@ private:
         }
     }
 
+    // The processing unit's brightness: its range and default, its value, and each SET_CUR
+    // logged with its two bytes as they came (little endian).
+    void ProcessingUnit(int ep0, const usb_ctrlrequest& request) {
+        const bool in = request.bRequestType & USB_DIR_IN;
+        if ((request.wValue >> 8) != kBrightnessSelector) {
+            (void)!(in ? read(ep0, nullptr, 0) : write(ep0, nullptr, 0));  // stalled
+            return;
+        }
+        auto number = [](unsigned value) {
+            Bytes out;
+            Le16(out, value);
+            return out;
+        };
+        switch (request.bRequest) {
+            case 0x01: {  // SET_CUR
+                Bytes data(request.wLength);
+                const ssize_t got = read(ep0, data.data(), data.size());
+                std::fputs("set-cur brightness", m_log);
+                for (ssize_t i = 0; i < got; ++i) std::fprintf(m_log, " %02x", data[i]);
+                std::fputc('\n', m_log);
+                std::fflush(m_log);
+                if (got == 2) m_brightness = data[0] | (data[1] << 8);
+                break;
+            }
+            case 0x81:  // GET_CUR
+                Reply(ep0, number(m_brightness), request.wLength);
+                break;
+            case 0x82:  // GET_MIN
+                Reply(ep0, number(0), request.wLength);
+                break;
+            case 0x83:  // GET_MAX
+                Reply(ep0, number(255), request.wLength);
+                break;
+            case 0x84:  // GET_RES
+                Reply(ep0, number(1), request.wLength);
+                break;
+            case 0x85:  // GET_LEN
+                Reply(ep0, number(2), request.wLength);
+                break;
+            case 0x86:  // GET_INFO: GET and SET supported
+                Reply(ep0, {0x03}, request.wLength);
+                break;
+            case 0x87:  // GET_DEF
+                Reply(ep0, number(128), request.wLength);
+                break;
+            default:
+                (void)!(in ? read(ep0, nullptr, 0) : write(ep0, nullptr, 0));
+        }
+    }
+
     std::string m_dir;
+    FILE* m_log;
+    unsigned m_brightness = 128;
     HidRegisterCamera m_hid;
     std::thread m_video;
     int m_hidEndpoint = -1;

@@ -5,8 +5,17 @@
 //                                number, a change through a second open heard as an event,
 //                                autogain/gain's inactive flag, the camera layer's path on the
 //                                kernel, and the picture's brightness following the control
+//   video_controls_guest uvc     brightness on the processing unit of a whole USB camera
+//                                (uvc_camera through GadgetFS): a change from kamvio-ctl and
+//                                one from the camera layer each reach the camera as exactly one
+//                                SET_CUR with its two bytes, and no HID report goes with them
 // Prints "N passed, M failed" and hands its verdict to the virtual machine's debug-exit port.
+#include <signal.h>
 #include <sys/io.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 
@@ -15,12 +24,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cameras/camera_video_controls.h"
+#include "link/reports.h"
+#include "platform/hidraw_bus.h"
 #include "platform/v4l2_capture.h"
 #include "platform/video_controls.h"
 
@@ -243,12 +256,204 @@ void RunVivid() {
     Check(luma[0] >= 0 && luma[0] + 20 < luma[1] && luma[1] + 20 < luma[2], said);
 }
 
+// --- Brightness on a whole USB camera: uvc_camera through GadgetFS on dummy_hcd -----------
+
+// The camera program, started and ended (an unplug) by this object.
+class UvcCamera {
+public:
+    bool Plug() {
+        m_child = fork();
+        if (m_child == 0) {
+            execl("/uvc_camera", "uvc_camera", "/dev/gadget", "/tmp/uvc.log", nullptr);
+            _exit(127);
+        }
+        return m_child > 0;
+    }
+    // Ended, and killed when it has not ended after five seconds (a GadgetFS close that
+    // waits for the host must not hold up the verdict).
+    void Unplug() {
+        if (m_child <= 0) return;
+        kill(m_child, SIGTERM);
+        const auto until = Clock::now() + std::chrono::seconds(5);
+        while (waitpid(m_child, nullptr, WNOHANG) == 0) {
+            if (Clock::now() > until) {
+                std::printf("note: the camera program did not end; killed\n");
+                kill(m_child, SIGKILL);
+                waitpid(m_child, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_child = -1;
+    }
+    ~UvcCamera() { Unplug(); }
+
+private:
+    pid_t m_child = -1;
+};
+
+// The camera's HID interface, once uvcvideo has made its video node.
+std::optional<HidInterfaceInfo> WaitForCamera(HidrawBus& bus, std::chrono::seconds bound) {
+    std::optional<HidInterfaceInfo> found;
+    WaitFor(
+        [&] {
+            for (const HidInterfaceInfo& info : bus.Enumerate()) {
+                if (info.vendorId == 0x04B4 && info.productId == 0x00D0 &&
+                    !VideoCaptureNode(info.path).empty()) {
+                    found = info;
+                    return true;
+                }
+            }
+            return false;
+        },
+        bound);
+    return found;
+}
+
+// The lines the camera logged, from line `from` on: its SET_CUR of brightness and the HID
+// reports it took.
+std::vector<std::string> CameraLog(std::size_t from = 0) {
+    std::ifstream file("/tmp/uvc.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return from < lines.size() ? std::vector<std::string>(lines.begin() + from, lines.end())
+                               : std::vector<std::string>{};
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "[" + line + "] ";
+    return text;
+}
+
+// kamvio-ctl run as a script runs it; its exit status, or -1.
+int RunCtl(const std::vector<std::string>& words) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::vector<char*> argv{const_cast<char*>("kamvio-ctl")};
+        for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv("/kamvio-ctl", argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+void RunUvc() {
+    mkdir("/dev/gadget", 0755);
+    Check(mount("gadgetfs", "/dev/gadget", "gadgetfs", 0, nullptr) == 0, "gadgetfs mounted");
+    HidrawBus bus;
+    UvcCamera camera;
+    Check(camera.Plug(), "the camera program started");
+    std::optional<HidInterfaceInfo> info = WaitForCamera(bus, std::chrono::seconds(20));
+    if (!info) {
+        // uvcvideo's first probe of a new device has been seen to fail now and then (EPIPE):
+        // plugged in again once, and said so.
+        std::printf("note: no camera with a video node after 20 s; plugged in again\n");
+        camera.Unplug();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        camera.Plug();
+        info = WaitForCamera(bus, std::chrono::seconds(20));
+    }
+    Check(info.has_value(), "the camera is listed with a video node");
+    if (!info) return;
+
+    // The HID registers as they are, read before anything else is counted (a read is itself
+    // a HID report).
+    const HidOpenResult opened = bus.Open(info->path);
+    std::uint8_t registers[32] = {};
+    const std::uint8_t red = 0x5A;
+    const bool seeded = opened.handle != kInvalidHidHandle &&
+                        WriteTransfer(bus, opened.handle, 0x06, {&red, 1}).ok &&
+                        ReadTransfer(bus, opened.handle, 0x00, registers).ok;
+    Check(seeded && registers[6] == red, "the HID registers hold what was written");
+
+    VideoStatus status;
+    auto controls = OpenCameraVideoControls(bus, info->path, status);
+    Check(controls != nullptr, "the camera's video controls open: " + status.reason);
+    if (!controls) return;
+    VideoControlList list;
+    status = controls->List(list);
+    const VideoControlInfo* brightness = Named(list, "Brightness");
+    Check(status.ok && brightness && brightness->minimum == 0 && brightness->maximum == 255 &&
+              brightness->defaultValue == 128 && Read(*controls, brightness->id) == 128,
+          "the processing unit's Brightness: 0..255, default 128, now 128 " + status.reason);
+    if (!brightness) return;
+    const std::uint32_t id = brightness->id;
+    controls.reset();
+
+    // Each change below must reach the camera as one SET_CUR of its value, little endian,
+    // and nothing on the HID interface.
+    auto reached = [](std::size_t from, const std::string& expected, const std::string& how) {
+        const std::vector<std::string> lines = CameraLog(from);
+        Check(lines == std::vector<std::string>{expected},
+              how + " reached the camera as one '" + expected + "': " + Joined(lines));
+    };
+    std::size_t mark = CameraLog().size();
+    const int exit = RunCtl({"--device", info->path, "set", "video.brightness=140"});
+    Check(exit == 0, "kamvio-ctl set video.brightness=140 exits 0 (" + std::to_string(exit) + ")");
+    reached(mark, "set-cur brightness 8c 00", "kamvio-ctl's 140");
+
+    // The camera layer, as the window sets it.
+    mark = CameraLog().size();
+    {
+        CameraVideoControls layer([&bus](const std::string& path, VideoStatus& why) {
+            return OpenCameraVideoControls(bus, path, why);
+        });
+        bool listed = false;
+        bool taken = false;
+        QObject::connect(&layer, &CameraVideoControls::ControlsListed,
+                         [&](const VideoControlSet&, const VideoStatus&) { listed = true; });
+        QObject::connect(&layer, &CameraVideoControls::SetTaken, [&](const VideoControl& control) {
+            taken = control.info.id == id && control.value == 200;
+        });
+        layer.Follow(info->path);
+        Check(WaitFor([&] { return listed; }, std::chrono::seconds(10)) &&
+                  layer.Controls().FindKey("video.brightness") &&
+                  layer.Controls().FindKey("video.brightness")->value == 140,
+              "the camera layer lists video.brightness = 140");
+        layer.Set(id, 200);
+        Check(WaitFor([&] { return taken && !layer.Busy(); }, std::chrono::seconds(10)),
+              "the camera layer's 200 is taken and read back");
+        layer.Stop(std::chrono::seconds(2));
+    }
+    reached(mark, "set-cur brightness c8 00", "the camera layer's 200");
+
+    // A profile applied by kamvio-ctl: the camera's own setting as a HID report, then the
+    // video control as one SET_CUR.
+    { std::ofstream("/tmp/room.kamvio") << "gamma = 3\nvideo.brightness = 300\n"; }
+    mark = CameraLog().size();
+    const int refused = RunCtl({"--device", info->path, "apply", "/tmp/room.kamvio"});
+    Check(refused == 0 && CameraLog(mark).size() == 1 &&
+              CameraLog(mark)[0].rfind("set-report 11 00 45 01 03", 0) == 0,
+          "a value beyond the control's range is passed over, the profile's setting written: " +
+              Joined(CameraLog(mark)));
+    { std::ofstream("/tmp/room.kamvio") << "video.brightness = 0x10\n"; }
+    mark = CameraLog().size();
+    Check(RunCtl({"--device", info->path, "apply", "/tmp/room.kamvio"}) == 0,
+          "kamvio-ctl apply of a profile with video.brightness = 0x10");
+    reached(mark, "set-cur brightness 10 00", "the profile's 16");
+
+    // The HID registers are as they were (the profile's gamma, register 0x45, lies beyond).
+    std::uint8_t after[32] = {};
+    const bool read = ReadTransfer(bus, opened.handle, 0x00, after).ok;
+    Check(read && std::equal(std::begin(after), std::end(after), std::begin(registers)),
+          "the HID registers are untouched by the video control");
+    bus.Close(opened.handle);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "vivid";
-    RunVivid();
+    if (mode == "uvc") {
+        RunUvc();
+    } else {
+        RunVivid();
+    }
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     std::fflush(stdout);
     // isa-debug-exit turns the byte into qemu's exit status (byte * 2 + 1).
