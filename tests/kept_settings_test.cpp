@@ -237,7 +237,7 @@ TEST_F(KeptCameraWindowTest, TheSettingsThatDifferFromTheKeptOnesAreNamedAndNoth
         ASSERT_EQ(Log().count("Settings read from the camera."), reads + 1) << "read back";
         EXPECT_TRUE(Writes().empty()) << "nothing is written without the user asking";
         if (c.line) {
-            EXPECT_EQ(dlg->StatusText(), c.line);
+            EXPECT_EQ(dlg->StatusText(), QString(c.line));
             EXPECT_TRUE(Log().endsWith(QString(c.line) + "\n"));
             EXPECT_FALSE(dlg->RestoreOfferButton()->isHidden());
         } else {

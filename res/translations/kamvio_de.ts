@@ -258,6 +258,10 @@
         <source>&amp;Import from file...</source>
         <translation>Aus Datei &amp;importieren...</translation>
     </message>
+    <message>
+        <source>Restore now</source>
+        <translation>Jetzt wiederherstellen</translation>
+    </message>
 </context>
 <context>
     <name>ControlHelp</name>
@@ -938,6 +942,14 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>Undone: %1 settings written back as before Default.</source>
         <translation>Rückgängig gemacht: %1 Einstellungen wie vor Default zurückgeschrieben.</translation>
     </message>
+    <message>
+        <source>The camera differs from its kept settings: %1.</source>
+        <translation>Die Kamera weicht von ihren gemerkten Einstellungen ab: %1.</translation>
+    </message>
+    <message>
+        <source>Kept settings restored: %1 settings</source>
+        <translation>Gemerkte Einstellungen wiederhergestellt: %1 Einstellungen</translation>
+    </message>
 </context>
 <context>
     <name>Model</name>
@@ -1100,6 +1112,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
     <message>
         <source>%1 is a button and takes no value</source>
         <translation>%1 ist eine Schaltfläche und nimmt keinen Wert</translation>
+    </message>
+    <message>
+        <source>no settings are kept for this camera</source>
+        <translation>für diese Kamera sind keine Einstellungen gemerkt</translation>
     </message>
 </context>
 <context>
@@ -1300,6 +1316,14 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Your named profiles, kept in your profile folder and applied with one click; save the current settings as one, rename and delete them here.</source>
         <translation>Ihre benannten Profile, in Ihrem Profilordner abgelegt und mit einem Klick angewendet; hier die aktuellen Einstellungen als Profil speichern, Profile umbenennen und löschen.</translation>
+    </message>
+    <message>
+        <source>Res&amp;tore now</source>
+        <translation>&amp;Jetzt wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Writes the settings kept for this camera to it now.</source>
+        <translation>Schreibt die für diese Kamera gemerkten Einstellungen jetzt in die Kamera.</translation>
     </message>
 </context>
 <context>
