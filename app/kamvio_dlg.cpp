@@ -120,7 +120,10 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     connect(m_ui->btnApplyProfile, &QPushButton::clicked, this, [this] {
         if (const QString path = m_chooseProfileFile(false); !path.isEmpty()) ApplyProfile(path);
     });
-    connect(m_ui->btnReadCamera, &QPushButton::clicked, this, &CKamvioDlg::ReadBackSettings);
+    connect(m_ui->btnReadCamera, &QPushButton::clicked, this, [this] {
+        UserActs();
+        ReadBackSettings();
+    });
     connect(m_ui->btnNameCamera, &QPushButton::clicked, this, &CKamvioDlg::NameSelectedCamera);
     OnInitDialog();
 }
@@ -149,7 +152,15 @@ void CKamvioDlg::OnInitDialog() {
     // Undo of "Default" sits beside the status line for as long as the camera layer offers it.
     m_ui->btnUndo->hide();
     connect(cameras, &CameraManager::UndoDefaultChanged, m_ui->btnUndo, &QWidget::setVisible);
-    connect(m_ui->btnUndo, &QPushButton::clicked, cameras, &CameraManager::UndoDefault);
+    connect(m_ui->btnUndo, &QPushButton::clicked, this, [this] {
+        UserActs();
+        m_cameras->UndoDefault();
+    });
+    // So does Restore now while the camera differs from its kept settings.
+    m_ui->btnRestoreOffer->hide();
+    connect(cameras, &CameraManager::RestoreOfferChanged, m_ui->btnRestoreOffer,
+            &QWidget::setVisible);
+    connect(m_ui->btnRestoreOffer, &QPushButton::clicked, this, &CKamvioDlg::RestoreKeptNow);
     connect(cameras, &CameraManager::TransferStarted, this,
             [this] { UpdateCameraButton(TransferStarted); });
     connect(cameras, &CameraManager::TransferEnded, this,
@@ -162,8 +173,23 @@ void CKamvioDlg::OnInitDialog() {
     // Below the panel, and after it in the focus chain: created after it.
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
-    m_ui->mainLayout->addWidget(m_checkRestore);
-    connect(m_checkRestore, &QCheckBox::clicked, cameras, &CameraManager::SetKept);
+    m_btnRestoreNow = new QPushButton(tr("Res&tore now"));
+    m_btnRestoreNow->setObjectName("btnRestoreNow");
+    auto* restoreRow = new QHBoxLayout;
+    restoreRow->addWidget(m_checkRestore);
+    restoreRow->addWidget(m_btnRestoreNow);
+    restoreRow->addStretch(1);
+    m_ui->mainLayout->addLayout(restoreRow);
+    connect(m_checkRestore, &QCheckBox::clicked, this, [this](bool kept) {
+        UserActs();
+        m_cameras->SetKept(kept);
+    });
+    connect(m_btnRestoreNow, &QPushButton::clicked, this, &CKamvioDlg::RestoreKeptNow);
+    m_keptWatcher = new QFileSystemWatcher(this);
+    connect(m_keptWatcher, &QFileSystemWatcher::directoryChanged, cameras,
+            &CameraManager::KeptFolderChanged);
+    connect(m_keptWatcher, &QFileSystemWatcher::fileChanged, cameras,
+            &CameraManager::KeptFolderChanged);
     ExplainControls();
     SetUpPresets();
     UpdateRestoreBox();
@@ -175,10 +201,14 @@ void CKamvioDlg::OnInitDialog() {
             Qt::QueuedConnection);
     connect(cameras, &CameraManager::XferResult, m_pCamControl, &CDlgCamControl::OnXferResult,
             Qt::QueuedConnection);
-    connect(m_pCamControl, &CDlgCamControl::ValueRefused, this,
-            [this](const QString& why) { m_ui->labelStatus->SetText(why, true); });
-    connect(m_videoControls, &VideoControlsPane::ValueRefused, this,
-            [this](const QString& why) { m_ui->labelStatus->SetText(why, true); });
+    connect(m_pCamControl, &CDlgCamControl::ValueRefused, this, [this](const QString& why) {
+        UserActs();
+        m_ui->labelStatus->SetText(why, true);
+    });
+    connect(m_videoControls, &VideoControlsPane::ValueRefused, this, [this](const QString& why) {
+        UserActs();
+        m_ui->labelStatus->SetText(why, true);
+    });
     connect(m_videoControls, &VideoControlsPane::RowsMade, this, &CKamvioDlg::SetTabOrder);
     SetTabOrder();
     KeepButtonsTheirSize();
@@ -365,6 +395,8 @@ void CKamvioDlg::ExplainControls() {
                                  "list and by kamvio-ctl list.")},
         {m_checkRestore, tr("Writes these settings to the camera again whenever it is plugged "
                             "in.")},
+        {m_btnRestoreNow, tr("Writes the settings kept for this camera to it now.")},
+        {m_ui->btnRestoreOffer, tr("Writes the settings kept for this camera to it now.")},
         {m_ui->btnPreview, tr("Shows the camera's picture beside the controls, to set it by "
                               "eye.")},
         {m_ui->btnVideoControls, tr("Shows the standard controls of the camera's video driver "
@@ -412,9 +444,9 @@ void CKamvioDlg::SetTabOrder() {
     // its right column, the register console), the video controls, the preview, the restore
     // box; then round to the list.
     std::vector<QWidget*> order = {
-        m_comboCamera,       m_ui->btnSaveProfile,  m_ui->btnApplyProfile, m_ui->btnProfiles,
-        m_ui->btnReadCamera, m_ui->btnUndo,         m_ui->btnExit,         m_ui->btnNameCamera,
-        m_ui->btnPreview,    m_ui->btnVideoControls};
+        m_comboCamera,       m_ui->btnSaveProfile, m_ui->btnApplyProfile, m_ui->btnProfiles,
+        m_ui->btnReadCamera, m_ui->btnUndo,        m_ui->btnRestoreOffer, m_ui->btnExit,
+        m_ui->btnNameCamera, m_ui->btnPreview,     m_ui->btnVideoControls};
     for (QWidget* area :
          {static_cast<QWidget*>(m_pCamControl), static_cast<QWidget*>(m_videoControls),
           static_cast<QWidget*>(m_preview)}) {
@@ -423,6 +455,7 @@ void CKamvioDlg::SetTabOrder() {
         }
     }
     order.push_back(m_checkRestore);
+    order.push_back(m_btnRestoreNow);
     for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -499,11 +532,52 @@ void CKamvioDlg::UpdateRestoreBox() {
     const KeptFileState state = m_cameras->SelectedKeptState(why);
     m_checkRestore->setEnabled(!identity.empty());
     m_checkRestore->setChecked(state == KeptFileState::Kept);
-    // What it does, and which camera it is for.
-    const QString help = m_checkRestore->property("help").toString();
-    const QString shown = QString::fromStdString(ShownIdentity(identity));
-    m_checkRestore->setToolTip(shown.isEmpty() || help.isEmpty() ? help + shown
-                                                                 : help + "\n" + shown);
+    m_btnRestoreNow->setEnabled(state == KeptFileState::Kept);
+    // What it does, why the kept file cannot be used, and which camera it is for.
+    QStringList tip;
+    if (const QString help = m_checkRestore->property("help").toString(); !help.isEmpty()) {
+        tip << help;
+    }
+    if (state == KeptFileState::Unusable) {
+        tip << TranslatedText({LogLineId::KeptUnusable, QString::fromStdString(why)});
+    }
+    if (!identity.empty()) tip << QString::fromStdString(ShownIdentity(identity));
+    m_checkRestore->setToolTip(tip.join("\n"));
+    WatchKeptFolder();
+}
+
+void CKamvioDlg::WatchKeptFolder() {
+    QString folder = QString::fromStdString(KeptSettingsFolder());
+    // Until the folder is made, the nearest folder above it tells when it is.
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString above = QFileInfo(folder).path();
+        folder = above == folder ? QString() : above;
+    }
+    const QStringList watched = m_keptWatcher->directories();
+    if (!watched.isEmpty() && watched != QStringList{folder}) m_keptWatcher->removePaths(watched);
+    if (!folder.isEmpty() && !watched.contains(folder) && m_keptWatcher->addPath(folder)) {
+        // What changed in it before it was watched is looked at once more.
+        QMetaObject::invokeMethod(m_cameras.get(), &CameraManager::KeptFolderChanged,
+                                  Qt::QueuedConnection);
+    }
+    // A kept file written over in place changes no folder. It is watched anew each time, as
+    // one replaced by another program is a new file.
+    if (!m_keptWatcher->files().isEmpty()) m_keptWatcher->removePaths(m_keptWatcher->files());
+    const QString kept = QString::fromStdString(m_cameras->SelectedKeptPath());
+    if (!kept.isEmpty() && QFileInfo(kept).isFile()) m_keptWatcher->addPath(kept);
+}
+
+void CKamvioDlg::UserActs() {
+    m_ui->labelStatus->Unstick();
+}
+
+void CKamvioDlg::RestoreKeptNow() {
+    UserActs();
+    if (!m_bDestroyed) m_cameras->RestoreKeptNow();
+}
+
+QPushButton* CKamvioDlg::RestoreOfferButton() const {
+    return m_ui->btnRestoreOffer;
 }
 
 void CKamvioDlg::OnDestroy() {
@@ -515,6 +589,7 @@ void CKamvioDlg::OnDestroy() {
 }
 
 bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
+    UserActs();
     const QString shown = name.isEmpty() ? QFileInfo(path).fileName() : name;
     if (FileError error = m_cameras->SaveProfile(path.toStdString(), shown); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
@@ -524,6 +599,7 @@ bool CKamvioDlg::SaveProfile(const QString& path, const QString& name) {
 }
 
 bool CKamvioDlg::ApplyProfile(const QString& path) {
+    UserActs();
     if (FileError error = m_cameras->ApplyProfile(path.toStdString()); !error.empty()) {
         ShowBox(IDS_PROFILE_NOT_APPLIED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
@@ -534,7 +610,11 @@ bool CKamvioDlg::ApplyProfile(const QString& path) {
 void CKamvioDlg::AppendLog(const LogLine& line) {
     // The status line shows the newest line, in the user's language, so a failed transfer
     // never goes unseen; the log keeps it in English.
-    m_ui->labelStatus->SetText(TranslatedText(line), IsWarning(line.id));
+    if (IsSticky(line.id)) {
+        m_ui->labelStatus->SetSticky(TranslatedText(line));
+    } else {
+        m_ui->labelStatus->SetText(TranslatedText(line), IsWarning(line.id));
+    }
     // Laying text out costs far more than a transfer, and the log is hidden: its widget
     // gets the text only while it is shown, in one piece at most a moment later.
     if (m_editLog->isVisible() && !m_logFlush.isActive()) m_logFlush.start();
@@ -583,10 +663,12 @@ void CKamvioDlg::OnCameraChosen() {
 }
 
 void CKamvioDlg::OnXferSetRegister(std::uint16_t regAddr, RegisterBytes bytes, int control) {
+    UserActs();
     if (!m_bDestroyed) m_cameras->Write(regAddr, std::move(bytes), control);
 }
 
 void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
+    UserActs();
     if (!m_bDestroyed) m_cameras->Read(regAddr, count);
 }
 
@@ -595,6 +677,9 @@ void CKamvioDlg::ShowSelectedState(const std::string& only, bool followModes) {
 }
 
 void CKamvioDlg::ShowSelection() {
+    // A warning kept for one camera is no longer in place once another is shown.
+    if (m_cameras->SelectedPath() != m_shownCamera) UserActs();
+    m_shownCamera = m_cameras->SelectedPath();
     const int row = m_cameras->SelectedRow();
     m_comboCamera->setCurrentIndex(row);
     UpdateCameraButton(row >= 0 ? CameraChosen : NoCamera);

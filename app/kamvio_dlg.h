@@ -123,8 +123,13 @@ public:
     QComboBox* CameraList() const { return m_comboCamera; }
     QPushButton* CameraButton() const { return m_btnCamera; }
     QPlainTextEdit* LogView() const { return m_editLog; }
-    // "Restore these settings when this camera is plugged in".
+    // "Restore these settings when this camera is plugged in", and "Restore now" beside it,
+    // which writes the kept settings at once; the same offered beside the status line while
+    // the camera differs from them.
     QCheckBox* RestoreBox() const { return m_checkRestore; }
+    QPushButton* RestoreNowButton() const { return m_btnRestoreNow; }
+    QPushButton* RestoreOfferButton() const;
+    void RestoreKeptNow();
     // The camera's picture beside the panel, and the button that shows it (shown again at the
     // next start when it was on).
     PreviewPane* Preview() const { return m_preview; }
@@ -174,6 +179,11 @@ private:
     // The selected entry, the camera's row and the preview follow the selected camera.
     void ShowSelection();
     void UpdateRestoreBox();
+    // The kept folder (or, until it is made, the nearest folder above it) and the selected
+    // camera's kept file, so that what another program keeps or forgets shows at once.
+    void WatchKeptFolder();
+    // The user asked for something: a warning kept on the status line gives way.
+    void UserActs();
 
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
@@ -185,6 +195,9 @@ private:
     int m_bCameraSelected = 0;
     int m_bTransferIdle = 1;
     QCheckBox* m_checkRestore = nullptr;
+    QPushButton* m_btnRestoreNow = nullptr;
+    QFileSystemWatcher* m_keptWatcher = nullptr;
+    std::string m_shownCamera;  // the camera the window shows, by its path
     std::function<QString(bool save)> m_chooseProfileFile;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;

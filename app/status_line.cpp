@@ -12,11 +12,18 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent) {
 }
 
 void StatusLine::SetText(const QString& text, bool warning) {
+    if (m_sticky && !warning) return;
+    m_sticky = false;
     if (text == m_text && warning == m_warning) return;
     m_text = text;
     m_warning = warning;
     setAccessibleName(text);
     update();
+}
+
+void StatusLine::SetSticky(const QString& text) {
+    SetText(text, true);
+    m_sticky = true;
 }
 
 QColor StatusLine::TextColor() const {

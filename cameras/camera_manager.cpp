@@ -1,6 +1,7 @@
 #include "cameras/camera_manager.h"
 
 #include <QLoggingCategory>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -162,16 +163,24 @@ int CameraManager::Discover() {
         const bool plugged = m_nCameraCount >= 0 &&
                              std::find(before.begin(), before.end(), first.path) == before.end();
         if (plugged) RestoreKept(first.identity);
-        if (m_options.readBackOnChoice) ReadBack();
+        if (m_options.readBackOnChoice) {
+            m_compareAfterReadBack = first.path;
+            ReadBack();
+        }
     }
+    SayKeptProblem();
     emit KeptChanged();
     return count;
 }
 
 void CameraManager::Select(const std::string& path) {
     FlushKept();
+    // The offer is made anew once the camera chosen (again) has been read back.
+    EndRestoreOffer();
     if (path != m_selected) {
         EndUndoDefault();
+        // Another camera's kept file is said anew.
+        m_keptProblemShown.clear();
         // Video lines meant for the camera shown before are not set on the next one.
         m_videoWaiting = {};
         m_videoAsked.clear();
@@ -188,7 +197,11 @@ void CameraManager::Choose(int row) {
     Select(camera ? camera->path : std::string());
     if (!camera) return;
     OpenSelected();
-    if (m_options.readBackOnChoice) ReadBack();
+    SayKeptProblem();
+    if (m_options.readBackOnChoice) {
+        m_compareAfterReadBack = camera->path;
+        ReadBack();
+    }
 }
 
 void CameraManager::OpenSelected() {
@@ -504,6 +517,10 @@ void CameraManager::FinishReadBack() {
     const LogLine summary = ReadBackLine(m_readBack.Outcome());
     AppendLog(summary);
     if (m_readBackCamera == m_selected) ShowSelected();
+    if (!m_compareAfterReadBack.empty() && m_compareAfterReadBack == m_readBackCamera) {
+        m_compareAfterReadBack.clear();
+        if (m_readBackCamera == m_selected) OfferRestoreIfDiffers();
+    }
     if (m_keepAfterReadBack.empty() || m_keepAfterReadBack != m_readBackCamera) return;
     const std::string camera = std::exchange(m_keepAfterReadBack, std::string());
     if (camera != m_selected) return;
@@ -539,17 +556,17 @@ FileError CameraManager::ApplyProfile(const std::string& path) {
 }
 
 void CameraManager::ApplyEntries(const std::vector<ProfileEntry>& entries) {
-    ApplyBatch(entries, false);
+    ApplyBatch(entries, BatchKind::Profile);
 }
 
-void CameraManager::ApplyBatch(const std::vector<ProfileEntry>& entries, bool undo) {
+void CameraManager::ApplyBatch(const std::vector<ProfileEntry>& entries, BatchKind kind) {
     // Its writes make one batch: once the camera took (or refused) the last of them, the log
     // says how it went.
     ModeFiltered filtered = FollowSelectedModes(entries);
     const int number = m_batch.number + 1;
     m_batch = ProfileBatch{};
     m_batch.number = number;
-    m_batch.undo = undo;
+    m_batch.kind = kind;
     m_batch.asked = static_cast<int>(filtered.entries.size());
     m_batch.leftOut = std::move(filtered.leftOut);
     QueueEntries(filtered.entries, m_batch.number);
@@ -593,10 +610,12 @@ void CameraManager::ReportBatch() {
 
 void CameraManager::ReportBatchLines() {
     const QString asked = QString::number(m_batch.asked);
-    if (m_batch.undo) {
-        // The snapshot held every known value, those the modes leave out too: they are
-        // passed over without a word, as the panel never wrote them.
-        AppendLog(m_batch.failed == 0 ? LogLine{LogLineId::DefaultUndone, asked}
+    if (m_batch.kind != BatchKind::Profile) {
+        // The snapshot (or the kept settings) held every known value, those the modes leave
+        // out too: they are passed over without a word, as the panel never wrote them.
+        const LogLineId done =
+            m_batch.kind == BatchKind::Undo ? LogLineId::DefaultUndone : LogLineId::KeptRestored;
+        AppendLog(m_batch.failed == 0 ? LogLine{done, asked}
                   : m_batch.failed < m_batch.asked
                       ? LogLine{LogLineId::ProfileAppliedInPart, QString::number(m_batch.failed)}
                       : LogLine{LogLineId::ProfileNotApplied});
@@ -635,7 +654,7 @@ void CameraManager::UndoDefault() {
         if (write.value) entries.push_back({name, found->second, *write.value});
     }
     EndUndoDefault();
-    ApplyBatch(entries, true);
+    ApplyBatch(entries, BatchKind::Undo);
 }
 
 void CameraManager::EndUndoDefault() {
@@ -655,20 +674,97 @@ ModeFiltered CameraManager::FollowSelectedModes(const std::vector<ProfileEntry>&
 
 // ---- Kept settings ---------------------------------------------------------------------
 
-KeptFileState CameraManager::SelectedKeptState(FileError& why) {
+KeptFileState CameraManager::SelectedKeptState(FileError& why) const {
     const KeptFileState state = m_kept.State(SelectedIdentity(), why);
-    // Something that is no kept file in its place: said once.
-    if (state == KeptFileState::Unusable && why != m_keptProblemShown) {
+    if (state != KeptFileState::Kept) return state;
+    // A kept file that does not parse is no more use than something else in its place.
+    ParsedProfile ignored;
+    why = LoadSelectedKept(ignored);
+    return why.empty() ? KeptFileState::Kept : KeptFileState::Unusable;
+}
+
+FileError CameraManager::LoadSelectedKept(ParsedProfile& profile) const {
+    return m_kept.Load(SelectedIdentity(), profile);
+}
+
+std::string CameraManager::SelectedKeptPath() const {
+    const std::string identity = SelectedIdentity();
+    return identity.empty() ? std::string() : m_kept.PathOf(identity);
+}
+
+void CameraManager::SayKeptProblem() {
+    FileError why;
+    const bool unusable = SelectedKeptState(why) == KeptFileState::Unusable;
+    // Said once for each problem, which stays on the status line until the user acts.
+    if (unusable && why != m_keptProblemShown) {
         AppendLog({LogLineId::KeptUnusable, QString::fromStdString(why)});
     }
-    m_keptProblemShown = state == KeptFileState::Unusable ? why : FileError();
-    return state;
+    m_keptProblemShown = unusable ? why : FileError();
+}
+
+void CameraManager::KeptFolderChanged() {
+    if (m_bDestroyed) return;
+    FileError why;
+    if (SelectedKeptState(why) != KeptFileState::Kept) EndRestoreOffer();
+    SayKeptProblem();
+    emit KeptChanged();
+}
+
+void CameraManager::RestoreKeptNow() {
+    EndRestoreOffer();
+    if (m_selected.empty()) {
+        emit Failure(IDS_SELECT_CAMERA, BoxIcon::Information, {});
+        return;
+    }
+    // Changes not written yet are part of what is kept.
+    FlushKept();
+    FileError why;
+    ParsedProfile profile;
+    if (m_kept.State(SelectedIdentity(), why) == KeptFileState::None) {
+        why = ModelText(QT_TRANSLATE_NOOP("Model", "no settings are kept for this camera"));
+    } else if (why.empty()) {
+        why = LoadSelectedKept(profile);
+    }
+    if (!why.empty()) {
+        // Nothing of it is sent; the status line says why.
+        m_keptProblemShown = why;
+        AppendLog({LogLineId::KeptNotRestored, QString::fromStdString(why)});
+        return;
+    }
+    ApplyBatch(profile.entries, BatchKind::Kept);
+    // The kept video controls follow the camera's own settings, as for a profile.
+    ApplyVideoEntries(std::move(profile.video), m_batch.number);
+}
+
+void CameraManager::OfferRestoreIfDiffers() {
+    ParsedProfile kept;
+    FileError why;
+    if (SelectedKeptState(why) != KeptFileState::Kept || !LoadSelectedKept(kept).empty()) return;
+    const CameraState* state = SelectedState();
+    // Only what Restore now would write counts: what the modes leave out is no difference.
+    std::vector<std::string> differing;
+    for (const ProfileEntry& entry : FollowSelectedModes(kept.entries).entries) {
+        const SettingState* held = state ? state->Find(entry.name) : nullptr;
+        if (held && held->value && *held->value != entry.value) differing.push_back(entry.name);
+    }
+    if (differing.empty()) return;
+    QStringList names;
+    for (const std::string& name : differing) names << QString::fromStdString(name);
+    AppendLog({LogLineId::KeptDiffers, names.join(", ")});
+    m_restoreOffered = true;
+    emit RestoreOfferChanged(true);
+}
+
+void CameraManager::EndRestoreOffer() {
+    if (!std::exchange(m_restoreOffered, false)) return;
+    emit RestoreOfferChanged(false);
 }
 
 void CameraManager::SetKept(bool kept) {
     const std::string identity = SelectedIdentity();
     if (identity.empty()) return;
     if (!kept) {
+        EndRestoreOffer();
         if (m_keepAfterReadBack == m_selected) m_keepAfterReadBack.clear();
         if (FileError error = m_kept.Forget(identity); !error.empty()) {
             emit Failure(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
@@ -728,7 +824,9 @@ bool CameraManager::RestoreKept(const std::string& identity) {
     if (identity.empty() || !m_kept.IsKept(identity)) return false;
     ParsedProfile profile;
     if (FileError error = m_kept.Load(identity, profile); !error.empty()) {
-        // Nothing of it is sent; the status line says why.
+        // Nothing of it is sent; the status line says why (once: the check of the box that
+        // follows finds the same).
+        m_keptProblemShown = error;
         AppendLog({LogLineId::KeptNotRestored, QString::fromStdString(error)});
         return false;
     }

@@ -97,10 +97,22 @@ public:
     bool CanUndoDefault() const { return !m_undo.values.empty(); }
     void UndoDefault();
 
-    // Kept settings of the selected camera: whether they are, and keeping or forgetting them
-    // (what the camera holds is read first when it is not known yet).
-    KeptFileState SelectedKeptState(FileError& why);
+    // Kept settings of the selected camera: whether they are (Unusable, with why naming the
+    // file and the line, also for a kept file that does not parse), and keeping or forgetting
+    // them (what the camera holds is read first when it is not known yet).
+    KeptFileState SelectedKeptState(FileError& why) const;
     void SetKept(bool kept);
+    // Writes the selected camera's kept settings now, through the modes' rule, as one batch
+    // whose line says how it went; a kept file that cannot be used sends nothing and says why.
+    void RestoreKeptNow();
+    // Restore now is offered while the selected camera, read back after it was chosen,
+    // holds other values than its kept settings.
+    bool IsRestoreOffered() const { return m_restoreOffered; }
+    // The selected camera's kept file (to be watched; empty without an identity or a folder).
+    std::string SelectedKeptPath() const;
+    // Another program changed the kept folder (kamvio-ctl remember, forget): the box and the
+    // offer follow, and a kept file that became unusable is said.
+    void KeptFolderChanged();
     // Names: the selected camera's, and giving it one (empty takes it away).
     std::string NameOf(const std::string& identity) const { return m_names.NameOf(identity); }
     FileError NameSelected(const std::string& name);
@@ -138,6 +150,8 @@ signals:
     void KeptChanged();
     // Undo of "Default" is offered now, or no longer.
     void UndoDefaultChanged(bool offered);
+    // Restore now is offered now, or no longer.
+    void RestoreOfferChanged(bool offered);
     // Around each read or write that goes out to a camera.
     void TransferStarted();
     void TransferEnded();
@@ -176,7 +190,9 @@ private:
 
     // Profile entries as register writes to the selected camera, of batch `batch` (0: none).
     void QueueEntries(const std::vector<ProfileEntry>& entries, int batch);
-    void ApplyBatch(const std::vector<ProfileEntry>& entries, bool undo);
+    // What a batch is, for its line: a profile, Undo of "Default", or the kept settings.
+    enum class BatchKind { Profile, Undo, Kept };
+    void ApplyBatch(const std::vector<ProfileEntry>& entries, BatchKind kind);
     // The entries that the modes allow: the modes they set, else the selected camera's.
     ModeFiltered FollowSelectedModes(const std::vector<ProfileEntry>& entries) const;
     void EndBatchWrite(const PendingWork& work, bool succeeded);
@@ -196,6 +212,15 @@ private:
     void KeepChange(const std::string& camera, const std::string& setting);
     void FlushKept();
     bool RestoreKept(const std::string& identity);
+    // The selected camera's kept file, or why it cannot be used (with the file and the line).
+    FileError LoadSelectedKept(ParsedProfile& profile) const;
+    // Says once in the log (and on the status line) why the selected camera's kept file
+    // cannot be used, until the problem changes.
+    void SayKeptProblem();
+    // After the read-back of a chosen camera: the settings in which it differs from its kept
+    // ones are said, and Restore now is offered. Nothing is written.
+    void OfferRestoreIfDiffers();
+    void EndRestoreOffer();
 
     std::shared_ptr<HidBus> m_bus;
     Options m_options;
@@ -226,7 +251,7 @@ private:
         bool closed = false;  // every write of it was asked for
         bool reported = false;
         std::vector<LeftOut> leftOut;  // what the modes left out of it
-        bool undo = false;             // Undo of "Default", not a profile
+        BatchKind kind = BatchKind::Profile;
     };
     ProfileBatch m_batch;
     // What "Default" replaced: the values known at its press, offered once the press worked.
@@ -254,6 +279,8 @@ private:
     QTimer m_keptTimer;                   // at most one write of kept settings a second
     std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written
     FileError m_keptProblemShown;         // what the log last said of an unusable kept file
+    std::string m_compareAfterReadBack;   // the chosen camera, compared once it is read back
+    bool m_restoreOffered = false;
     CameraNames m_names;
     ActivityLog m_log;
 };

@@ -9,6 +9,7 @@ namespace {
 struct LogLineText {
     const char* source;  // English; the translation's source text
     bool warning;
+    bool sticky = false;
 };
 
 // One case per line, without a default: a line added to the enum without its text here is
@@ -67,10 +68,16 @@ constexpr LogLineText TextOf(LogLineId id) {
         case LogLineId::KeptNotUpdated:
             return {QT_TRANSLATE_NOOP("LogLine", "The kept settings were not updated: %1."), false};
         case LogLineId::KeptUnusable:
-            return {QT_TRANSLATE_NOOP("LogLine", "The kept settings cannot be used: %1."), false};
+            return {QT_TRANSLATE_NOOP("LogLine", "The kept settings cannot be used: %1."), true,
+                    true};
         case LogLineId::KeptNotRestored:
             return {QT_TRANSLATE_NOOP("LogLine", "The remembered settings were not restored: %1."),
+                    true, true};
+        case LogLineId::KeptDiffers:
+            return {QT_TRANSLATE_NOOP("LogLine", "The camera differs from its kept settings: %1."),
                     false};
+        case LogLineId::KeptRestored:
+            return {QT_TRANSLATE_NOOP("LogLine", "Kept settings restored: %1 settings"), false};
         case LogLineId::ProfileSaved:
             return {QT_TRANSLATE_NOOP("LogLine", "Profile saved: %1"), false};
         case LogLineId::ProfileApplied:
@@ -115,6 +122,10 @@ QString TranslatedText(const LogLine& line) {
 
 bool IsWarning(LogLineId id) {
     return TextOf(id).warning;
+}
+
+bool IsSticky(LogLineId id) {
+    return TextOf(id).sticky;
 }
 
 LogLine ReadBackLine(const ReadBackOutcome& outcome) {

@@ -30,6 +30,8 @@ enum class LogLineId {
     KeptNotUpdated,        // the kept settings' file could not be written: %1
     KeptUnusable,          // the kept settings' file cannot be used: %1
     KeptNotRestored,       // %1: why
+    KeptDiffers,           // %1: the settings in which the camera differs from its kept ones
+    KeptRestored,          // %1 settings written back from the kept ones
     ProfileSaved,          // %1: its name
     ProfileApplied,        // %1 settings
     ProfileAppliedInPart,  // %1 settings did not reach the camera
@@ -60,6 +62,9 @@ QString EnglishText(const LogLine& line);
 QString TranslatedText(const LogLine& line);
 // Whether the status line shows it as a warning.
 bool IsWarning(LogLineId id);
+// Whether the status line keeps it until the user acts: a kept file that cannot be used
+// must not be hidden by the read-back's line that follows at once.
+bool IsSticky(LogLineId id);
 
 // The line that says how a read-back went.
 LogLine ReadBackLine(const ReadBackOutcome& outcome);

@@ -86,6 +86,10 @@ bool KeptSettings::Change(std::string_view identity, const std::string& name,
 std::vector<std::pair<std::string, FileError>> KeptSettings::Flush() {
     std::vector<std::pair<std::string, FileError>> written;
     for (auto& [identity, values] : std::exchange(m_changed, {})) {
+        // Changes lie over a kept file: once another program forgot it (or put something
+        // else in its place), they go with it instead of keeping the camera again.
+        FileError ignored;
+        if (State(identity, ignored) != KeptFileState::Kept) continue;
         written.emplace_back(identity, WriteKeptFile(m_folder, KeptFileName(identity),
                                                      KeptProfile(identity, values)));
     }

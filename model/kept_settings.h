@@ -39,7 +39,8 @@ public:
     bool Change(std::string_view identity, const std::string& name, const std::string& value,
                 FileError& error);
     // Writes the changes made since the last flush: each identity written, with why it
-    // failed (empty when it did not).
+    // failed (empty when it did not). A camera whose kept file is gone meanwhile (forgotten
+    // by another program) keeps nothing: its changes are dropped.
     std::vector<std::pair<std::string, FileError>> Flush();
     bool HasChanges() const { return !m_changed.empty(); }
 

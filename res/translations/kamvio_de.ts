@@ -262,6 +262,10 @@
         <source>&amp;Video controls</source>
         <translation>Vi&amp;deoregler</translation>
     </message>
+    <message>
+        <source>Restore now</source>
+        <translation>Jetzt wiederherstellen</translation>
+    </message>
 </context>
 <context>
     <name>ControlHelp</name>
@@ -954,6 +958,14 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>Video control passed over: %1.</source>
         <translation>Videosteuerelement übergangen: %1.</translation>
     </message>
+    <message>
+        <source>The camera differs from its kept settings: %1.</source>
+        <translation>Die Kamera weicht von ihren gemerkten Einstellungen ab: %1.</translation>
+    </message>
+    <message>
+        <source>Kept settings restored: %1 settings</source>
+        <translation>Gemerkte Einstellungen wiederhergestellt: %1 Einstellungen</translation>
+    </message>
 </context>
 <context>
     <name>Model</name>
@@ -1144,6 +1156,10 @@ get, set und press nehmen sie unter diesen Namen</translation>
     <message>
         <source>&apos;%1&apos; is no value of a video control</source>
         <translation>„%1“ ist kein Wert eines Videosteuerelements</translation>
+    </message>
+    <message>
+        <source>no settings are kept for this camera</source>
+        <translation>für diese Kamera sind keine Einstellungen gemerkt</translation>
     </message>
 </context>
 <context>
@@ -1348,6 +1364,14 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Shows the standard controls of the camera&apos;s video driver beside the panel: brightness, power-line frequency, focus and the others it offers.</source>
         <translation>Zeigt neben dem Bedienfeld die Standardregler des Videotreibers der Kamera: Helligkeit, Netzfrequenz, Fokus und die anderen, die er anbietet.</translation>
+    </message>
+    <message>
+        <source>Res&amp;tore now</source>
+        <translation>&amp;Jetzt wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Writes the settings kept for this camera to it now.</source>
+        <translation>Schreibt die für diese Kamera gemerkten Einstellungen jetzt in die Kamera.</translation>
     </message>
 </context>
 <context>
