@@ -746,9 +746,9 @@ void RunCtlOnUsbCamera(kamvio::HidrawBus& bus, UsbCamera& camera) {
         std::fclose(room);
     }
     for (const char* command :
-         {"set red=180 blue=90 flip=on", "set white-balance manual", "set black-level -32",
-          "press menu", "write 0x06 0x96 0x8c", "read 0x06 -n 2", "get red white-balance", "show",
-          "apply /tmp/room.kamvio", "remember"}) {
+         {"set white-balance=manual red=180 blue=90 flip=on", "set black-level -32", "press menu",
+          "write 0x06 0x96 0x8c", "read 0x06 -n 2", "get red white-balance", "show",
+          "apply /tmp/room.kamvio", "set white-balance manual", "remember"}) {
         camera.TakeLog();
         const CtlRun usb = RunCtl(command);
         const CtlRun simulated = RunCtl(std::string("--simulate ") + command);
