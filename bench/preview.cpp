@@ -232,29 +232,28 @@ void RegisterPreviewBenchmarks(bool smoke) {
                 ->MinTime(smoke ? 0.001 : 1.0);
         }
     }
-}
-const std::pair<int, int> toPane[] = {{640, 480}, {1920, 1080}};
-for (const auto& [width, height] : toPane) {
-    for (int mjpeg : {0, 1}) {
-        for (int converter : {0, 1}) {
-            const std::string name = std::string("PreviewToPane640x360/") +
-                                     (mjpeg ? "mjpeg/" : "yuyv/") +
-                                     (converter ? "converter" : "reference");
-            benchmark::RegisterBenchmark(name.c_str(), BM_PreviewToPane)
-                ->Args({width, height, mjpeg, converter})
-                ->Unit(benchmark::kMillisecond)
-                ->MinTime(smoke ? 0.001 : 1.0);
+    const std::pair<int, int> toPane[] = {{640, 480}, {1920, 1080}};
+    for (const auto& [width, height] : toPane) {
+        for (int mjpeg : {0, 1}) {
+            for (int converter : {0, 1}) {
+                const std::string name = std::string("PreviewToPane640x360/") +
+                                         (mjpeg ? "mjpeg/" : "yuyv/") +
+                                         (converter ? "converter" : "reference");
+                benchmark::RegisterBenchmark(name.c_str(), BM_PreviewToPane)
+                    ->Args({width, height, mjpeg, converter})
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(smoke ? 0.001 : 1.0);
+            }
         }
     }
-}
-for (int converter : {0, 1}) {
-    benchmark::RegisterBenchmark(converter ? "PreviewThreadCpu/1280x720/30fps/converter"
-                                           : "PreviewThreadCpu/1280x720/30fps/reference",
-                                 BM_PreviewThreadCpu)
-        ->Arg(converter)
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-}
+    for (int converter : {0, 1}) {
+        benchmark::RegisterBenchmark(converter ? "PreviewThreadCpu/1280x720/30fps/converter"
+                                               : "PreviewThreadCpu/1280x720/30fps/reference",
+                                     BM_PreviewThreadCpu)
+            ->Arg(converter)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
 }
 
 }  // namespace kamvio

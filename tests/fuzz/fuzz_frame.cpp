@@ -5,14 +5,51 @@
 // The input: the picture's width and height (one byte each), the format (the low bit of a
 // third byte: 0 YUYV, 1 MJPEG; the other bits the lines' padding), the pane's width and
 // height (one byte each), then the frame's bytes.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "preview/frame_convert.h"
 #include "tests/fuzz/fuzz_check.h"
 
 using kamvio::fuzz::Check;
+
+namespace {
+
+// A copy of the frame that ends where a page that may not be read begins: a read past it
+// faults even inside libyuv and libjpeg, which are not built with the address sanitizer.
+class GuardedFrame {
+public:
+    GuardedFrame(const std::uint8_t* data, std::size_t size) : m_size(size) {
+        const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        const std::size_t pages = (size + page - 1) / page * page;
+        m_mapped = pages + page;
+        void* at =
+            mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        Check(at != MAP_FAILED, "mmap");
+        m_base = static_cast<std::uint8_t*>(at);
+        Check(mprotect(m_base + pages, page, PROT_NONE) == 0, "mprotect");
+        m_data = m_base + pages - size;
+        if (size > 0) std::memcpy(m_data, data, size);
+    }
+    ~GuardedFrame() { munmap(m_base, m_mapped); }
+    GuardedFrame(const GuardedFrame&) = delete;
+    GuardedFrame& operator=(const GuardedFrame&) = delete;
+    const std::uint8_t* data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::uint8_t* m_base = nullptr;
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_mapped = 0;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
@@ -20,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int height = data[1];
     const bool mjpeg = data[2] & 1;
     const QSize pane(data[3], data[4]);
-    // A copy of exactly the frame's size, so that a read past it is caught.
-    const std::vector<std::uint8_t> frame(data + 5, data + size);
+    const GuardedFrame frame(data + 5, size - 5);
     kamvio::VideoFrame video;
     video.format = {mjpeg ? kamvio::kFourccMjpeg : kamvio::kFourccYuyv, width, height};
     video.bytesPerLine = width * 2 + (data[2] >> 1);
