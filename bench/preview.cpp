@@ -92,6 +92,21 @@ void BM_PreviewFrame(benchmark::State& state) {
     state.counters["gui_draw_ms"] = Milliseconds(draw) / n;
 }
 
+double CpuSeconds(int who) {
+    rusage usage{};
+    if (getrusage(who, &usage) != 0) return 0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of the calling thread, and of the whole process.
+double ThreadCpuSeconds() {
+    return CpuSeconds(RUSAGE_THREAD);
+}
+double ProcessCpuSeconds() {
+    return CpuSeconds(RUSAGE_SELF);
+}
+
 // One frame on the preview's thread, converted and scaled to a 640x360 pane: the way before
 // (our own YUYV loop or a full JPEG decode, then Qt's smooth scaling) against the preview's
 // FrameConverter (libyuv, JPEG decoded at a reduced scale), in the same run.
@@ -115,6 +130,9 @@ void BM_PreviewToPane(benchmark::State& state) {
                            frame.size(),
                            0};
     FrameConverter fast;
+    // Qt's smooth scaling hands parts of a large picture to a thread pool: the process's CPU
+    // time counts that work too, the thread's time ("CPU") does not.
+    const double processBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         QImage shown;
         if (converter) {
@@ -129,14 +147,8 @@ void BM_PreviewToPane(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(shown.constBits());
     }
-}
-
-// The CPU time of the calling thread.
-double ThreadCpuSeconds() {
-    rusage usage{};
-    if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    state.counters["process_cpu_ms"] =
+        1000.0 * (ProcessCpuSeconds() - processBefore) / static_cast<double>(state.iterations());
 }
 
 // What a paced source saw of the thread it runs on (the preview's).
@@ -202,6 +214,8 @@ void BM_PreviewThreadCpu(benchmark::State& state) {
     const bool converter = state.range(0) != 0;
     const auto span = Smoke() ? std::chrono::milliseconds(200) : std::chrono::seconds(10);
     auto use = std::make_shared<ThreadUse>();
+    const double processBefore = ProcessCpuSeconds();
+    const auto startedAt = Clock::now();
     for (auto _ : state) {
         PreviewWorker worker(
             [&](const std::string&) {
@@ -214,6 +228,9 @@ void BM_PreviewThreadCpu(benchmark::State& state) {
         std::this_thread::sleep_for(span);
         worker.Hide();
     }
+    // With the work Qt's scaling hands to its thread pool, and the start and end of streaming.
+    state.counters["process_core_percent"] =
+        100.0 * (ProcessCpuSeconds() - processBefore) / Seconds(Clock::now() - startedAt);
     std::lock_guard lock(use->mutex);
     const double wall = Seconds(use->lastAt - use->firstAt);
     state.counters["core_percent"] = wall > 0 ? 100.0 * (use->lastCpu - use->firstCpu) / wall : 0;
