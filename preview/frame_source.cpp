@@ -24,10 +24,10 @@ public:
     VideoStatus Start(const VideoFormat& format) override { return m_capture.Start(format); }
     VideoFormat Current() const override { return m_capture.Current(); }
 
-    VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture,
+    VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
                             QString& why) override {
         return m_capture.NextFrame(timeout, [&](const VideoFrame& frame) {
-            ConvertedFrame converted = ConvertFrame(frame);
+            ConvertedFrame converted = m_converter.Convert(frame, fit);
             picture = std::move(converted.image);
             why = std::move(converted.error);
         });
@@ -36,6 +36,7 @@ public:
 private:
     std::string m_node;
     V4l2Capture m_capture;
+    FrameConverter m_converter;
 };
 
 class SimulatedSource : public FrameSource {
@@ -56,7 +57,8 @@ public:
     }
     VideoFormat Current() const override { return m_current; }
 
-    VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture, QString&) override {
+    VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
+                            QString&) override {
         const auto now = std::chrono::steady_clock::now();
         if (m_next > now + timeout) {
             std::this_thread::sleep_for(timeout);
@@ -71,8 +73,9 @@ public:
             video = {static_cast<int>(controls->Value(kSimBrightness)),
                      static_cast<int>(controls->Value(kSimContrast))};
         }
-        picture = SimulatedPicture(m_bus->Registers(m_k), m_current.width, m_current.height,
-                                   m_frame++, video);
+        picture = m_converter.Fit(SimulatedPicture(m_bus->Registers(m_k), m_current.width,
+                                                   m_current.height, m_frame++, video),
+                                  fit);
         return VideoStatus::Success();
     }
 
@@ -89,6 +92,7 @@ private:
     VideoFormat m_current;
     std::uint32_t m_frame = 0;
     std::chrono::steady_clock::time_point m_next;
+    FrameConverter m_converter;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 
 #include <chrono>
 #include <functional>
@@ -25,10 +26,10 @@ public:
     virtual std::vector<VideoFormat> Formats() = 0;
     virtual VideoStatus Start(const VideoFormat& format) = 0;
     virtual VideoFormat Current() const = 0;
-    // Waits up to `timeout` for the next picture (ETIMEDOUT when none came). A frame that
-    // does not convert is not a failure of the stream: `picture` stays null and
-    // `why` says why.
-    virtual VideoStatus NextPicture(std::chrono::milliseconds timeout, QImage& picture,
+    // Waits up to `timeout` for the next picture (ETIMEDOUT when none came), made no larger
+    // than `fit` (FittedSize). A frame that does not convert is not a failure of the stream:
+    // `picture` stays null and `why` says why.
+    virtual VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
                                     QString& why) = 0;
 };
 

@@ -190,7 +190,7 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
 
         QImage picture;
         QString why;
-        const VideoStatus status = source->NextPicture(kFrameWait, picture, why);
+        const VideoStatus status = source->NextPicture(kFrameWait, pictureSize, picture, why);
         if (!status) {
             if (status.error == ETIMEDOUT) continue;
             source.reset();
@@ -212,9 +212,6 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
             continue;
         }
         badInARow = 0;
-        if (picture.width() > pictureSize.width() || picture.height() > pictureSize.height()) {
-            picture = picture.scaled(pictureSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
         std::lock_guard lock(shared->mutex);
         // Made for a wish that has changed since: not the picture the window asks for now.
         if (shared->wish.number != seen) continue;
