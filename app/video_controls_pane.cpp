@@ -162,7 +162,6 @@ VideoControlsPane::VideoControlsPane(CameraVideoControls& controls, QWidget* par
             [this](const VideoControl& control, std::int64_t asked, int error, const QString&) {
                 OnRefused(control, asked, error);
             });
-    m_shownCamera = "\n";  // none shown yet: the first FollowSelection says what is there
     FollowSelection();
     if (!m_controls.Controls().controls.empty()) {
         OnListed(m_controls.Controls(), VideoStatus::Success());
@@ -172,10 +171,10 @@ VideoControlsPane::VideoControlsPane(CameraVideoControls& controls, QWidget* par
 VideoControlsPane::~VideoControlsPane() = default;
 
 void VideoControlsPane::FollowSelection() {
-    if (m_controls.Camera() == m_shownCamera) return;
+    if (m_shownCamera && m_controls.Camera() == *m_shownCamera) return;
     m_shownCamera = m_controls.Camera();
-    Clear(m_shownCamera.empty() ? tr("No camera selected.")
-                                : tr("Reading the camera's video controls..."));
+    Clear(m_shownCamera->empty() ? tr("No camera selected.")
+                                 : tr("Reading the camera's video controls..."));
 }
 
 QString VideoControlsPane::Message() const {

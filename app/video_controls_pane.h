@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ private:
     std::vector<QWidget*> WidgetsOf(std::uint32_t id) const;
 
     CameraVideoControls& m_controls;
-    std::string m_shownCamera;  // whose rows are shown (or were asked for)
+    // Whose rows are shown (or were asked for); none before the first FollowSelection.
+    std::optional<std::string> m_shownCamera;
     std::vector<std::uint32_t> m_shownIds;
     std::map<std::uint32_t, std::unique_ptr<Row>> m_rows;
     QLabel* m_message = nullptr;

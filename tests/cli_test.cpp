@@ -537,7 +537,7 @@ TEST(CliTest, NumbersTakeTheSameFormsInEveryCommand) {
 // in both spellings of set, and a data byte (which takes no sign).
 TEST(CliTest, NumbersFollowTheRuleOfProfilesAndKeptFiles) {
     for (const NumberCase& c : kNumberCases) {
-        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
         const auto byte = [](int value) { return static_cast<std::uint8_t>(value); };
         for (const auto& words :
              {std::vector<std::string>{"set", "black-level", c.text},

@@ -63,7 +63,7 @@ TEST(KeptNumbersTest, NumbersFollowTheRuleOfTheCommandLineAndProfiles) {
     const KeptSettings kept(folder.path());
     const std::string identity = "serial KAMSIM0001";
     for (const NumberCase& c : kNumberCases) {
-        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
         std::ofstream(kept.PathOf(identity))
             << "# Kamvio Cam Control profile\nblack-level = " << c.text << "\nflip = on\n";
         ParsedProfile profile;

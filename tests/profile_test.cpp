@@ -244,7 +244,7 @@ TEST(ProfileNumbersTest, TheSameTextGivesTheSameByteAsTheCommandLine) {
 // kept in decimal, or the whole profile refused with its line named.
 TEST(ProfileNumbersTest, NumbersFollowTheRuleOfTheCommandLine) {
     for (const NumberCase& c : kNumberCases) {
-        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
         const ParsedProfile profile = ParseProfile("red = 1\nblack-level = " + std::string(c.text));
         if (c.value) {
             ASSERT_TRUE(profile.error.empty()) << profile.error;

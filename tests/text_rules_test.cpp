@@ -118,7 +118,7 @@ TEST(SplitTextTest, KeepsEveryPieceBetweenSeparators) {
 // The number rule itself, on the table that every boundary's tests share.
 TEST(NumberTextTest, TheSharedTableIsTheRule) {
     for (const test::NumberCase& c : test::kNumberCases) {
-        SCOPED_TRACE("'" + std::string(c.text) + "'");
+        SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
         const NumberText read = ReadNumberText(c.text);
         EXPECT_EQ(read.fault == NumberFault::None, c.value.has_value());
         if (c.value) {
