@@ -1,5 +1,6 @@
 // The picture's V4L2 ioctls live in this file, the controls' in v4l2_controls.cpp.
 #include "platform/v4l2_capture.h"
+#include "platform/v4l2_ioctl.h"
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -22,15 +23,6 @@ constexpr unsigned kBufferCount = 4;
 constexpr VideoFormat kCommonSizes[] = {
     {0, 1920, 1080}, {0, 1280, 720}, {0, 800, 600}, {0, 640, 480}, {0, 320, 240}, {0, 160, 120},
 };
-
-// ioctl, again when a signal interrupted it.
-int Xioctl(int fd, unsigned long request, void* arg) {
-    int result;
-    do {
-        result = ::ioctl(fd, request, arg);
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
 
 std::uint32_t CapsOf(const v4l2_capability& caps) {
     return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;

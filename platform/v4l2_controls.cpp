@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/v4l2_ioctl.h"
 #include "platform/video_controls.h"
 
 namespace kamvio {
@@ -29,14 +30,6 @@ static_assert(kVideoClassUser == V4L2_CTRL_CLASS_USER);
 static_assert(kVideoClassCamera == V4L2_CTRL_CLASS_CAMERA);
 
 namespace {
-
-int Xioctl(int fd, unsigned long request, void* arg) {
-    int result;
-    do {
-        result = ::ioctl(fd, request, arg);
-    } while (result < 0 && errno == EINTR);
-    return result;
-}
 
 VideoStatus Failed(const char* call) {
     const int error = errno;
