@@ -21,6 +21,15 @@ using kamvio::fuzz::Check;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // remember, forget and restore write and remove kept files: in a folder of the fuzzer's
+    // own, never in the user's configuration.
+    static char folder[] = "/tmp/kamvio-fuzz-ctl-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        std::abort();
+    }
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("HOME", folder, 1);
     static QCoreApplication application(*argc, *argv);
     return 0;
 }
