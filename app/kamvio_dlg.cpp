@@ -249,6 +249,7 @@ void CKamvioDlg::SetUpParts() {
     m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
     m_preview = new PreviewPane(std::move(source), this);
     m_preview->SetCamera(m_cameras->SelectedPath());
+    connect(m_preview, &PreviewPane::SnapshotSaid, m_ui->labelStatus, &StatusLine::SetText);
     // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
     // then the picture, which takes most of the rest.
     auto* row = new QHBoxLayout;

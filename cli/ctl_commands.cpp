@@ -25,6 +25,9 @@
 #include "model/split_text.h"
 #include "model/text_rules.h"
 #include "model/video_control_names.h"
+#include "platform/simulated_bus.h"
+#include "preview/simulated_frame.h"
+#include "preview/snapshot.h"
 #include "res/config_paths.h"
 
 namespace kamvio {
@@ -608,6 +611,49 @@ int RunRestore(Session& session, const CtlArgs&) {
     return CTL_OK;
 }
 
+// ---- snapshot: one picture from the camera's video device
+
+std::string CheckSnapshot(const CtlLine& line, CtlArgs& args) {
+    if (line.words.size() > 2)
+        return Say(KamvioCtl::tr("snapshot takes at most one file: snapshot [FILE]"));
+    if (line.words.size() == 2) {
+        if (line.words[1].empty()) return Say(KamvioCtl::tr("snapshot needs a file name"));
+        args.file = line.words[1];
+    }
+    return {};
+}
+
+int RunSnapshot(Session& session, const CtlArgs& args) {
+    const std::string& camera = session.Camera().path;
+    const std::string node = session.Bus().VideoNodeOf(camera);
+    auto* simulated = dynamic_cast<SimulatedBus*>(&session.Bus());
+    SnapshotFrame frame;
+    if (node.empty() && simulated) {
+        const int k = simulated->NumberOf(camera);
+        VideoAdjust video;
+        if (const auto controls = simulated->VideoDevice(k)) {
+            video = {static_cast<int>(controls->Value(kSimBrightness)),
+                     static_cast<int>(controls->Value(kSimContrast))};
+        }
+        frame = SimulatedFrame(simulated->Registers(k), video.brightness, video.contrast);
+    } else if (node.empty()) {
+        return session.Fail(
+            Say(KamvioCtl::tr("camera %1 has no video device: there is no picture to take")
+                    .arg(session.Line().camera)));
+    } else if (const VideoStatus taken = CaptureFrame(node, frame); !taken) {
+        return session.Fail(
+            Say(taken.error == EBUSY
+                    ? KamvioCtl::tr("%1 is busy: another program is showing the camera's picture")
+                          .arg(Q(node))
+                    : KamvioCtl::tr("no picture from %1: %2").arg(Q(node), Q(taken.reason))));
+    }
+    const SnapshotResult saved = SaveSnapshot(frame, args.file);
+    if (!saved)
+        return session.Fail(Say(KamvioCtl::tr("picture not saved: %1").arg(Q(saved.error))));
+    session.Out() << saved.path << "\n";
+    return CTL_OK;
+}
+
 constexpr CtlCommand kCommands[] = {
     {.name = "list",
      .usages = {{{"",
@@ -710,6 +756,17 @@ constexpr CtlCommand kCommands[] = {
      .camera = CameraUse::Selected,
      .check = CheckNoArguments,
      .run = RunRestore},
+    {.name = "snapshot",
+     .usages = {{{"[FILE]",
+                  QT_TRANSLATE_NOOP(
+                      "KamvioCtl",
+                      "take one picture from the camera's video device at its largest size\n"
+                      "and print the file's path: an MJPEG picture as it came (.jpg), any\n"
+                      "other as PNG; in the Kamvio folder of the Pictures folder, or in\n"
+                      "FILE, which must not exist yet")}}},
+     .camera = CameraUse::Selected,
+     .check = CheckSnapshot,
+     .run = RunSnapshot},
 };
 
 }  // namespace

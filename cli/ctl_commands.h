@@ -30,6 +30,7 @@ struct CtlArgs {
     std::vector<std::pair<std::string, std::string>> video;
     // apply: the profile's video lines, set after its settings where the camera has them.
     std::vector<VideoProfileEntry> videoLines;
+    std::string file;  // snapshot: where to save; empty for the Pictures folder
 };
 
 // How much of the camera a command needs before it runs: the camera the line names, or

@@ -184,9 +184,15 @@ std::string CtlManPage() {
         "kamvio\\-ctl read 0x06 \\-n 2\n"
         "kamvio\\-ctl show > room.kamvio\n"
         "kamvio\\-ctl apply room.kamvio\n"
+        "kamvio\\-ctl snapshot\n"
         "kamvio\\-ctl \\-\\-simulate=2 \\-\\-camera 2 get red\n"
         ".fi\n"
         ".SH FILES\n"
+        ".TP\n"
+        "\\fI~/Pictures/Kamvio/\\fR\n"
+        "the pictures saved by \\fBsnapshot\\fR without a file and by the window's Save "
+        "picture: the Kamvio folder of the Pictures folder that \\fBxdg\\-user\\-dir "
+        "PICTURES\\fR names, or of the home folder when it names none.\n"
         ".TP\n"
         "\\fI~/.config/kamvio/cameras/\\fR\n"
         "the settings kept for each camera by \\fBremember\\fR and the window, one profile "
@@ -272,6 +278,7 @@ _kamvio_ctl() {
         press) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -W "@KEYS@" -- "$cur")) ;;
         get) COMPREPLY=($(compgen -W "@SETTINGS@" -- "$cur")) ;;
         apply) ((${#args[@]} == 0)) && _kamvio_ctl_profiles "$cur" ;;
+        snapshot) ((${#args[@]} == 0)) && COMPREPLY=($(compgen -f -- "$cur")) ;;
         set)
             if [[ $cur == *=* ]]; then
                 local name=${cur%%=*}

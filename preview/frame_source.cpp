@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "platform/hidraw_bus.h"
 #include "platform/simulated_bus.h"
@@ -30,13 +31,22 @@ public:
             ConvertedFrame converted = m_converter.Convert(frame, fit);
             picture = std::move(converted.image);
             why = std::move(converted.error);
+            // The driver takes its buffer back after this call: the frame is copied now.
+            if (m_keep && !picture.isNull()) {
+                m_kept = CopyFrame(frame);
+                m_keep = false;
+            }
         });
     }
+    void KeepNextFrame() override { m_keep = true; }
+    SnapshotFrame TakeKeptFrame() override { return std::exchange(m_kept, {}); }
 
 private:
     std::string m_node;
     V4l2Capture m_capture;
     FrameConverter m_converter;
+    bool m_keep = false;
+    SnapshotFrame m_kept;
 };
 
 class SimulatedSource : public FrameSource {
@@ -73,11 +83,20 @@ public:
             video = {static_cast<int>(controls->Value(kSimBrightness)),
                      static_cast<int>(controls->Value(kSimContrast))};
         }
-        picture = m_converter.Fit(SimulatedPicture(m_bus->Registers(m_k), m_current.width,
-                                                   m_current.height, m_frame++, video),
-                                  fit);
+        const QImage full = SimulatedPicture(m_bus->Registers(m_k), m_current.width,
+                                             m_current.height, m_frame++, video);
+        if (m_keep) {
+            const auto* bits = full.constBits();
+            m_kept = {{kFourccXrgb, full.width(), full.height()},
+                      static_cast<int>(full.bytesPerLine()),
+                      {bits, bits + full.sizeInBytes()}};
+            m_keep = false;
+        }
+        picture = m_converter.Fit(full, fit);
         return VideoStatus::Success();
     }
+    void KeepNextFrame() override { m_keep = true; }
+    SnapshotFrame TakeKeptFrame() override { return std::exchange(m_kept, {}); }
 
 private:
     static constexpr std::chrono::microseconds kFrameTime{33333};
@@ -93,6 +112,8 @@ private:
     std::uint32_t m_frame = 0;
     std::chrono::steady_clock::time_point m_next;
     FrameConverter m_converter;
+    bool m_keep = false;
+    SnapshotFrame m_kept;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/v4l2_capture.h"
+#include "preview/snapshot.h"
 
 namespace kamvio {
 
@@ -31,6 +32,11 @@ public:
     // `picture` stays null and `why` says why.
     virtual VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
                                     QString& why) = 0;
+    // Keeps the frame of the next picture that converts, at full size and as it came, for a
+    // snapshot. Only then is a frame copied: the pictures in between cost nothing more.
+    virtual void KeepNextFrame() {}
+    // The frame kept since KeepNextFrame, once; no bytes while none came.
+    virtual SnapshotFrame TakeKeptFrame() { return {}; }
 };
 
 // The source for a camera (its path on the HID bus), or null when it has no picture.

@@ -80,6 +80,11 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     m_sizes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto* sizeLabel = new QLabel(tr("Si&ze:"), this);
     sizeLabel->setBuddy(m_sizes);
+    m_save = new QPushButton(tr("S&ave picture"), this);
+    m_save->setObjectName("previewSave");
+    m_save->setAutoDefault(false);
+    m_save->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_save->setEnabled(false);
 
     auto* retryRow = new QHBoxLayout;
     retryRow->addStretch(1);
@@ -89,6 +94,7 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     sizeRow->addWidget(sizeLabel);
     sizeRow->addWidget(m_sizes);
     sizeRow->addStretch(1);
+    sizeRow->addWidget(m_save);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view, 1);
@@ -100,6 +106,9 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     m_view->setToolTip(tr("The selected camera's picture, as it comes."));
     m_sizes->setToolTip(tr("The picture size to stream; the camera offers these."));
     m_retry->setToolTip(tr("Tries to show the camera's picture again."));
+    m_save->setToolTip(
+        tr("Saves the camera's newest picture at full size in the Kamvio folder of your "
+           "Pictures folder."));
     m_view->setAccessibleName(tr("Camera picture"));
     m_sizes->setAccessibleName(tr("Picture size"));
 
@@ -107,6 +116,7 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
         if (m_worker) m_worker->Retry();
     });
     connect(m_sizes, &QComboBox::activated, this, &PreviewPane::OnSizeChosen);
+    connect(m_save, &QPushButton::clicked, this, &PreviewPane::OnSaveClicked);
     m_rateTimer.setInterval(kRateEveryMs);
     connect(&m_rateTimer, &QTimer::timeout, this, &PreviewPane::UpdateCaption);
     m_clock.start();
@@ -116,6 +126,7 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
 PreviewPane::~PreviewPane() {
     // No report or notice reaches the pane after this.
     m_worker.reset();
+    m_saver.reset();
 }
 
 std::uint64_t PreviewPane::PicturesDropped() const {
@@ -155,6 +166,7 @@ void PreviewPane::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
     // A hidden pane holds no camera: another program may stream it.
     if (m_worker) m_worker->Hide();
+    DropSnapshotWish();
     m_rateTimer.stop();
     m_state = PreviewState::Off;
     m_picture = QImage();
@@ -171,6 +183,7 @@ void PreviewPane::OnReport(const PreviewReport& report) {
     if (report.camera != m_camera || !isVisible() || report.state == PreviewState::Off) return;
     m_report = report;
     m_state = report.state;
+    if (m_state != PreviewState::Streaming) DropSnapshotWish();
     if (m_state == PreviewState::Streaming) m_streamingSince = m_clock.elapsed();
     if (m_state != PreviewState::Streaming) {
         m_picture = QImage();
@@ -191,9 +204,43 @@ void PreviewPane::OnSizeChosen(int index) {
     if (m_wanted != m_report.current) Start();
 }
 
+void PreviewPane::OnSaveClicked() {
+    if (!m_worker || m_state != PreviewState::Streaming) return;
+    m_snapshotAsked = true;
+    m_worker->TakeSnapshot();
+}
+
+void PreviewPane::DropSnapshotWish() {
+    if (!m_snapshotAsked) return;
+    m_snapshotAsked = false;
+    emit SnapshotSaid(tr("Picture not saved: the camera's picture stopped."), true);
+}
+
+void PreviewPane::OnSaved() {
+    if (!m_saver) return;
+    for (const SnapshotResult& result : m_saver->TakeResults()) {
+        if (result) {
+            emit SnapshotSaid(tr("Picture saved: %1").arg(QString::fromStdString(result.path)),
+                              false);
+        } else {
+            emit SnapshotSaid(tr("Picture not saved: %1").arg(QString::fromStdString(result.error)),
+                              true);
+        }
+    }
+}
+
 void PreviewPane::OnNews() {
     if (!m_worker) return;
     PreviewNews news = m_worker->TakeNews();
+    if (!news.snapshot.bytes.empty() && m_snapshotAsked) {
+        m_snapshotAsked = false;
+        if (!m_saver) {
+            // Like the worker's notice: a queued call by name, from the saver's thread.
+            m_saver = std::make_unique<SnapshotSaver>(
+                [this] { QMetaObject::invokeMethod(this, "OnSaved", Qt::QueuedConnection); });
+        }
+        m_saver->Save(std::move(news.snapshot));
+    }
     for (const PreviewReport& report : news.reports) OnReport(report);
     if (!news.picture.isNull()) OnPicture(std::move(news.picture));
 }
@@ -202,6 +249,7 @@ void PreviewPane::OnPicture(QImage picture) {
     if (!isVisible() || m_state != PreviewState::Streaming) return;
     m_picture = std::move(picture);
     m_view->SetPicture(&m_picture);
+    if (!m_save->isEnabled()) m_save->setEnabled(true);  // pictures come
     ++m_shown;
     m_shownAt.push_back(m_clock.elapsed());
     if (m_shownAt.size() == 1) UpdateCaption();  // the rate from the first picture on
@@ -252,6 +300,7 @@ void PreviewPane::ShowReport() {
                        m_state == PreviewState::Failed;
     m_retry->setVisible(again);
     m_sizes->setEnabled(m_state == PreviewState::Streaming && m_sizes->count() > 1);
+    m_save->setEnabled(m_state == PreviewState::Streaming && !m_picture.isNull());
     UpdateCaption();
 }
 

@@ -42,10 +42,14 @@ public:
     std::uint64_t PicturesDropped() const;
     QComboBox* SizeList() const { return m_sizes; }
     QPushButton* RetryButton() const { return m_retry; }
+    // "Save picture": the newest full-size frame into the user's Pictures folder.
+    QPushButton* SaveButton() const { return m_save; }
 
 signals:
     void StateChanged(kamvio::PreviewState state);
     void PictureShown();
+    // A line for the status line: the saved picture's path, or why it was not saved.
+    void SnapshotSaid(const QString& line, bool failed);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -60,6 +64,11 @@ private:
     void OnReport(const PreviewReport& report);
     void OnPicture(QImage picture);
     void OnSizeChosen(int index);
+    void OnSaveClicked();
+    // The saver's notice: the outcomes of the saves.
+    Q_INVOKABLE void OnSaved();
+    // A snapshot asked for that no frame will come for now.
+    void DropSnapshotWish();
     void ShowReport();
     void UpdateCaption();
 
@@ -80,6 +89,9 @@ private:
     QPushButton* m_retry = nullptr;
     QLabel* m_caption = nullptr;
     QComboBox* m_sizes = nullptr;
+    QPushButton* m_save = nullptr;
+    bool m_snapshotAsked = false;
+    std::unique_ptr<SnapshotSaver> m_saver;  // made at the first save
 };
 
 }  // namespace kamvio

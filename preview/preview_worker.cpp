@@ -40,6 +40,7 @@ struct PreviewWorker::Shared : WorkerShare {
     QSize pictureSize{320, 240};
     PreviewNews news;
     bool noticeQueued = false;
+    bool snapshotWanted = false;
     std::uint64_t dropped = 0;
     std::uint64_t made = 0;
 
@@ -88,6 +89,7 @@ void PreviewWorker::Show(const std::string& camera, const VideoFormat& format) {
     Wish& wish = m_shared->wish;
     wish = {wish.number + 1, true, camera, format};
     m_shared->news.picture = QImage();  // of the camera shown before
+    m_shared->snapshotWanted = false;
     m_shared->changed.notify_all();
 }
 
@@ -95,6 +97,7 @@ void PreviewWorker::Retry() {
     std::lock_guard lock(m_shared->mutex);
     ++m_shared->wish.number;
     m_shared->news.picture = QImage();
+    m_shared->snapshotWanted = false;
     m_shared->changed.notify_all();
 }
 
@@ -103,12 +106,18 @@ void PreviewWorker::Hide() {
     Wish& wish = m_shared->wish;
     wish = {wish.number + 1, false, {}, {}};
     m_shared->news.picture = QImage();
+    m_shared->snapshotWanted = false;
     m_shared->changed.notify_all();
 }
 
 void PreviewWorker::SetPictureSize(QSize size) {
     std::lock_guard lock(m_shared->mutex);
     m_shared->pictureSize = size.expandedTo(QSize(1, 1));
+}
+
+void PreviewWorker::TakeSnapshot() {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->snapshotWanted = true;
 }
 
 PreviewNews PreviewWorker::TakeNews() {
@@ -135,6 +144,7 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
     for (;;) {
         Wish wish;
         QSize pictureSize;
+        bool snapshotWanted = false;
         {
             std::unique_lock lock(shared->mutex);
             shared->changed.wait(lock, [&] {
@@ -143,6 +153,7 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
             if (shared->quit) break;
             wish = shared->wish;
             pictureSize = shared->pictureSize;
+            snapshotWanted = shared->snapshotWanted;
         }
         if (wish.number != seen) {
             seen = wish.number;
@@ -188,6 +199,7 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
             continue;
         }
 
+        if (snapshotWanted) source->KeepNextFrame();
         QImage picture;
         QString why;
         const VideoStatus status = source->NextPicture(kFrameWait, pictureSize, picture, why);
@@ -218,6 +230,13 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
         if (!shared->news.picture.isNull()) ++shared->dropped;
         ++shared->made;
         shared->news.picture = std::move(picture);
+        if (shared->snapshotWanted) {
+            SnapshotFrame kept = source->TakeKeptFrame();
+            if (!kept.bytes.empty()) {
+                shared->news.snapshot = std::move(kept);
+                shared->snapshotWanted = false;
+            }
+        }
         shared->Notify();
     }
     source.reset();  // may take a while in the driver: not under the lock

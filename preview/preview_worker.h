@@ -45,6 +45,7 @@ struct PreviewReport {
 struct PreviewNews {
     std::vector<PreviewReport> reports;
     QImage picture;
+    SnapshotFrame snapshot;  // the frame TakeSnapshot asked for; no bytes when none
 };
 
 class PreviewWorker {
@@ -67,6 +68,9 @@ public:
     void Hide();
     // Pictures are scaled to fit this size, keeping their aspect.
     void SetPictureSize(QSize size);
+    // The next picture's full-size frame, as it came, comes with the news. Asked for while
+    // the picture streams; a change of camera, size or state drops the wish.
+    void TakeSnapshot();
     // Everything that waits, once; the next news is noticed again.
     PreviewNews TakeNews();
     std::uint64_t PicturesDropped() const;

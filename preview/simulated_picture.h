@@ -19,18 +19,11 @@
 
 #include <QImage>
 
-#include <array>
 #include <cstdint>
 
+#include "preview/simulated_frame.h"
+
 namespace kamvio {
-
-using CameraRegisters = std::array<std::uint8_t, 256>;
-
-// The simulated camera's video controls that the picture follows; 128 leaves it as drawn.
-struct VideoAdjust {
-    int brightness = 128;
-    int contrast = 128;
-};
 
 // The picture at `width` x `height` (each at least 2) for frame number `frame`.
 QImage SimulatedPicture(const CameraRegisters& registers, int width, int height,

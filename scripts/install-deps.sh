@@ -12,7 +12,7 @@ mode=${1:-test}
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libudev-dev libjpeg62-turbo-dev libyuv-dev
+  libudev-dev libjpeg62-turbo-dev libyuv-dev zlib1g-dev
   qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
 )
 case $mode in

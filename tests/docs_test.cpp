@@ -204,9 +204,9 @@ TEST(DocsTest, TheCompletionOffersCommandsSettingsValuesAndOptions) {
     const Case cases[] = {
         {"kamvio-ctl ",
          {"list", "read", "write", "set", "press", "apply", "get", "controls", "show", "remember",
-          "forget", "restore"}},
+          "forget", "restore", "snapshot"}},
         {"kamvio-ctl --device /dev/hidraw3 re", {"read", "remember", "restore"}},
-        {"kamvio-ctl s", {"set", "show"}},
+        {"kamvio-ctl s", {"set", "show", "snapshot"}},
         {"kamvio-ctl set ", All(SettingNames())},
         {"kamvio-ctl set wh", {"white-balance"}},
         {"kamvio-ctl set white-balance ", {"awb", "atw", "push", "manual"}},

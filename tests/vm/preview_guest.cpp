@@ -1,9 +1,11 @@
 // Runs inside a booted Linux kernel (see run_kernel_test.sh) and checks the preview's reader:
 //   preview_guest vivid   the kernel's test camera: pictures of the size asked for, the
-//                         refusal while another client streams, the camera let go at the end
+//                         refusal while another client streams, the camera let go at the end,
+//                         snapshots from the preview and from the node alone
 //   preview_guest uvc     a whole camera on the USB stack (uvc_camera through GadgetFS): the
 //                         video node found from the hidraw node, streamed while the HID
-//                         interface takes a transfer, and the unplug seen by the preview
+//                         interface takes a transfer, snapshots, and the unplug seen by the
+//                         preview
 // Prints "N passed, M failed" and hands its verdict to the virtual machine's debug-exit port.
 #include <signal.h>
 #include <sys/io.h>
@@ -31,6 +33,7 @@
 #include "platform/v4l2_capture.h"
 #include "preview/frame_convert.h"
 #include "preview/preview_worker.h"
+#include "preview/snapshot.h"
 
 namespace {
 
@@ -92,6 +95,40 @@ struct Preview {
     PreviewReport last;
     QImage picture;
 };
+
+// A saved snapshot, read back: the picture in the file (null when it is none).
+QImage SavedPicture(const SnapshotFrame& frame, const std::string& path, const char* what) {
+    std::filesystem::remove(path);
+    const SnapshotResult saved = SaveSnapshot(frame, path);
+    Check(static_cast<bool>(saved), std::string(what) + " saved in " + path + ": " + saved.error);
+    return QImage(QString::fromStdString(path));
+}
+
+// The preview's full-size frame of the next picture, taken as the window's button does.
+SnapshotFrame PreviewSnapshot(PreviewWorker& worker) {
+    worker.TakeSnapshot();
+    SnapshotFrame frame;
+    WaitFor(
+        [&] {
+            PreviewNews news = worker.TakeNews();
+            if (!news.snapshot.bytes.empty()) frame = std::move(news.snapshot);
+            return !frame.bytes.empty();
+        },
+        std::chrono::seconds(10));
+    return frame;
+}
+
+// A snapshot as kamvio-ctl takes it, from the node alone, saved and read back.
+void CheckNodeSnapshot(const std::string& node) {
+    SnapshotFrame frame;
+    const VideoStatus taken = CaptureFrame(node, frame);
+    Check(taken.ok, "a snapshot from " + node + " alone: " + taken.reason);
+    if (!taken.ok) return;
+    const QImage saved = SavedPicture(frame, "/tmp/node.png", "the node's snapshot");
+    Check(saved.size() == QSize(frame.format.width, frame.format.height),
+          "it is a PNG of the stream's size, " + std::to_string(frame.format.width) + "x" +
+              std::to_string(frame.format.height));
+}
 
 void RunVivid() {
     std::vector<std::string> capture;
@@ -178,6 +215,15 @@ void RunVivid() {
               "it streams YUYV 640x480 from " + preview->last.source);
         Check(preview->picture.size() == QSize(320, 240),
               "its pictures are scaled to the pane's size");
+        const SnapshotFrame frame = PreviewSnapshot(preview->worker);
+        Check(frame.format == kVga, "the preview's snapshot is the full YUYV 640x480 frame");
+        Check(SavedPicture(frame, "/tmp/preview.png", "it").size() == QSize(640, 480),
+              "and is saved as a PNG of 640x480");
+        SnapshotFrame busy;
+        const VideoStatus refused = CaptureFrame(node, busy);
+        Check(!refused.ok && refused.error == EBUSY,
+              "a snapshot from the node while the preview streams is refused with EBUSY: " +
+                  refused.reason);
         const auto ending = Clock::now();
         preview.reset();
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - ending).count();
@@ -188,6 +234,7 @@ void RunVivid() {
     const VideoStatus restarted = reopened.ok ? again.Start(kVga) : reopened;
     Check(restarted.ok, "the camera is free again afterwards: " + restarted.reason);
     again.Close();
+    CheckNodeSnapshot(node);
     Check(OpenVideoDescriptors() == 0,
           "no video node left open (" + std::to_string(OpenVideoDescriptors()) + ")");
 }
@@ -316,6 +363,7 @@ void RunUvc() {
     status = reader.NextFrame(std::chrono::seconds(5), [](const VideoFrame&) {});
     Check(status.ok, "video goes on after the transfer: " + status.reason);
     reader.Close();
+    CheckNodeSnapshot(node);
 
     // The preview of the selected camera: from its HID path to pictures, then the unplug.
     Preview preview(V4l2SourceFactory());
@@ -326,6 +374,10 @@ void RunUvc() {
     const PreviewReport& last = preview.last;
     Check(last.state == PreviewState::Streaming && last.source == node && last.current == kSmall,
           "from " + last.source + " in YUYV 160x120");
+    Check(
+        SavedPicture(PreviewSnapshot(preview.worker), "/tmp/preview.png", "the preview's snapshot")
+                .size() == QSize(160, 120),
+        "the preview's snapshot is a PNG of 160x120");
     camera.Unplug();
     Check(preview.WaitForState(PreviewState::Gone, std::chrono::seconds(10)),
           "the unplug shows as a camera that went away");
