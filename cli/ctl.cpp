@@ -88,9 +88,12 @@ int RunCtl(const std::vector<std::string>& args, const BusFactory& makeBus, std:
            std::ostream& err) {
     int status = RunLine(args, makeBus, out, err);
     // Output that did not reach its file (a full disk, a closed pipe) is a failure, never a
-    // silent success.
-    errno = 0;
-    out.flush();
+    // silent success. A write that failed during the run (a long output) left its reason in
+    // errno already.
+    if (out) {
+        errno = 0;
+        out.flush();
+    }
     if (!out) {
         const int error = errno;
         err << "kamvio-ctl: "

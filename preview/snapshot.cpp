@@ -274,7 +274,8 @@ SnapshotResult SaveSnapshot(const SnapshotFrame& frame, const std::string& path)
     if (!path.empty()) return WriteNewFile(path, file.bytes);
     const std::string folder = SnapshotFolder();
     if (folder.empty()) {
-        return {{}, "no Pictures folder: HOME is no absolute path and the user has no home folder",
+        return {{},
+                "no Pictures folder: HOME is no absolute path and the user has no home folder",
                 ENOENT};
     }
     const std::time_t now = std::time(nullptr);

@@ -414,9 +414,9 @@ TEST(CliTest, WrongCommandLinesSendNothing) {
 // tool checks: a command the table lacks is unknown, and --json is refused exactly where the
 // row says so, with a message that names the same commands.
 TEST(CliTest, TheCommandTableIsWhatTheToolAccepts) {
-    const std::vector<std::string> commands = {"list",  "read",     "write",  "set",
-                                               "press", "apply",    "get",    "controls",
-                                               "show",  "remember", "forget", "restore"};
+    const std::vector<std::string> commands = {"list",   "read",    "write",    "set",  "press",
+                                               "apply",  "get",     "controls", "show", "remember",
+                                               "forget", "restore", "snapshot"};
     std::vector<std::string> rows;
     for (const CtlCommand& row : CtlCommandTable()) rows.emplace_back(row.name);
     EXPECT_EQ(rows, commands);

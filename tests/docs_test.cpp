@@ -267,7 +267,7 @@ TEST(DocsTest, TheCompletionSkipsTheValueOfEveryOptionThatTakesOne) {
             const QString line =
                 "kamvio-ctl " + QString::fromUtf8(spelling.data(), spelling.size()) + " set s";
             SCOPED_TRACE(line.toStdString());
-            EXPECT_EQ(Complete(line), (QStringList{"set", "show"}));
+            EXPECT_EQ(Complete(line), (QStringList{"set", "show", "snapshot"}));
         }
     }
 }

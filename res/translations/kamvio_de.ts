@@ -851,6 +851,40 @@ get, set und press nehmen sie unter diesen Namen</translation>
         <source>passed over: %1</source>
         <translation>übergangen: %1</translation>
     </message>
+    <message>
+        <source>snapshot takes at most one file: snapshot [FILE]</source>
+        <translation>snapshot nimmt höchstens eine Datei: snapshot [FILE]</translation>
+    </message>
+    <message>
+        <source>snapshot needs a file name</source>
+        <translation>snapshot braucht einen Dateinamen</translation>
+    </message>
+    <message>
+        <source>camera %1 has no video device: there is no picture to take</source>
+        <translation>Kamera %1 hat kein Videogerät: es gibt kein Bild aufzunehmen</translation>
+    </message>
+    <message>
+        <source>%1 is busy: another program is showing the camera&apos;s picture</source>
+        <translation>%1 ist belegt: ein anderes Programm zeigt das Bild der Kamera</translation>
+    </message>
+    <message>
+        <source>no picture from %1: %2</source>
+        <translation>kein Bild von %1: %2</translation>
+    </message>
+    <message>
+        <source>picture not saved: %1</source>
+        <translation>Bild nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>take one picture from the camera&apos;s video device at its largest size
+and print the file&apos;s path: an MJPEG picture as it came (.jpg), any
+other as PNG; in the Kamvio folder of the Pictures folder, or in
+FILE, which must not exist yet</source>
+        <translation>ein Bild vom Videogerät der Kamera in seiner größten Größe aufnehmen
+und den Pfad der Datei ausgeben: ein MJPEG-Bild, wie es kam (.jpg), jedes
+andere als PNG; im Ordner Kamvio des Bilder-Ordners oder in FILE,
+das noch nicht existieren darf</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -1452,6 +1486,26 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>%1  ·  %2 %3  ·  %4 frames/s</source>
         <translation>%1  ·  %2 %3  ·  %4 Bilder/s</translation>
+    </message>
+    <message>
+        <source>S&amp;ave picture</source>
+        <translation>&amp;Bild speichern</translation>
+    </message>
+    <message>
+        <source>Saves the camera&apos;s newest picture at full size in the Kamvio folder of your Pictures folder.</source>
+        <translation>Speichert das neueste Bild der Kamera in voller Größe im Ordner Kamvio Ihres Bilder-Ordners.</translation>
+    </message>
+    <message>
+        <source>Picture not saved: the camera&apos;s picture stopped.</source>
+        <translation>Bild nicht gespeichert: das Bild der Kamera ist ausgeblieben.</translation>
+    </message>
+    <message>
+        <source>Picture saved: %1</source>
+        <translation>Bild gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>Picture not saved: %1</source>
+        <translation>Bild nicht gespeichert: %1</translation>
     </message>
 </context>
 <context>
