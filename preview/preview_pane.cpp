@@ -140,6 +140,7 @@ void PreviewPane::SetCamera(const std::string& camera) {
 }
 
 void PreviewPane::Start() {
+    DropSnapshotWish();  // the worker forgets it with the stream
     m_picture = QImage();
     m_view->SetPicture(nullptr);
     m_shownAt.clear();

@@ -2,10 +2,12 @@
 // file is written whole or not at all, what goes into it (an MJPEG frame's own bytes, a PNG
 // of the frame's size), the window's "Save picture" and `kamvio-ctl snapshot`.
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -15,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/kamvio_dlg.h"
 #include "app/status_line.h"
 #include "cli/ctl.h"
 #include "preview/frame_convert.h"
+#include "preview/frame_source.h"
 #include "preview/preview_pane.h"
 #include "preview/simulated_picture.h"
 #include "preview/snapshot.h"
@@ -378,6 +382,61 @@ TEST_F(SnapshotWindowTest, TheButtonIsOffWhileNoPicturesCome) {
     bus->Unplug(1);
     ASSERT_TRUE(WaitUntil([&] { return dlg->Preview()->State() != PreviewState::Streaming; }));
     EXPECT_FALSE(dlg->Preview()->SaveButton()->isEnabled());
+}
+
+// A source whose pictures come but whose frames are never kept: a snapshot asked for waits.
+class SourceWithoutFrames : public FrameSource {
+public:
+    std::string Name() const override { return "/dev/video9"; }
+    VideoStatus Open() override { return VideoStatus::Success(); }
+    std::vector<VideoFormat> Formats() override {
+        return {{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}};
+    }
+    VideoStatus Start(const VideoFormat& format) override {
+        m_current = format;
+        return VideoStatus::Success();
+    }
+    VideoFormat Current() const override { return m_current; }
+    VideoStatus NextPicture(std::chrono::milliseconds, QSize, QImage& picture, QString&) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        picture = QImage(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        return VideoStatus::Success();
+    }
+
+private:
+    VideoFormat m_current;
+};
+
+// What stops the stream before the frame came says so once, as a failure on the status line.
+TEST(SnapshotPaneTest, ASnapshotWhoseStreamStopsIsToldAsNotSaved) {
+    struct Case {
+        const char* name;
+        std::function<void(PreviewPane&)> stop;
+    };
+    const Case cases[] = {
+        {"another size", [](PreviewPane& pane) { emit pane.SizeList()->activated(0); }},
+        {"another camera", [](PreviewPane& pane) { pane.SetCamera("b"); }},
+        {"the pane hidden", [](PreviewPane& pane) { pane.hide(); }},
+    };
+    for (const Case& c : cases) {
+        PreviewPane pane(
+            [](const std::string&) { return std::make_unique<SourceWithoutFrames>(); });
+        pane.resize(400, 360);
+        pane.SetCamera("a");
+        pane.show();
+        ASSERT_TRUE(WaitUntil([&] { return pane.PicturesShown() > 0; })) << c.name;
+        QSignalSpy said(&pane, &PreviewPane::SnapshotSaid);
+        QTest::mouseClick(pane.SaveButton(), Qt::LeftButton);
+        ProcessEvents();
+        EXPECT_EQ(said.count(), 0) << c.name << ": the frame is still awaited";
+        c.stop(pane);
+        ASSERT_EQ(said.count(), 1) << c.name;
+        EXPECT_EQ(said[0][0].toString(), "Picture not saved: the camera's picture stopped.");
+        EXPECT_TRUE(said[0][1].toBool()) << c.name;
+        ProcessEvents();
+        EXPECT_EQ(said.count(), 1) << c.name << ": said once";
+    }
 }
 
 // --- kamvio-ctl -----------------------------------------------------------------------------
