@@ -32,9 +32,9 @@ constexpr const char* kNumbers = QT_TRANSLATE_NOOP(
 
 constexpr const char* kExitStatus = QT_TRANSLATE_NOOP(
     "KamvioCtl",
-    "Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed or the\n"
-    "output could not be written; 2 a wrong command line or a profile that cannot be used\n"
-    "(nothing is sent).\n");
+    "Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed, a\n"
+    "picture could not be taken or saved or the output could not be written; 2 a wrong\n"
+    "command line or a profile that cannot be used (nothing is sent).\n");
 
 std::string SettingRows(std::size_t column) {
     std::string rows;

@@ -616,13 +616,14 @@ Null wird abgelehnt.
 </translation>
     </message>
     <message>
-        <source>Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed or the
-output could not be written; 2 a wrong command line or a profile that cannot be used
-(nothing is sent).
+        <source>Exit status: 0 done; 1 no such camera, it cannot be opened, a transfer failed, a
+picture could not be taken or saved or the output could not be written; 2 a wrong
+command line or a profile that cannot be used (nothing is sent).
 </source>
         <translation>Rückgabewert: 0 erledigt; 1 keine solche Kamera, sie lässt sich nicht öffnen, eine
-Übertragung schlug fehl oder die Ausgabe ließ sich nicht schreiben; 2 eine falsche
-Befehlszeile oder ein unbrauchbares Profil (nichts wird gesendet).
+Übertragung schlug fehl, ein Bild ließ sich nicht aufnehmen oder speichern oder die
+Ausgabe ließ sich nicht schreiben; 2 eine falsche Befehlszeile oder ein unbrauchbares
+Profil (nichts wird gesendet).
 </translation>
     </message>
     <message>
