@@ -216,7 +216,9 @@ void RunVivid() {
         Check(preview->picture.size() == QSize(320, 240),
               "its pictures are scaled to the pane's size");
         const SnapshotFrame frame = PreviewSnapshot(preview->worker);
-        Check(frame.format == kVga, "the preview's snapshot is the full YUYV 640x480 frame");
+        Check(frame.format.fourcc == kFourccYuyv && frame.format.width == 640 &&
+                  frame.format.height == 480,
+              "the preview's snapshot is the full YUYV 640x480 frame");
         Check(SavedPicture(frame, "/tmp/preview.png", "it").size() == QSize(640, 480),
               "and is saved as a PNG of 640x480");
         SnapshotFrame busy;
