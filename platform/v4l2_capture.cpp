@@ -53,6 +53,19 @@ double FramesPerSecond(FrameInterval interval) {
     return static_cast<double>(interval.denominator) / interval.numerator;
 }
 
+std::vector<FrameInterval> CommonIntervalsWithin(FrameInterval shortest, FrameInterval longest) {
+    std::vector<FrameInterval> intervals;
+    if (shortest.denominator == 0 || longest.denominator == 0) return intervals;
+    for (const std::uint32_t rate : kCommonRates) {
+        // shortest <= 1/rate <= longest
+        if (std::uint64_t{shortest.numerator} * rate <= shortest.denominator &&
+            std::uint64_t{longest.numerator} * rate >= longest.denominator) {
+            intervals.push_back({1, rate});
+        }
+    }
+    return intervals;
+}
+
 bool SameFrames(const VideoFormat& a, const VideoFormat& b) {
     return a.fourcc == b.fourcc && a.width == b.width && a.height == b.height;
 }
@@ -114,18 +127,11 @@ std::vector<FrameInterval> V4l2Capture::Intervals(std::uint32_t fourcc, int widt
             }
             continue;
         }
-        // A range (stepwise or continuous): the common rates whose interval lies within it.
+        // A range (stepwise or continuous): the common rates within it.
         const v4l2_fract shortest = listed.stepwise.min;
         const v4l2_fract longest = listed.stepwise.max;
-        if (shortest.denominator == 0 || longest.denominator == 0) break;
-        for (const std::uint32_t rate : kCommonRates) {
-            // shortest <= 1/rate <= longest
-            if (std::uint64_t{shortest.numerator} * rate <= shortest.denominator &&
-                std::uint64_t{longest.numerator} * rate >= longest.denominator) {
-                intervals.push_back({1, rate});
-            }
-        }
-        break;
+        return CommonIntervalsWithin(Interval(shortest.numerator, shortest.denominator),
+                                     Interval(longest.numerator, longest.denominator));
     }
     return intervals;
 }

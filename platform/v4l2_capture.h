@@ -34,6 +34,9 @@ struct FrameInterval {
 FrameInterval Interval(std::uint32_t numerator, std::uint32_t denominator);
 // Pictures a second, 0 for the driver's choice.
 double FramesPerSecond(FrameInterval interval);
+// What is offered when a camera names a range of intervals instead of a list: the common
+// rates (60, 30, 25, 15, 10, 5 a second) whose interval lies from `shortest` to `longest`.
+std::vector<FrameInterval> CommonIntervalsWithin(FrameInterval shortest, FrameInterval longest);
 
 struct VideoFormat {
     // Spelled {fourcc, width, height} where the rate is the driver's.

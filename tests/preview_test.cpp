@@ -749,6 +749,32 @@ TEST(PreviewWorkerTest, FrameIntervalsCompareInLowestTermsAndNameTheirRate) {
     }
 }
 
+// A camera that names a range of intervals is offered the common rates within it.
+TEST(PreviewWorkerTest, ARangeOfIntervalsOffersTheCommonRatesWithinIt) {
+    struct Case {
+        const char* name;
+        FrameInterval shortest, longest;
+        std::vector<std::uint32_t> rates;
+    };
+    const Case cases[] = {
+        {"30 down to 5 a second", {1, 30}, {1, 5}, {30, 25, 15, 10, 5}},
+        {"120 down to 1 a second", {1, 120}, {1, 1}, {60, 30, 25, 15, 10, 5}},
+        {"exactly 25", {1, 25}, {1, 25}, {25}},
+        {"29.97 down to 7.5: its ends are no common rate", {1001, 30000}, {2, 15}, {25, 15, 10}},
+        {"faster than any common rate", {1, 240}, {1, 90}, {}},
+        {"a range turned round", {1, 5}, {1, 30}, {}},
+        {"no range", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> rates;
+        for (const FrameInterval interval : CommonIntervalsWithin(c.shortest, c.longest)) {
+            EXPECT_EQ(interval.numerator, 1u) << c.name;
+            rates.push_back(interval.denominator);
+        }
+        EXPECT_EQ(rates, c.rates) << c.name;
+    }
+}
+
 // The rate under the picture comes from the times frames arrive, over about a second.
 TEST(PreviewWorkerTest, TheMeasuredRateIsTheArrivalsOfTheLastSecond) {
     using Clock = RateMeter::Clock;
