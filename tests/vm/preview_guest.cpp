@@ -227,6 +227,20 @@ void RunVivid() {
             std::printf("timing: %.1f frames/s from vivid asked for 15\n", rate);
             Check(rate > 12 && rate < 18, "about 15 frames a second came");
             reader.Stop();
+
+            // The preview's thread in that format: what it measures as frames arrive is
+            // what the pane shows under the picture.
+            Preview preview([&](const std::string&) { return MakeV4l2Source(node); });
+            preview.worker.SetPictureSize(QSize(160, 90));
+            preview.worker.Show("camera", *slow);
+            Check(WaitFor([&] { return preview.worker.PicturesMade() >= 30; },
+                          std::chrono::seconds(20)),
+                  "the preview's thread made 30 pictures");
+            preview.Poll();
+            const double measured = preview.worker.MeasuredRate();
+            std::printf("timing: the preview's thread measured %.1f frames/s\n", measured);
+            Check(preview.last.current == *slow && measured > 12 && measured < 18,
+                  "it streams " + Text(preview.last.current) + " and measures about 15 a second");
         }
 
         const VideoStatus started = reader.Start(kVga);
