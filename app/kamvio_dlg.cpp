@@ -17,9 +17,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QShortcut>
 #include <QTextCursor>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +52,41 @@ constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kPreviewKey[] = "preview/shown";
 constexpr char kVideoControlsKey[] = "video-controls/shown";
+constexpr char kPreviewFormatGroup[] = "preview/format/";
+
+// The preview's format kept for a camera: under its identity, escaped so that no identity
+// a device reports makes another key ('/' opens a group), as "1280x720 MJPG 1/30".
+QString PreviewFormatKey(const std::string& identity) {
+    return kPreviewFormatGroup +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(identity)));
+}
+
+VideoFormat KeptPreviewFormat(const std::string& identity) {
+    if (identity.empty()) return {};
+    const QString kept = QSettings(kSettingsOrganization, kSettingsApplication)
+                             .value(PreviewFormatKey(identity))
+                             .toString();
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,5})x(\\d{1,5}) (YUYV|MJPG) (\\d{1,9})/(\\d{1,9})$"));
+    const QRegularExpressionMatch match = form.match(kept);
+    // A value that is not of this form (edited by hand, an older one) is no choice.
+    if (!match.hasMatch()) return {};
+    const auto number = [&](int n) { return match.captured(n).toUInt(); };
+    return {match.captured(3) == "MJPG" ? kFourccMjpeg : kFourccYuyv, static_cast<int>(number(1)),
+            static_cast<int>(number(2)), Interval(number(4), number(5))};
+}
+
+void KeepPreviewFormat(const std::string& identity, const VideoFormat& format) {
+    if (identity.empty()) return;
+    const QString text = QStringLiteral("%1x%2 %3 %4/%5")
+                             .arg(format.width)
+                             .arg(format.height)
+                             .arg(format.fourcc == kFourccMjpeg ? "MJPG" : "YUYV")
+                             .arg(format.interval.numerator)
+                             .arg(format.interval.denominator);
+    QSettings(kSettingsOrganization, kSettingsApplication)
+        .setValue(PreviewFormatKey(identity), text);
+}
 
 // Where the profile dialogs start: the folder last used, else the program's own folder
 // under the user's configuration directory.
@@ -248,7 +285,12 @@ void CKamvioDlg::SetUpParts() {
     }
     m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
     m_preview = new PreviewPane(std::move(source), this);
-    m_preview->SetCamera(m_cameras->SelectedPath());
+    m_preview->SetCamera(m_cameras->SelectedPath(),
+                         KeptPreviewFormat(m_cameras->SelectedIdentity()));
+    // The choice is kept for the camera the pane shows, which is the one selected.
+    connect(m_preview, &PreviewPane::FormatChosen, this, [this](const VideoFormat& format) {
+        KeepPreviewFormat(m_cameras->SelectedIdentity(), format);
+    });
     connect(m_preview, &PreviewPane::SnapshotSaid, m_ui->labelStatus, &StatusLine::SetText);
     // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
     // then the picture, which takes most of the rest.
@@ -690,7 +732,10 @@ void CKamvioDlg::ShowSelection() {
     m_ui->labelCameraInfo->setWordWrap(!problem.isEmpty());
     if (row < 0) ShowSelectedState({}, true);
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
-    if (m_preview) m_preview->SetCamera(m_cameras->SelectedPath());
+    if (m_preview) {
+        m_preview->SetCamera(m_cameras->SelectedPath(),
+                             KeptPreviewFormat(m_cameras->SelectedIdentity()));
+    }
     if (m_videoControls) m_videoControls->FollowSelection();
 }
 

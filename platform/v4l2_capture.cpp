@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 
 namespace kamvio {
 
@@ -24,11 +25,50 @@ constexpr VideoFormat kCommonSizes[] = {
     {0, 1920, 1080}, {0, 1280, 720}, {0, 800, 600}, {0, 640, 480}, {0, 320, 240}, {0, 160, 120},
 };
 
+// Rates offered when a camera names a range of frame intervals instead of a list.
+constexpr std::uint32_t kCommonRates[] = {60, 30, 25, 15, 10, 5};
+// More rates than any camera lists for one size: a driver that never ends its list is cut.
+constexpr std::uint32_t kMostIntervals = 64;
+
+// Whether `a` is a shorter time between pictures than `b`; the driver's choice last.
+bool Faster(FrameInterval a, FrameInterval b) {
+    if (a.denominator == 0 || b.denominator == 0) return a.denominator != 0 && b.denominator == 0;
+    return std::uint64_t{a.numerator} * b.denominator < std::uint64_t{b.numerator} * a.denominator;
+}
+
 std::uint32_t CapsOf(const v4l2_capability& caps) {
     return (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
 }
 
 }  // namespace
+
+FrameInterval Interval(std::uint32_t numerator, std::uint32_t denominator) {
+    if (numerator == 0 || denominator == 0) return {};
+    const std::uint32_t common = std::gcd(numerator, denominator);
+    return {numerator / common, denominator / common};
+}
+
+double FramesPerSecond(FrameInterval interval) {
+    if (interval.numerator == 0) return 0;
+    return static_cast<double>(interval.denominator) / interval.numerator;
+}
+
+std::vector<FrameInterval> CommonIntervalsWithin(FrameInterval shortest, FrameInterval longest) {
+    std::vector<FrameInterval> intervals;
+    if (shortest.denominator == 0 || longest.denominator == 0) return intervals;
+    for (const std::uint32_t rate : kCommonRates) {
+        // shortest <= 1/rate <= longest
+        if (std::uint64_t{shortest.numerator} * rate <= shortest.denominator &&
+            std::uint64_t{longest.numerator} * rate >= longest.denominator) {
+            intervals.push_back({1, rate});
+        }
+    }
+    return intervals;
+}
+
+bool SameFrames(const VideoFormat& a, const VideoFormat& b) {
+    return a.fourcc == b.fourcc && a.width == b.width && a.height == b.height;
+}
 
 bool IsVideoCaptureNode(const std::string& node) {
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
@@ -68,9 +108,37 @@ VideoStatus V4l2Capture::Open(const std::string& node) {
     return VideoStatus::Success();
 }
 
+std::vector<FrameInterval> V4l2Capture::Intervals(std::uint32_t fourcc, int width, int height) {
+    std::vector<FrameInterval> intervals;
+    for (std::uint32_t i = 0; i < kMostIntervals; ++i) {
+        v4l2_frmivalenum listed{};
+        listed.index = i;
+        listed.pixel_format = fourcc;
+        listed.width = static_cast<std::uint32_t>(width);
+        listed.height = static_cast<std::uint32_t>(height);
+        // EINVAL ends the list; a driver that lists no rates answers so at once.
+        if (Xioctl(m_fd, VIDIOC_ENUM_FRAMEINTERVALS, &listed) < 0) break;
+        if (listed.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
+            const FrameInterval interval =
+                Interval(listed.discrete.numerator, listed.discrete.denominator);
+            if (interval.denominator != 0 &&
+                std::find(intervals.begin(), intervals.end(), interval) == intervals.end()) {
+                intervals.push_back(interval);
+            }
+            continue;
+        }
+        // A range (stepwise or continuous): the common rates within it.
+        const v4l2_fract shortest = listed.stepwise.min;
+        const v4l2_fract longest = listed.stepwise.max;
+        return CommonIntervalsWithin(Interval(shortest.numerator, shortest.denominator),
+                                     Interval(longest.numerator, longest.denominator));
+    }
+    return intervals;
+}
+
 std::vector<VideoFormat> V4l2Capture::Formats() {
-    std::vector<VideoFormat> formats;
-    if (m_fd < 0) return formats;
+    std::vector<VideoFormat> sizes;
+    if (m_fd < 0) return sizes;
     for (std::uint32_t i = 0;; ++i) {
         v4l2_fmtdesc desc{};
         desc.index = i;
@@ -83,8 +151,8 @@ std::vector<VideoFormat> V4l2Capture::Formats() {
             size.pixel_format = desc.pixelformat;
             if (Xioctl(m_fd, VIDIOC_ENUM_FRAMESIZES, &size) < 0) break;
             if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
-                formats.push_back({desc.pixelformat, static_cast<int>(size.discrete.width),
-                                   static_cast<int>(size.discrete.height)});
+                sizes.push_back({desc.pixelformat, static_cast<int>(size.discrete.width),
+                                 static_cast<int>(size.discrete.height)});
                 continue;
             }
             const auto& range = size.stepwise;
@@ -93,18 +161,29 @@ std::vector<VideoFormat> V4l2Capture::Formats() {
                 const auto h = static_cast<std::uint32_t>(common.height);
                 if (w >= range.min_width && w <= range.max_width && h >= range.min_height &&
                     h <= range.max_height) {
-                    formats.push_back({desc.pixelformat, common.width, common.height});
+                    sizes.push_back({desc.pixelformat, common.width, common.height});
                 }
             }
             break;
         }
     }
-    // Largest first; at one size the uncompressed format first (no decoding).
+    std::vector<VideoFormat> formats;
+    for (const VideoFormat& size : sizes) {
+        const std::vector<FrameInterval> intervals =
+            Intervals(size.fourcc, size.width, size.height);
+        if (intervals.empty()) formats.push_back(size);
+        for (const FrameInterval interval : intervals) {
+            formats.push_back({size.fourcc, size.width, size.height, interval});
+        }
+    }
+    // Largest first; at one size the uncompressed format first (no decoding), then the
+    // fastest rate.
     std::stable_sort(formats.begin(), formats.end(), [](const auto& a, const auto& b) {
         const long areaA = static_cast<long>(a.width) * a.height;
         const long areaB = static_cast<long>(b.width) * b.height;
         if (areaA != areaB) return areaA > areaB;
-        return a.fourcc == kFourccYuyv && b.fourcc != kFourccYuyv;
+        if (a.fourcc != b.fourcc) return a.fourcc == kFourccYuyv;
+        return Faster(a.interval, b.interval);
     });
     return formats;
 }
@@ -136,6 +215,7 @@ VideoStatus V4l2Capture::Start(const VideoFormat& format) {
     m_current = {fmt.fmt.pix.pixelformat, static_cast<int>(fmt.fmt.pix.width),
                  static_cast<int>(fmt.fmt.pix.height)};
     m_bytesPerLine = static_cast<int>(fmt.fmt.pix.bytesperline);
+    if (VideoStatus rate = SetRate(format.interval); !rate) return rate;
 
     v4l2_requestbuffers request{};
     request.count = kBufferCount;
@@ -175,6 +255,30 @@ VideoStatus V4l2Capture::Start(const VideoFormat& format) {
         return status;
     }
     m_streaming = true;
+    return VideoStatus::Success();
+}
+
+VideoStatus V4l2Capture::SetRate(FrameInterval wanted) {
+    v4l2_streamparm parameters{};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (Xioctl(m_fd, VIDIOC_G_PARM, &parameters) < 0) {
+        // A driver without stream parameters streams at a rate of its own, and does not say.
+        if (errno == ENOTTY || errno == EINVAL) return VideoStatus::Success();
+        return Failed("ioctl (VIDIOC_G_PARM)");
+    }
+    if (!(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME)) {
+        return VideoStatus::Success();
+    }
+    if (wanted.denominator != 0) {
+        parameters.parm.capture.timeperframe = {wanted.numerator, wanted.denominator};
+        if (Xioctl(m_fd, VIDIOC_S_PARM, &parameters) < 0) return Failed("ioctl (VIDIOC_S_PARM)");
+        // The driver may take a rate near the one asked for: what it streams at, asked again.
+        parameters = {};
+        parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (Xioctl(m_fd, VIDIOC_G_PARM, &parameters) < 0) return Failed("ioctl (VIDIOC_G_PARM)");
+    }
+    const v4l2_fract taken = parameters.parm.capture.timeperframe;
+    m_current.interval = Interval(taken.numerator, taken.denominator);
     return VideoStatus::Success();
 }
 

@@ -58,10 +58,20 @@ public:
     }
     VideoStatus Open() override { return Present(); }
     std::vector<VideoFormat> Formats() override {
-        return {{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}, {kFourccYuyv, 320, 240}};
+        std::vector<VideoFormat> formats;
+        for (const QSize size : {QSize(1280, 720), QSize(640, 480), QSize(320, 240)}) {
+            for (const FrameInterval interval : kIntervals) {
+                formats.push_back({kFourccYuyv, size.width(), size.height(), interval});
+            }
+        }
+        return formats;
     }
     VideoStatus Start(const VideoFormat& format) override {
+        // As a camera does: the rate of its choice when none is asked for.
         m_current = format;
+        if (m_current.interval == FrameInterval{}) m_current.interval = kIntervals[0];
+        m_frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / FramesPerSecond(m_current.interval)));
         m_next = std::chrono::steady_clock::now();
         return Present();
     }
@@ -75,8 +85,8 @@ public:
             return VideoStatus::Failure("no picture came in time", ETIMEDOUT);
         }
         std::this_thread::sleep_until(m_next);
-        // Thirty a second, without catching up on frames missed while the thread was busy.
-        m_next = std::max(m_next + kFrameTime, std::chrono::steady_clock::now());
+        // At the stream's rate, without catching up on frames missed while the thread was busy.
+        m_next = std::max(m_next + m_frameTime, std::chrono::steady_clock::now());
         if (VideoStatus present = Present(); !present) return present;
         VideoAdjust video;
         if (const auto controls = m_bus->VideoDevice(m_k)) {
@@ -99,7 +109,7 @@ public:
     SnapshotFrame TakeKeptFrame() override { return std::exchange(m_kept, {}); }
 
 private:
-    static constexpr std::chrono::microseconds kFrameTime{33333};
+    static constexpr FrameInterval kIntervals[] = {{1, 30}, {1, 15}};
 
     VideoStatus Present() const {
         if (m_bus->IsPlugged(m_k)) return VideoStatus::Success();
@@ -110,6 +120,7 @@ private:
     int m_k;
     VideoFormat m_current;
     std::uint32_t m_frame = 0;
+    std::chrono::steady_clock::duration m_frameTime{};
     std::chrono::steady_clock::time_point m_next;
     FrameConverter m_converter;
     bool m_keep = false;

@@ -44,7 +44,8 @@ using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const std:
 
 // A camera's video node through V4L2.
 std::unique_ptr<FrameSource> MakeV4l2Source(const std::string& node);
-// The simulated camera's picture at 30 frames a second, following its registers.
+// The simulated camera's picture, following its registers: three sizes, each at 30 or 15
+// frames a second.
 std::unique_ptr<FrameSource> MakeSimulatedSource(std::shared_ptr<SimulatedBus> bus, int k);
 
 // The factories of the two buses: the video node of the camera's USB device, or the

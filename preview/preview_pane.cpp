@@ -4,12 +4,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace kamvio {
 
@@ -27,6 +27,14 @@ QString SizeText(const VideoFormat& format) {
 }
 
 }  // namespace
+
+QString FormatChoiceText(const VideoFormat& format) {
+    const double rate = FramesPerSecond(format.interval);
+    if (rate <= 0) return SizeText(format) + " " + FormatName(format.fourcc);
+    // Up to four digits: 30, 7.5, 29.97.
+    return PreviewPane::tr("%1 %2 %3 fps")
+        .arg(SizeText(format), FormatName(format.fourcc), QLocale().toString(rate, 'g', 4));
+}
 
 // Draws the newest picture in the middle, as large as fits with its aspect kept.
 class PreviewPane::PictureView : public QWidget {
@@ -104,7 +112,8 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     layout->addLayout(sizeRow);
 
     m_view->setToolTip(tr("The selected camera's picture, as it comes."));
-    m_sizes->setToolTip(tr("The picture size to stream; the camera offers these."));
+    m_sizes->setToolTip(
+        tr("The picture size, format and frame rate to stream; the camera offers these."));
     m_retry->setToolTip(tr("Tries to show the camera's picture again."));
     m_save->setToolTip(
         tr("Saves the camera's newest picture at full size in the Kamvio folder of your "
@@ -119,7 +128,6 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, &PreviewPane::OnSaveClicked);
     m_rateTimer.setInterval(kRateEveryMs);
     connect(&m_rateTimer, &QTimer::timeout, this, &PreviewPane::UpdateCaption);
-    m_clock.start();
     ShowReport();
 }
 
@@ -133,9 +141,10 @@ std::uint64_t PreviewPane::PicturesDropped() const {
     return m_worker ? m_worker->PicturesDropped() : 0;
 }
 
-void PreviewPane::SetCamera(const std::string& camera) {
+void PreviewPane::SetCamera(const std::string& camera, const VideoFormat& wanted) {
     if (camera == m_camera) return;
     m_camera = camera;
+    m_wanted = wanted;
     if (m_worker && isVisible()) Start();
 }
 
@@ -143,7 +152,6 @@ void PreviewPane::Start() {
     DropSnapshotWish();  // the worker forgets it with the stream
     m_picture = QImage();
     m_view->SetPicture(nullptr);
-    m_shownAt.clear();
     m_state = PreviewState::Starting;
     m_report = PreviewReport{PreviewState::Starting, m_camera, {}, {}, {}, {}, 0};
     ShowReport();
@@ -185,16 +193,22 @@ void PreviewPane::OnReport(const PreviewReport& report) {
     m_report = report;
     m_state = report.state;
     if (m_state != PreviewState::Streaming) DropSnapshotWish();
-    if (m_state == PreviewState::Streaming) m_streamingSince = m_clock.elapsed();
     if (m_state != PreviewState::Streaming) {
         m_picture = QImage();
         m_view->SetPicture(nullptr);
     }
     m_sizes->clear();
-    for (const VideoFormat& format : report.formats) {
-        m_sizes->addItem(SizeText(format) + "  " + FormatName(format.fourcc));
-        if (format == report.current) m_sizes->setCurrentIndex(m_sizes->count() - 1);
+    for (const VideoFormat& format : report.formats) m_sizes->addItem(FormatChoiceText(format));
+    // The entry of what the camera took: the same rate, else the same size and format (a
+    // driver may take a rate near the one offered).
+    const auto& offered = report.formats;
+    auto shown = std::find(offered.begin(), offered.end(), report.current);
+    if (shown == offered.end()) {
+        shown = std::find_if(offered.begin(), offered.end(), [&](const VideoFormat& format) {
+            return SameFrames(format, report.current);
+        });
     }
+    if (shown != offered.end()) m_sizes->setCurrentIndex(static_cast<int>(shown - offered.begin()));
     ShowReport();
     emit StateChanged(m_state);
 }
@@ -202,6 +216,7 @@ void PreviewPane::OnReport(const PreviewReport& report) {
 void PreviewPane::OnSizeChosen(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_report.formats.size()) return;
     m_wanted = m_report.formats[static_cast<std::size_t>(index)];
+    emit FormatChosen(m_wanted);
     if (m_wanted != m_report.current) Start();
 }
 
@@ -252,8 +267,6 @@ void PreviewPane::OnPicture(QImage picture) {
     m_view->SetPicture(&m_picture);
     if (!m_save->isEnabled()) m_save->setEnabled(true);  // pictures come
     ++m_shown;
-    m_shownAt.push_back(m_clock.elapsed());
-    if (m_shownAt.size() == 1) UpdateCaption();  // the rate from the first picture on
     // The size the next pictures are made for follows the pane.
     m_worker->SetPictureSize(m_view->size());
     emit PictureShown();
@@ -310,15 +323,16 @@ void PreviewPane::UpdateCaption() {
         m_caption->clear();
         return;
     }
-    const qint64 now = m_clock.elapsed();
-    while (!m_shownAt.empty() && now - m_shownAt.front() > 1000) m_shownAt.pop_front();
-    // Pictures of the last second; in the stream's first second, per the time it has run.
-    const double seconds = std::clamp((now - m_streamingSince) / 1000.0, 0.25, 1.0);
     const VideoFormat& format = m_report.current;
-    const QString caption = tr("%1  \u00b7  %2 %3  \u00b7  %4 frames/s")
-                                .arg(QString::fromStdString(m_report.source), SizeText(format),
-                                     FormatName(format.fourcc))
-                                .arg(std::lround(static_cast<double>(m_shownAt.size()) / seconds));
+    const double rate = m_worker ? m_worker->MeasuredRate() : 0.0;
+    const QString source = QString::fromStdString(m_report.source);
+    // The rate as measured, once pictures come: a driver's word on its rate may not hold.
+    const QString caption = rate > 0
+                                ? tr("%1  \u00b7  Camera delivers %2 %3 at %4 fps")
+                                      .arg(source, SizeText(format), FormatName(format.fourcc),
+                                           QLocale().toString(rate, 'f', 1))
+                                : tr("%1  \u00b7  Camera delivers %2 %3")
+                                      .arg(source, SizeText(format), FormatName(format.fourcc));
     // A label's new text lays the whole window out again: only when it changed.
     if (caption != m_caption->text()) m_caption->setText(caption);
 }

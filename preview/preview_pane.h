@@ -1,16 +1,15 @@
 // The preview pane beside the panel: the selected camera's picture, scaled with its aspect
-// kept, its size and frame rate under it, and a choice of the sizes the camera offers.
+// kept, what the camera delivers under it (the format it took, the pictures a second that
+// arrive), and a choice of the sizes, formats and rates the camera offers.
 // The pictures come from a PreviewWorker; the pane draws the newest one when told it
 // waits. What stops the picture (another program streaming, an unplug, a failure) is said
 // in the pane, with a button to try again; there is no box.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -22,19 +21,25 @@ class QPushButton;
 
 namespace kamvio {
 
+// A format as the size list offers it, in the user's language: "1280×720 MJPEG 30 fps", or
+// without the rate where the driver chooses it.
+QString FormatChoiceText(const VideoFormat& format);
+
 class PreviewPane : public QWidget {
     Q_OBJECT
 public:
     explicit PreviewPane(FrameSourceFactory factory, QWidget* parent = nullptr);
     ~PreviewPane() override;
 
-    // The camera whose picture is shown (its HID path; empty for none).
-    void SetCamera(const std::string& camera);
+    // The camera whose picture is shown (its HID path; empty for none), in `wanted` where
+    // the camera offers it (the choice kept for it), else in a format of the preview's choice.
+    void SetCamera(const std::string& camera, const VideoFormat& wanted = {});
 
     PreviewState State() const { return m_state; }
     // What the pane says instead of a picture (empty while pictures come).
     QString Message() const;
-    // Under the picture: where it comes from, its size and format, the frame rate.
+    // Under the picture: where it comes from, the size and format the camera took and the
+    // pictures a second it delivers.
     QString Caption() const;
     QImage Picture() const { return m_picture; }
     VideoFormat Format() const { return m_report.current; }
@@ -50,6 +55,8 @@ signals:
     void PictureShown();
     // A line for the status line: the saved picture's path, or why it was not saved.
     void SnapshotSaid(const QString& line, bool failed);
+    // The user chose a format from the list for the camera shown.
+    void FormatChosen(const kamvio::VideoFormat& format);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -75,14 +82,11 @@ private:
     FrameSourceFactory m_factory;
     std::unique_ptr<PreviewWorker> m_worker;  // made when the pane is first shown
     std::string m_camera;
-    VideoFormat m_wanted;  // the size the user chose, used where the camera offers it
+    VideoFormat m_wanted;  // the format chosen for this camera, used where it offers it
     PreviewState m_state = PreviewState::Off;
     PreviewReport m_report;
     QImage m_picture;
     std::uint64_t m_shown = 0;
-    std::deque<qint64> m_shownAt;  // when the pictures of the last second were shown
-    QElapsedTimer m_clock;
-    qint64 m_streamingSince = 0;  // on m_clock
     QTimer m_rateTimer;
     PictureView* m_view = nullptr;
     QLabel* m_message = nullptr;

@@ -43,6 +43,7 @@ struct PreviewWorker::Shared : WorkerShare {
     bool snapshotWanted = false;
     std::uint64_t dropped = 0;
     std::uint64_t made = 0;
+    RateMeter arrivals;
 
     // Tells the window once that news waits. Called with the mutex held.
     void Notify() {
@@ -57,9 +58,29 @@ struct PreviewWorker::Shared : WorkerShare {
     }
 };
 
+void RateMeter::Add(Clock::time_point arrived) {
+    m_arrivals.push_back(arrived);
+    while (m_arrivals.size() > 2 && arrived - m_arrivals[1] >= std::chrono::seconds(1)) {
+        m_arrivals.pop_front();
+    }
+}
+
+double RateMeter::PerSecond(Clock::time_point now) const {
+    if (m_arrivals.size() < 2 || now - m_arrivals.back() > std::chrono::seconds(2)) return 0;
+    const std::chrono::duration<double> span = m_arrivals.back() - m_arrivals.front();
+    if (span.count() <= 0) return 0;
+    return static_cast<double>(m_arrivals.size() - 1) / span.count();
+}
+
 VideoFormat ChooseFormat(const std::vector<VideoFormat>& offered, const VideoFormat& wanted) {
     if (offered.empty()) return {};
     if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) return wanted;
+    // Offered fastest first at each size and format.
+    if (wanted.interval == FrameInterval{}) {
+        for (const VideoFormat& format : offered) {
+            if (SameFrames(format, wanted)) return format;
+        }
+    }
     // Offered largest first: the first at or below 640x480 is the one.
     for (const VideoFormat& format : offered) {
         if (static_cast<long>(format.width) * format.height <= 640L * 480) return format;
@@ -136,6 +157,11 @@ std::uint64_t PreviewWorker::PicturesMade() const {
     return m_shared->made;
 }
 
+double PreviewWorker::MeasuredRate() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->arrivals.PerSecond(RateMeter::Clock::now());
+}
+
 void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
     std::unique_ptr<FrameSource> source;
     std::uint64_t seen = 0;
@@ -159,6 +185,10 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
             seen = wish.number;
             source.reset();
             badInARow = 0;
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->arrivals.Clear();
+            }
             PreviewReport report;
             report.camera = wish.camera;
             if (!wish.shown || wish.camera.empty()) {
@@ -203,6 +233,11 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
         QImage picture;
         QString why;
         const VideoStatus status = source->NextPicture(kFrameWait, pictureSize, picture, why);
+        if (status) {
+            // A frame came, whether or not it converts: the camera's rate, not the window's.
+            std::lock_guard lock(shared->mutex);
+            shared->arrivals.Add(RateMeter::Clock::now());
+        }
         if (!status) {
             if (status.error == ETIMEDOUT) continue;
             source.reset();

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QSize>
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +50,20 @@ struct PreviewNews {
     SnapshotFrame snapshot;  // the frame TakeSnapshot asked for; no bytes when none
 };
 
+// Pictures a second from the times they came, over about the last second: the arrivals of
+// the last second and the one before them, so that a slow rate still spans a second.
+class RateMeter {
+public:
+    using Clock = std::chrono::steady_clock;
+    void Add(Clock::time_point arrived);
+    void Clear() { m_arrivals.clear(); }
+    // 0 until two pictures came, and once none came for two seconds before `now`.
+    double PerSecond(Clock::time_point now) const;
+
+private:
+    std::deque<Clock::time_point> m_arrivals;
+};
+
 class PreviewWorker {
 public:
     // Called on the preview's thread when news waits and no notice is outstanding since the
@@ -75,6 +91,9 @@ public:
     PreviewNews TakeNews();
     std::uint64_t PicturesDropped() const;
     std::uint64_t PicturesMade() const;
+    // Pictures a second that the camera delivers now, measured on the preview's thread as
+    // they arrive (whether or not the window draws them); 0 while none come.
+    double MeasuredRate() const;
 
 private:
     struct Shared;
@@ -82,8 +101,9 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
-// The format the preview starts with: `wanted` when offered, else 640x480 or the largest
-// below it, else the smallest.
+// The format the preview starts with: `wanted` when offered (at the fastest rate offered when
+// `wanted` leaves the rate to the driver), else 640x480 or the largest below it, else the
+// smallest, each at its fastest rate.
 VideoFormat ChooseFormat(const std::vector<VideoFormat>& offered, const VideoFormat& wanted);
 
 }  // namespace kamvio

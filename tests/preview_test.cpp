@@ -28,6 +28,17 @@
 #include "test_support.h"
 #include "tests/jpeg_frames.h"
 
+namespace kamvio {
+// "YUYV 640x480 1/30" in a failed expectation.
+void PrintTo(const VideoFormat& format, std::ostream* out) {
+    const char fourcc[] = {static_cast<char>(format.fourcc), static_cast<char>(format.fourcc >> 8),
+                           static_cast<char>(format.fourcc >> 16),
+                           static_cast<char>(format.fourcc >> 24), 0};
+    *out << fourcc << " " << format.width << "x" << format.height << " "
+         << format.interval.numerator << "/" << format.interval.denominator;
+}
+}  // namespace kamvio
+
 namespace kamvio::test {
 namespace {
 
@@ -684,6 +695,148 @@ TEST(PreviewWorkerTest, TheStartingFormatIsTheOneWantedOrNear640x480) {
     EXPECT_EQ(ChooseFormat({}, {}), VideoFormat{});
 }
 
+// A camera that lists rates: offered fastest first at each size and format, as the reader
+// lists them.
+TEST(PreviewWorkerTest, AKeptChoiceWithItsRateIsTakenWhereOfferedElseTheFallback) {
+    constexpr FrameInterval k30{1, 30}, k15{1, 15}, k5{1, 5};
+    const std::vector<VideoFormat> offered = {
+        {kFourccYuyv, 1280, 720, k15}, {kFourccYuyv, 1280, 720, k5}, {kFourccMjpeg, 1280, 720, k30},
+        {kFourccYuyv, 640, 480, k30},  {kFourccYuyv, 640, 480, k15}, {kFourccYuyv, 320, 240, k30}};
+    struct Case {
+        const char* name;
+        VideoFormat wanted, chosen;
+    };
+    const Case cases[] = {
+        {"kept and offered", {kFourccYuyv, 1280, 720, k5}, {kFourccYuyv, 1280, 720, k5}},
+        {"kept, another format at that size",
+         {kFourccMjpeg, 1280, 720, k30},
+         {kFourccMjpeg, 1280, 720, k30}},
+        {"kept, the slower rate at 640x480",
+         {kFourccYuyv, 640, 480, k15},
+         {kFourccYuyv, 640, 480, k15}},
+        {"a rate no longer offered at that size",
+         {kFourccYuyv, 1280, 720, k30},
+         {kFourccYuyv, 640, 480, k30}},
+        {"a size no longer offered", {kFourccYuyv, 800, 600, k30}, {kFourccYuyv, 640, 480, k30}},
+        {"a format no longer offered", {kFourccMjpeg, 320, 240, k30}, {kFourccYuyv, 640, 480, k30}},
+        {"no rate kept: the fastest at that size",
+         {kFourccYuyv, 1280, 720},
+         {kFourccYuyv, 1280, 720, k15}},
+        {"nothing kept", {}, {kFourccYuyv, 640, 480, k30}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseFormat(offered, c.wanted), c.chosen) << c.name;
+    // A camera that lists no rates: what it offers is taken without one.
+    EXPECT_EQ(ChooseFormat({{kFourccYuyv, 640, 480}}, {kFourccYuyv, 640, 480, k30}),
+              (VideoFormat{kFourccYuyv, 640, 480}));
+}
+
+TEST(PreviewWorkerTest, FrameIntervalsCompareInLowestTermsAndNameTheirRate) {
+    struct Case {
+        std::uint32_t numerator, denominator;
+        FrameInterval interval;
+        double rate;
+    };
+    const Case cases[] = {
+        {1, 30, {1, 30}, 30.0}, {2, 60, {1, 30}, 30.0}, {1001, 30000, {1001, 30000}, 29.97},
+        {2, 25, {2, 25}, 12.5}, {10, 5, {2, 1}, 0.5},   {0, 30, {}, 0.0},
+        {30, 0, {}, 0.0},       {0, 0, {}, 0.0},
+    };
+    for (const Case& c : cases) {
+        const FrameInterval interval = Interval(c.numerator, c.denominator);
+        EXPECT_EQ(interval, c.interval) << c.numerator << "/" << c.denominator;
+        EXPECT_NEAR(FramesPerSecond(interval), c.rate, 0.005)
+            << c.numerator << "/" << c.denominator;
+    }
+}
+
+// A camera that names a range of intervals is offered the common rates within it.
+TEST(PreviewWorkerTest, ARangeOfIntervalsOffersTheCommonRatesWithinIt) {
+    struct Case {
+        const char* name;
+        FrameInterval shortest, longest;
+        std::vector<std::uint32_t> rates;
+    };
+    const Case cases[] = {
+        {"30 down to 5 a second", {1, 30}, {1, 5}, {30, 25, 15, 10, 5}},
+        {"120 down to 1 a second", {1, 120}, {1, 1}, {60, 30, 25, 15, 10, 5}},
+        {"exactly 25", {1, 25}, {1, 25}, {25}},
+        {"29.97 down to 7.5: its ends are no common rate", {1001, 30000}, {2, 15}, {25, 15, 10}},
+        {"faster than any common rate", {1, 240}, {1, 90}, {}},
+        {"a range turned round", {1, 5}, {1, 30}, {}},
+        {"no range", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> rates;
+        for (const FrameInterval interval : CommonIntervalsWithin(c.shortest, c.longest)) {
+            EXPECT_EQ(interval.numerator, 1u) << c.name;
+            rates.push_back(interval.denominator);
+        }
+        EXPECT_EQ(rates, c.rates) << c.name;
+    }
+}
+
+// The rate under the picture comes from the times frames arrive, over about a second.
+TEST(PreviewWorkerTest, TheMeasuredRateIsTheArrivalsOfTheLastSecond) {
+    using Clock = RateMeter::Clock;
+    using std::chrono::milliseconds;
+    const Clock::time_point start{};
+    struct Case {
+        const char* name;
+        std::vector<int> arrivals;  // ms from the start
+        int now;                    // ms from the start
+        double rate;
+    };
+    const auto every = [](int ms, int count, int from = 0) {
+        std::vector<int> at;
+        for (int i = 0; i < count; ++i) at.push_back(from + i * ms);
+        return at;
+    };
+    std::vector<int> slowedDown = every(33, 60);  // 30 a second for two seconds, then 10
+    for (int at : every(100, 15, 60 * 33)) slowedDown.push_back(at);
+    const Case cases[] = {
+        {"none", {}, 0, 0.0},
+        {"one", {0}, 10, 0.0},
+        {"15 a second for three seconds", every(66, 45), 45 * 66, 15.15},
+        {"30 a second", every(33, 100), 3300, 30.3},
+        {"one a second", every(1000, 4), 3000, 1.0},
+        {"one every two seconds", every(2000, 3), 4000, 0.5},
+        {"slowed down to 10 a second: only the last second counts", slowedDown, 3400, 10.0},
+        {"none for more than two seconds", every(33, 30), 3500, 0.0},
+    };
+    for (const Case& c : cases) {
+        RateMeter meter;
+        for (int at : c.arrivals) meter.Add(start + milliseconds(at));
+        EXPECT_NEAR(meter.PerSecond(start + milliseconds(c.now)), c.rate, 0.2) << c.name;
+    }
+}
+
+TEST(PreviewWorkerTest, TheSimulatedCameraDeliversTheRateChosen) {
+    auto bus = std::make_shared<SimulatedBus>(ControlTableStartRegisters());
+    const int k = bus->Plug(kVendor, kProduct);
+    PreviewWorker worker(SimulatedSourceFactory(bus), {});
+    worker.SetPictureSize({160, 120});
+    const VideoFormat slow{kFourccYuyv, 320, 240, {1, 15}};
+    worker.Show(bus->PathOf(k), slow);
+    PreviewReport streaming;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const PreviewReport& report : worker.TakeNews().reports) streaming = report;
+        return streaming.state == PreviewState::Streaming;
+    }));
+    EXPECT_EQ(streaming.current, slow);
+    const auto offered = streaming.formats;
+    EXPECT_NE(std::find(offered.begin(), offered.end(), slow), offered.end());
+    EXPECT_NE(
+        std::find(offered.begin(), offered.end(), VideoFormat{kFourccYuyv, 320, 240, {1, 30}}),
+        offered.end());
+    // Counted over pictures, not over a time: some 25 of them span more than a second.
+    const std::uint64_t from = worker.PicturesMade();
+    ASSERT_TRUE(WaitUntil([&] { return worker.PicturesMade() >= from + 25; }));
+    const double rate = worker.MeasuredRate();
+    EXPECT_GT(rate, 11.0);
+    EXPECT_LT(rate, 19.0);
+    worker.Hide();
+}
+
 class PreviewPaneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -718,6 +871,9 @@ protected:
 
 TEST_F(PreviewPaneTest, ShowsPicturesWithTheirSizeAndRateAndLetsTheCameraGoWhenHidden) {
     auto camera = Camera("a");
+    camera->formats = {{kFourccYuyv, 1280, 720, {1, 30}},
+                       {kFourccYuyv, 640, 480, {1, 30}},
+                       {kFourccYuyv, 640, 480, {1, 15}}};
     pane->SetCamera("a");
     EXPECT_EQ(camera->opens, 0) << "nothing is opened while the pane is hidden";
     pane->show();
@@ -725,26 +881,59 @@ TEST_F(PreviewPaneTest, ShowsPicturesWithTheirSizeAndRateAndLetsTheCameraGoWhenH
     ASSERT_TRUE(WaitForPictures(5));
     EXPECT_EQ(pane->Message(), "");
     EXPECT_FALSE(pane->RetryButton()->isVisible());
-    EXPECT_EQ(camera->started, (VideoFormat{kFourccYuyv, 640, 480}));
+    EXPECT_EQ(camera->started, (VideoFormat{kFourccYuyv, 640, 480, {1, 30}}));
     EXPECT_EQ(pane->Picture().size(), QSize(64, 48));
-    QTest::qWait(1100);  // a second of pictures for the rate
-    EXPECT_TRUE(pane->Caption().startsWith("/dev/video9  \u00b7  640\u00d7480 YUYV  \u00b7  "))
+    // What the camera delivers, with the rate measured as pictures arrive.
+    ASSERT_TRUE(WaitUntil([&] { return pane->Caption().endsWith(" fps"); }))
         << pane->Caption().toStdString();
-    EXPECT_TRUE(pane->Caption().endsWith("frames/s")) << pane->Caption().toStdString();
-    EXPECT_FALSE(pane->Caption().contains(" 0 frames/s")) << pane->Caption().toStdString();
+    EXPECT_TRUE(
+        pane->Caption().startsWith("/dev/video9  \u00b7  Camera delivers 640\u00d7480 YUYV at "))
+        << pane->Caption().toStdString();
+    EXPECT_FALSE(pane->Caption().contains(" 0.0 fps")) << pane->Caption().toStdString();
 
-    // Another size from the list restarts the stream in it.
-    ASSERT_EQ(pane->SizeList()->count(), 2);
+    // Each size with its format and rate; another one from the list restarts the stream in it
+    // and is told as the user's choice.
+    QStringList entries;
+    for (int i = 0; i < pane->SizeList()->count(); ++i) entries << pane->SizeList()->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"1280\u00d7720 YUYV 30 fps", "640\u00d7480 YUYV 30 fps",
+                                    "640\u00d7480 YUYV 15 fps"}));
     EXPECT_EQ(pane->SizeList()->currentIndex(), 1);
+    QSignalSpy chosen(pane.get(), &PreviewPane::FormatChosen);
+    const VideoFormat slower{kFourccYuyv, 640, 480, {1, 15}};
+    pane->SizeList()->setCurrentIndex(2);
+    emit pane->SizeList()->activated(2);
+    ASSERT_TRUE(WaitUntil([&] { return pane->Format() == slower; }));
+    EXPECT_EQ(camera->started, slower);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.front().front().value<VideoFormat>(), slower);
+    EXPECT_EQ(pane->SizeList()->currentIndex(), 2);
     pane->SizeList()->setCurrentIndex(0);
     emit pane->SizeList()->activated(0);
-    ASSERT_TRUE(WaitUntil([&] { return pane->Format() == VideoFormat{kFourccYuyv, 1280, 720}; }));
-    EXPECT_EQ(camera->started, (VideoFormat{kFourccYuyv, 1280, 720}));
+    ASSERT_TRUE(WaitUntil([&] { return pane->Format().width == 1280; }));
     EXPECT_TRUE(pane->Caption().contains("1280\u00d7720")) << pane->Caption().toStdString();
 
     pane->hide();
     EXPECT_EQ(pane->State(), PreviewState::Off);
     ASSERT_TRUE(WaitUntil([&] { return camera->alive == 0; }));
+}
+
+// The list's text for each kind of entry: a rate as the camera gives it, none where the
+// driver chooses.
+TEST(PreviewPaneTextTest, EachEntryNamesItsSizeFormatAndRate) {
+    struct Case {
+        VideoFormat format;
+        const char* english;
+    };
+    const Case cases[] = {
+        {{kFourccMjpeg, 1280, 720, {1, 30}}, "1280\u00d7720 MJPEG 30 fps"},
+        {{kFourccYuyv, 640, 480, {1, 15}}, "640\u00d7480 YUYV 15 fps"},
+        {{kFourccYuyv, 1920, 1080, {1001, 30000}}, "1920\u00d71080 YUYV 29.97 fps"},
+        {{kFourccYuyv, 320, 240, {2, 15}}, "320\u00d7240 YUYV 7.5 fps"},
+        {{kFourccMjpeg, 160, 120}, "160\u00d7120 MJPEG"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatChoiceText(c.format).toStdString(), c.english);
+    }
 }
 
 TEST_F(PreviewPaneTest, SaysWhyThereIsNoPictureAndRetries) {
@@ -857,6 +1046,66 @@ TEST_F(PreviewWindowTest, ThePreviewButtonShowsThePaneGrowsTheWindowAndIsRemembe
     EXPECT_FALSE(dlg->Preview()->isVisible());
     EXPECT_LT(dlg->width(), wide - 200);
     EXPECT_FALSE(QSettings("kamvio", "kamvio-cam-control").value("preview/shown").toBool());
+}
+
+// The format chosen from the list is kept for that camera, by its identity: the next window
+// starts it in it, another camera keeps its own, and a kept format the camera does not offer
+// falls back to the usual start.
+TEST_F(PreviewWindowTest, TheChosenFormatIsKeptPerCameraAcrossARestart) {
+    bus->Plug(kVendor, kProduct);
+    bus->Plug(kVendor, kProduct);
+    QSettings settings("kamvio", "kamvio-cam-control");
+    settings.setValue("preview/shown", true);
+    const VideoFormat usual{kFourccYuyv, 640, 480, {1, 30}};
+    const VideoFormat chosen{kFourccYuyv, 320, 240, {1, 15}};
+    const auto choose = [&](int camera) {
+        dlg->CameraList()->setCurrentIndex(camera);
+        emit dlg->CameraList()->activated(camera);
+    };
+    const auto streamsIn = [&](const VideoFormat& format) {
+        return WaitUntil([&] {
+            return dlg->Preview()->State() == PreviewState::Streaming &&
+                   dlg->Preview()->Format() == format;
+        });
+    };
+    Start();
+    dlg->show();
+    ASSERT_TRUE(streamsIn(usual));
+    QComboBox* list = dlg->Preview()->SizeList();
+    const int row = list->findText(FormatChoiceText(chosen));
+    ASSERT_GE(row, 0);
+    list->setCurrentIndex(row);
+    emit list->activated(row);
+    ASSERT_TRUE(streamsIn(chosen));
+    choose(1);
+    ASSERT_TRUE(streamsIn(usual)) << "the second camera has no choice of its own";
+
+    dlg.reset();
+    Start();
+    dlg->show();
+    ASSERT_TRUE(streamsIn(chosen)) << "the first camera, selected at start";
+    choose(1);
+    ASSERT_TRUE(streamsIn(usual));
+    choose(0);
+    ASSERT_TRUE(streamsIn(chosen));
+
+    // A kept format the camera no longer offers, and one that is no format at all.
+    const QStringList keys = settings.allKeys().filter("preview/format/");
+    ASSERT_EQ(keys.size(), 1);
+    const std::pair<const char*, VideoFormat> cases[] = {
+        {"1024x768 YUYV 1/30", usual},
+        {"large", usual},
+        {"320x240 YUYV 1/0", {kFourccYuyv, 320, 240, {1, 30}}},  // no rate: the fastest
+    };
+    for (const auto& [kept, format] : cases) {
+        settings.setValue(keys.front(), kept);
+        settings.sync();
+        dlg.reset();
+        Start();
+        dlg->show();
+        EXPECT_TRUE(streamsIn(format)) << kept;
+    }
+    settings.remove("preview/format");
 }
 
 // The simulated camera's picture shows what the camera took: a click on Negative inverts it

@@ -1445,10 +1445,6 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Das Bild der gewählten Kamera, so wie es kommt.</translation>
     </message>
     <message>
-        <source>The picture size to stream; the camera offers these.</source>
-        <translation>Die Bildgröße, in der gestreamt wird; die Kamera bietet diese an.</translation>
-    </message>
-    <message>
         <source>Tries to show the camera&apos;s picture again.</source>
         <translation>Versucht erneut, das Bild der Kamera zu zeigen.</translation>
     </message>
@@ -1485,8 +1481,20 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Das Bild kann nicht gezeigt werden: %1</translation>
     </message>
     <message>
-        <source>%1  ·  %2 %3  ·  %4 frames/s</source>
-        <translation>%1  ·  %2 %3  ·  %4 Bilder/s</translation>
+        <source>%1 %2 %3 fps</source>
+        <translation>%1 %2 %3 Bilder/s</translation>
+    </message>
+    <message>
+        <source>The picture size, format and frame rate to stream; the camera offers these.</source>
+        <translation>Bildgröße, Format und Bildrate, in denen gestreamt wird; die Kamera bietet diese an.</translation>
+    </message>
+    <message>
+        <source>%1  ·  Camera delivers %2 %3 at %4 fps</source>
+        <translation>%1  ·  Die Kamera liefert %2 %3 mit %4 Bildern/s</translation>
+    </message>
+    <message>
+        <source>%1  ·  Camera delivers %2 %3</source>
+        <translation>%1  ·  Die Kamera liefert %2 %3</translation>
     </message>
     <message>
         <source>S&amp;ave picture</source>

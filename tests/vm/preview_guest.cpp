@@ -1,5 +1,6 @@
 // Runs inside a booted Linux kernel (see run_kernel_test.sh) and checks the preview's reader:
-//   preview_guest vivid   the kernel's test camera: pictures of the size asked for, the
+//   preview_guest vivid   the kernel's test camera: the sizes, formats and rates it lists,
+//                         pictures of the size asked for, 15 a second when asked for, the
 //                         refusal while another client streams, the camera let go at the end,
 //                         snapshots from the preview and from the node alone
 //   preview_guest uvc     a whole camera on the USB stack (uvc_camera through GadgetFS): the
@@ -7,8 +8,11 @@
 //                         interface takes a transfer, snapshots, and the unplug seen by the
 //                         preview
 // Prints "N passed, M failed" and hands its verdict to the virtual machine's debug-exit port.
+#include <fcntl.h>
+#include <linux/videodev2.h>
 #include <signal.h>
 #include <sys/io.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +76,97 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds bound) {
 }
 
 constexpr VideoFormat kVga{kFourccYuyv, 640, 480};
+
+bool Offers(const std::vector<VideoFormat>& formats, const VideoFormat& frames) {
+    return std::any_of(formats.begin(), formats.end(),
+                       [&](const VideoFormat& format) { return SameFrames(format, frames); });
+}
+
+std::string Text(const VideoFormat& format) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4s %dx%d %u/%u",
+                  reinterpret_cast<const char*>(&format.fourcc), format.width, format.height,
+                  format.interval.numerator, format.interval.denominator);
+    return text;
+}
+
+// What the driver lists for YUYV and MJPEG, asked here directly: each discrete size with
+// each discrete interval. (The kernel's test camera and the USB camera list no ranges.)
+std::vector<VideoFormat> ListedByTheDriver(const std::string& node, bool& discrete) {
+    std::vector<VideoFormat> listed;
+    discrete = true;
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return listed;
+    for (std::uint32_t fourcc : {kFourccYuyv, kFourccMjpeg}) {
+        for (std::uint32_t i = 0;; ++i) {
+            v4l2_frmsizeenum size{};
+            size.index = i;
+            size.pixel_format = fourcc;
+            if (ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) < 0) break;
+            if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
+                discrete = false;
+                break;
+            }
+            for (std::uint32_t j = 0;; ++j) {
+                v4l2_frmivalenum interval{};
+                interval.index = j;
+                interval.pixel_format = fourcc;
+                interval.width = size.discrete.width;
+                interval.height = size.discrete.height;
+                if (ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) < 0) break;
+                if (interval.type != V4L2_FRMIVAL_TYPE_DISCRETE) {
+                    discrete = false;
+                    break;
+                }
+                listed.push_back(
+                    {fourcc, static_cast<int>(size.discrete.width),
+                     static_cast<int>(size.discrete.height),
+                     Interval(interval.discrete.numerator, interval.discrete.denominator)});
+            }
+        }
+    }
+    ::close(fd);
+    return listed;
+}
+
+// The reader's list holds what the driver lists, each once, and nothing else.
+void CheckListMatchesTheDriver(const std::vector<VideoFormat>& formats, const std::string& node) {
+    bool discrete = false;
+    const std::vector<VideoFormat> listed = ListedByTheDriver(node, discrete);
+    Check(discrete && !listed.empty(),
+          "the driver lists " + std::to_string(listed.size()) + " discrete sizes and rates");
+    const auto key = [](const VideoFormat& f) {
+        return std::tuple(f.fourcc, f.width, f.height, f.interval.numerator,
+                          f.interval.denominator);
+    };
+    std::set<std::tuple<std::uint32_t, int, int, std::uint32_t, std::uint32_t>> driver, reader;
+    for (const VideoFormat& format : listed) driver.insert(key(format));
+    for (const VideoFormat& format : formats) reader.insert(key(format));
+    std::string differ;
+    for (const VideoFormat& format : listed) {
+        if (!reader.count(key(format))) differ += " missing " + Text(format);
+    }
+    for (const VideoFormat& format : formats) {
+        if (!driver.count(key(format))) differ += " extra " + Text(format);
+    }
+    Check(differ.empty() && reader.size() == formats.size(),
+          "the list (" + std::to_string(formats.size()) + ") is the driver's:" + differ);
+}
+
+// Counts pictures over `count` frames: frames a second as they came.
+double CountRate(V4l2Capture& reader, int count) {
+    Clock::time_point first;
+    for (int i = 0; i <= count; ++i) {
+        const VideoStatus next =
+            reader.NextFrame(std::chrono::seconds(2), [](const VideoFrame&) {});
+        if (!next.ok) {
+            Check(false, "frame " + std::to_string(i) + ": " + next.reason);
+            return 0;
+        }
+        if (i == 0) first = Clock::now();  // from the first picture's arrival on
+    }
+    return count / std::chrono::duration<double>(Clock::now() - first).count();
+}
 
 // The preview's thread as the pane uses it: what it has for the window is taken here.
 struct Preview {
@@ -150,10 +245,44 @@ void RunVivid() {
         const VideoStatus opened = reader.Open(node);
         Check(opened.ok, "open " + node + ": " + opened.reason);
         const std::vector<VideoFormat> formats = reader.Formats();
-        Check(std::find(formats.begin(), formats.end(), kVga) != formats.end(),
+        Check(Offers(formats, kVga),
               "YUYV 640x480 offered among " + std::to_string(formats.size()) + " formats");
+        CheckListMatchesTheDriver(formats, node);
+
+        // 15 a second, at the smallest size that offers it: set, told, and delivered.
+        const VideoFormat* slow = nullptr;
+        for (const VideoFormat& format : formats) {
+            if (format.interval == FrameInterval{1, 15}) slow = &format;
+        }
+        Check(slow != nullptr, "some size offers 15 frames a second");
+        if (slow) {
+            const VideoStatus started = reader.Start(*slow);
+            Check(started.ok && reader.Current() == *slow,
+                  "streaming " + Text(*slow) + ", the driver took " + Text(reader.Current()) +
+                      ": " + started.reason);
+            const double rate = started.ok ? CountRate(reader, 45) : 0;
+            std::printf("timing: %.1f frames/s from vivid asked for 15\n", rate);
+            Check(rate > 12 && rate < 18, "about 15 frames a second came");
+            reader.Stop();
+
+            // The preview's thread in that format: what it measures as frames arrive is
+            // what the pane shows under the picture.
+            Preview preview([&](const std::string&) { return MakeV4l2Source(node); });
+            preview.worker.SetPictureSize(QSize(160, 90));
+            preview.worker.Show("camera", *slow);
+            Check(WaitFor([&] { return preview.worker.PicturesMade() >= 30; },
+                          std::chrono::seconds(20)),
+                  "the preview's thread made 30 pictures");
+            preview.Poll();
+            const double measured = preview.worker.MeasuredRate();
+            std::printf("timing: the preview's thread measured %.1f frames/s\n", measured);
+            Check(preview.last.current == *slow && measured > 12 && measured < 18,
+                  "it streams " + Text(preview.last.current) + " and measures about 15 a second");
+        }
+
         const VideoStatus started = reader.Start(kVga);
-        Check(started.ok && reader.Current() == kVga, "streaming YUYV 640x480: " + started.reason);
+        Check(started.ok && SameFrames(reader.Current(), kVga),
+              "streaming YUYV 640x480: " + started.reason);
 
         // Another client cannot take the camera while this one streams.
         {
@@ -210,8 +339,8 @@ void RunVivid() {
             WaitFor([&] { return preview->worker.PicturesMade() >= 10; }, std::chrono::seconds(10)),
             "the preview's thread made 10 pictures");
         preview->Poll();
-        Check(preview->last.state == PreviewState::Streaming && preview->last.current == kVga &&
-                  preview->last.source == node,
+        Check(preview->last.state == PreviewState::Streaming &&
+                  SameFrames(preview->last.current, kVga) && preview->last.source == node,
               "it streams YUYV 640x480 from " + preview->last.source);
         Check(preview->picture.size() == QSize(320, 240),
               "its pictures are scaled to the pane's size");
@@ -321,7 +450,17 @@ void RunUvc() {
     VideoStatus status = reader.Open(node);
     Check(status.ok, "open " + node + ": " + status.reason);
     const std::vector<VideoFormat> formats = reader.Formats();
-    Check(formats == std::vector<VideoFormat>{kSmall}, "the camera offers YUYV 160x120");
+    const VideoFormat at10{kFourccYuyv, 160, 120, {1, 10}}, at5{kFourccYuyv, 160, 120, {1, 5}};
+    Check(formats == std::vector<VideoFormat>{at10, at5},
+          "the camera offers YUYV 160x120 at 10 and 5 frames a second");
+    CheckListMatchesTheDriver(formats, node);
+    // The rate chosen reaches the camera's probe control, and the driver tells it back.
+    status = reader.Start(at5);
+    Check(status.ok && reader.Current() == at5, "streaming at 5 a second, the driver took " +
+                                                    Text(reader.Current()) + ": " + status.reason);
+    status = reader.Start(at10);
+    Check(status.ok && reader.Current() == at10,
+          "and at 10 again, the driver took " + Text(reader.Current()) + ": " + status.reason);
     status = reader.Start(kSmall);
     Check(status.ok, "streaming: " + status.reason);
     int pictures = 0, bars = 0, changing = 0;
@@ -374,7 +513,8 @@ void RunUvc() {
           "the preview shows the camera chosen by its HID path");
     preview.Poll();
     const PreviewReport& last = preview.last;
-    Check(last.state == PreviewState::Streaming && last.source == node && last.current == kSmall,
+    Check(last.state == PreviewState::Streaming && last.source == node &&
+              SameFrames(last.current, kSmall),
           "from " + last.source + " in YUYV 160x120");
     Check(
         SavedPicture(PreviewSnapshot(preview.worker), "/tmp/preview.png", "the preview's snapshot")

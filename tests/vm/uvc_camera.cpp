@@ -34,7 +34,11 @@ volatile sig_atomic_t g_stop = 0;
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr std::uint32_t kFrameBytes = kWidth * kHeight * 2;
-constexpr std::uint32_t kFrameInterval = 1000000;  // 100 ns units: 10 frames a second
+// The frame intervals the camera offers, in 100 ns units: 10 frames a second (its default)
+// and 5. Frames go as fast as the host takes them; the chosen interval is what the probe
+// control answers, so that the host's choice shows.
+constexpr std::uint32_t kFrameInterval = 1000000;
+constexpr std::uint32_t kSlowFrameInterval = 2000000;
 // Each bulk transfer carries one payload: a 2-byte header and at most this much data.
 constexpr std::uint32_t kPayloadBytes = 4096;
 constexpr std::uint8_t kVideoEndpoint = USB_DIR_IN | 1;  // dummy_hcd's "ep1in-bulk"
@@ -53,7 +57,7 @@ void Add(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
 
 // The class-specific descriptors of the video function (UVC 1.0): a camera terminal feeding
 // a processing unit with brightness, which feeds a streaming output terminal; one
-// uncompressed format with one frame size.
+// uncompressed format with one frame size at two rates.
 void AddVideo(Bytes& out, unsigned bulkPacket) {
     Add(out, {8, 0x0B, kVideoControl, 2, 0x0E, 0x03, 0, 0});  // interface association
     Add(out, {9, USB_DT_INTERFACE, kVideoControl, 0, 0, 0x0E, 0x01, 0, 0});
@@ -74,20 +78,21 @@ void AddVideo(Bytes& out, unsigned bulkPacket) {
 
     Add(out, {9, USB_DT_INTERFACE, kVideoStreaming, 0, 1, 0x0E, 0x02, 0, 0});
     Add(out, {14, 0x24, 0x01, 1});  // VS input header: one format
-    Le16(out, 14 + 27 + 30 + 6);
+    Le16(out, 14 + 27 + 34 + 6);
     Add(out, {kVideoEndpoint, 0, 2, 0, 0, 0, 1, 0});
     Add(out, {27, 0x24, 0x04, 1, 1});  // uncompressed format 1, YUY2, one frame size
     out.insert(out.end(), std::begin(kYuy2Guid), std::end(kYuy2Guid));
     Add(out, {16, 1, 0, 0, 0, 0});
-    Add(out, {30, 0x24, 0x05, 1, 0});  // frame 1: 160x120 at 10 frames a second
+    Add(out, {34, 0x24, 0x05, 1, 0});  // frame 1: 160x120 at 10 or 5 frames a second
     Le16(out, kWidth);
     Le16(out, kHeight);
-    Le32(out, kFrameBytes * 8 * 10);
+    Le32(out, kFrameBytes * 8 * 5);
     Le32(out, kFrameBytes * 8 * 10);
     Le32(out, kFrameBytes);
     Le32(out, kFrameInterval);
-    out.push_back(1);
+    out.push_back(2);
     Le32(out, kFrameInterval);
+    Le32(out, kSlowFrameInterval);
     Add(out, {6, 0x24, 0x0D, 1, 1, 4});  // colour matching: BT.709 primaries, BT.601 matrix
     Add(out, {7, USB_DT_ENDPOINT, kVideoEndpoint, USB_ENDPOINT_XFER_BULK});
     Le16(out, bulkPacket);
@@ -161,12 +166,13 @@ Bytes StringDescriptor(unsigned index) {
     return out;
 }
 
-// The streaming parameters the camera agrees to (UVC 1.0: 26 bytes), whatever was asked.
-Bytes ProbeControl() {
+// The streaming parameters the camera agrees to (UVC 1.0: 26 bytes): its one format and
+// size at `interval`.
+Bytes ProbeControl(std::uint32_t interval) {
     Bytes out;
     Le16(out, 0);                        // bmHint
     Add(out, {1, 1});                    // format 1, frame 1
-    Le32(out, kFrameInterval);           // dwFrameInterval
+    Le32(out, interval);                 // dwFrameInterval
     Add(out, {0, 0, 0, 0, 0, 0, 0, 0});  // key frame rate, P frame rate, quality, window
     Le16(out, 0);                        // wDelay
     Le32(out, kFrameBytes);              // dwMaxVideoFrameSize
@@ -276,7 +282,8 @@ public:
     }
 
 private:
-    // The probe and commit controls: every GET answers the one setting the camera has.
+    // The probe and commit controls: the current setting is the interval last asked for
+    // (the nearer of the two offered); the others answer the default.
     void Streaming(int ep0, const usb_ctrlrequest& request) {
         const unsigned selector = request.wValue >> 8;
         if (selector != 1 && selector != 2) {
@@ -287,14 +294,25 @@ private:
         switch (request.bRequest) {
             case 0x01: {  // SET_CUR
                 Bytes data(request.wLength);
-                (void)!read(ep0, data.data(), data.size());
+                const ssize_t got = read(ep0, data.data(), data.size());
+                if (got >= 8) {
+                    const std::uint32_t asked = data[4] | data[5] << 8 | data[6] << 16 |
+                                                static_cast<std::uint32_t>(data[7]) << 24;
+                    if (asked != 0) {
+                        m_interval = asked >= (kFrameInterval + kSlowFrameInterval) / 2
+                                         ? kSlowFrameInterval
+                                         : kFrameInterval;
+                    }
+                }
                 break;
             }
             case 0x81:  // GET_CUR
+                Reply(ep0, ProbeControl(m_interval), request.wLength);
+                break;
             case 0x82:  // GET_MIN
             case 0x83:  // GET_MAX
             case 0x87:  // GET_DEF
-                Reply(ep0, ProbeControl(), request.wLength);
+                Reply(ep0, ProbeControl(kFrameInterval), request.wLength);
                 break;
             case 0x85:  // GET_LEN
                 Reply(ep0, {26, 0}, request.wLength);
@@ -363,6 +381,7 @@ private:
     HidRegisterCamera m_hid;
     std::thread m_video;
     int m_hidEndpoint = -1;
+    std::uint32_t m_interval = kFrameInterval;  // the probe's current frame interval
 };
 
 }  // namespace
