@@ -251,6 +251,19 @@ TEST_F(WindowFitTest, OnALargeScreenNothingScrolls) {
         EXPECT_EQ(content->size(), scroll->viewport()->size());
         EXPECT_GE(content->width(), content->minimumSizeHint().width());
     }
+
+    // The next window starts with both parts, and nothing scrolls either.
+    dlg.reset();
+    Settings().remove("window");
+    Start();
+    scroll = dlg->PanelScroll();
+    content = scroll->widget();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    ProcessEvents();
+    ASSERT_TRUE(dlg->Preview()->isVisible() && dlg->VideoControlsPart()->isVisible());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     for (QAbstractButton* button : {dlg->VideoControlsButton(), dlg->PreviewButton()}) {
         button->setChecked(false);
     }
