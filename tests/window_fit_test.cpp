@@ -112,6 +112,15 @@ TEST_F(WindowFitTest, ShowingThePartsKeepsTheTopRowOnScreenAndGivesTheRoomBack) 
             // The picture is made for the room the pane has.
             const QSize picture = dlg->Preview()->Picture().size();
             EXPECT_LE(picture.width(), dlg->Preview()->width());
+            // Where the screen has room for the panel and half the pane it asks for, the pane
+            // is shown whole, not scrolled.
+            const int least = dlg->CamControl()->minimumSizeHint().width() +
+                              dlg->Preview()->sizeHint().width() / 2 + 40;
+            if (!row.videoControls && Available().width() >= least) {
+                const QWidget* viewport = dlg->PanelScroll()->viewport();
+                EXPECT_TRUE(GlobalRect(viewport).contains(GlobalRect(dlg->Preview())))
+                    << Text(GlobalRect(dlg->Preview())) << " in " << Text(GlobalRect(viewport));
+            }
         }
         if (row.preview) QTest::mouseClick(dlg->PreviewButton(), Qt::LeftButton);
         if (row.videoControls) QTest::mouseClick(dlg->VideoControlsButton(), Qt::LeftButton);
