@@ -18,10 +18,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -216,7 +221,7 @@ void CKamvioDlg::OnInitDialog() {
     restoreRow->addWidget(m_checkRestore);
     restoreRow->addWidget(m_btnRestoreNow);
     restoreRow->addStretch(1);
-    m_ui->mainLayout->addLayout(restoreRow);
+    m_panelColumn->addLayout(restoreRow);
     connect(m_checkRestore, &QCheckBox::clicked, this, [this](bool kept) {
         UserActs();
         m_cameras->SetKept(kept);
@@ -250,6 +255,7 @@ void CKamvioDlg::OnInitDialog() {
     SetTabOrder();
     KeepButtonsTheirSize();
     RestoreWindowGeometry();
+    FitToScreen();
 }
 
 void CKamvioDlg::SetUpPresets() {
@@ -298,7 +304,16 @@ void CKamvioDlg::SetUpParts() {
     row->addWidget(m_pCamControl, 2);
     row->addWidget(m_videoControls, 2);
     row->addWidget(m_preview, 3);
-    m_ui->panelArea->addLayout(row);
+    // All of it asked for where the screen has room, scrolled where it has not.
+    auto* column = new QWidget;
+    m_panelColumn = new QVBoxLayout(column);
+    m_panelColumn->setContentsMargins(0, 0, 0, 0);
+    m_panelColumn->setSpacing(m_ui->mainLayout->spacing());
+    m_panelColumn->addLayout(row);
+    m_panelScroll = new FittingScrollArea(this);
+    m_panelScroll->setObjectName("panelScroll");
+    m_panelScroll->setWidget(column);
+    m_ui->panelArea->addWidget(m_panelScroll);
     const QSettings settings(kSettingsOrganization, kSettingsApplication);
     const std::tuple<QPushButton*, QWidget*, const char*> parts[] = {
         {m_ui->btnVideoControls, m_videoControls, kVideoControlsKey},
@@ -316,14 +331,64 @@ void CKamvioDlg::SetUpParts() {
 void CKamvioDlg::ShowPart(QWidget* part, const char* key, bool shown) {
     if (shown == part->isVisible()) return;
     QSettings(kSettingsOrganization, kSettingsApplication).setValue(key, shown);
-    // The window grows by the part and gives the room back when it goes.
+    // The window grows by the part as far as the screen has room, and gives back what it grew
+    // by when the part goes (the part's width when it was shown at start).
     const int room = std::max(part->sizeHint().width(), part->minimumSizeHint().width()) +
                      m_ui->mainLayout->spacing();
+    const auto grown = m_partGrowth.find(part);
+    const int change = shown ? room : -(grown != m_partGrowth.end() ? grown->second : room);
+    if (grown != m_partGrowth.end()) m_partGrowth.erase(grown);
     part->setVisible(shown);
-    m_ui->mainLayout->activate();  // the window's smallest size without the part, at once
+    FitToScreen();  // the window's smallest size with or without the part, at once
     if (!isMaximized() && !isFullScreen()) {
-        resize(std::max(width() + (shown ? room : -room), minimumSizeHint().width()), height());
+        const int before = width();
+        resize(std::max(width() + change, minimumSizeHint().width()), height());
+        BringOnScreen(*this, QGuiApplication::platformName());
+        if (shown) m_partGrowth[part] = width() - before;
     }
+}
+
+void CKamvioDlg::FitToScreen() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    // The panel's part as its controls are now (a part may have come or gone just now), and
+    // the height of the rows above it with the window's margins, as the layout adds them up.
+    m_panelColumn->activate();
+    m_panelScroll->SetMinimumBound({});
+    m_ui->panelArea->invalidate();
+    const int rest =
+        m_ui->mainLayout->minimumSize().height() - m_panelScroll->minimumSizeHint().height();
+    const QMargins margins = m_ui->mainLayout->contentsMargins();
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room =
+        shownOn->availableGeometry().size() - frame - QSize(margins.left() + margins.right(), 0);
+    m_panelScroll->SetMinimumBound(room - QSize(0, rest));
+    // On a screen too narrow for all of the top row (a large scale), the version gives way
+    // to the buttons.
+    QWidget* version = m_ui->labelVersion;
+    m_ui->topRow->invalidate();
+    const int topRow =
+        m_ui->topRow->minimumSize().width() +
+        (version->isHidden() ? version->sizeHint().width() + m_ui->topRow->spacing() : 0);
+    version->setVisible(topRow <= room.width());
+    m_ui->panelArea->invalidate();
+    m_ui->mainLayout->activate();
+    BringOnScreen(*this, QGuiApplication::platformName());
+}
+
+void CKamvioDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (e->spontaneous()) return;
+    // The frame the window manager gives the window is known once it is shown.
+    QMetaObject::invokeMethod(this, &CKamvioDlg::FitToScreen, Qt::QueuedConnection);
+    if (!m_followsScreen && windowHandle()) {
+        m_followsScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &CKamvioDlg::FitToScreen);
+    }
+}
+
+QScrollArea* CKamvioDlg::PanelScroll() const {
+    return m_panelScroll;
 }
 
 QPushButton* CKamvioDlg::VideoControlsButton() const {
@@ -469,7 +534,9 @@ void CKamvioDlg::RestoreWindowGeometry() {
     QSettings settings(kSettingsOrganization, kSettingsApplication);
     if (RestoreKeptGeometry(settings, *this, QGuiApplication::platformName())) return;
     // The first time, the size its controls ask for (a window manager would cut a new window
-    // to two thirds of the screen, eliding the status line).
+    // to two thirds of the screen, eliding the status line), with the panel's part laid out as
+    // it is now.
+    m_panelColumn->activate();
     resize(sizeHint());
 }
 

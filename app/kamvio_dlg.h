@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ class QFileSystemWatcher;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace Ui {
 class CKamvioDlg;
@@ -32,6 +35,7 @@ class CKamvioDlg;
 namespace kamvio {
 
 class CDlgCamControl;
+class FittingScrollArea;
 class PreviewPane;
 class StatusLine;
 class VideoControlsPane;
@@ -138,10 +142,14 @@ public:
     // (shown again at the next start when they were on).
     VideoControlsPane* VideoControlsPart() const { return m_videoControls; }
     QPushButton* VideoControlsButton() const;
+    // The part below the camera's row (the panel, the video controls, the preview and the
+    // restore box), which scrolls where the screen is smaller than the window's controls.
+    QScrollArea* PanelScroll() const;
     // What the selected camera holds as far as the program has seen it; null with no camera.
     const CameraState* SelectedState() const { return m_cameras->SelectedState(); }
 
 protected:
+    void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     // Enter means "this": the highlighted camera, or the focused control's own action; Exit
     // (the default button) still ends the program.
@@ -166,6 +174,9 @@ private:
     // The parts beside the panel: the video controls and the preview, each with its button.
     void SetUpParts();
     void ShowPart(QWidget* part, const char* key, bool shown);
+    // Keeps the window within its screen's free area: the panel's part asks at least for no
+    // more than the screen leaves it, and the window is cut and moved to fit.
+    void FitToScreen();
     void KeepButtonsTheirSize();
     void RestoreWindowGeometry();
     void FlushLog();
@@ -188,6 +199,10 @@ private:
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
     VideoControlsPane* m_videoControls = nullptr;
+    FittingScrollArea* m_panelScroll = nullptr;
+    QVBoxLayout* m_panelColumn = nullptr;        // inside m_panelScroll
+    std::map<const QWidget*, int> m_partGrowth;  // how much the window grew for each part
+    bool m_followsScreen = false;                // FitToScreen runs when the window changes screens
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
     QPushButton* m_btnCamera = nullptr;

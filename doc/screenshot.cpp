@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "model/profile_file.h"
 #include "panel/message_box.h"
 #include "platform/simulated_bus.h"
+#include "preview/preview_pane.h"
 #include "res/string_table.h"
 #include "res/translations.h"
 #include "startup/startup.h"
@@ -48,7 +50,11 @@ int main(int argc, char** argv) {
     // KAMVIO_SCREENSHOT_VIDEO_CONTROLS=1: with the video controls beside the panel.
     const bool videoControls = qgetenv("KAMVIO_SCREENSHOT_VIDEO_CONTROLS") == "1";
     if (videoControls) window.VideoControlsButton()->setChecked(true);
+    // KAMVIO_SCREENSHOT_PREVIEW=1: with the simulated picture beside the panel.
+    const bool preview = qgetenv("KAMVIO_SCREENSHOT_PREVIEW") == "1";
     window.show();
+    // Pressed once the window is on screen, as a user would, so that it grows as it does then.
+    if (preview) window.PreviewButton()->setChecked(true);
 
     // Until the read-back has filled the panel (or a bound passes), then a moment to paint.
     QElapsedTimer timer;
@@ -56,7 +62,8 @@ int main(int argc, char** argv) {
     while (timer.elapsed() < 5000 &&
            (window.IsPassRunning() || window.PendingCount() > 0 ||
             !window.LogText().contains("Settings read from the camera") ||
-            (videoControls && !window.VideoControlsPart()->Message().isEmpty()))) {
+            (videoControls && !window.VideoControlsPart()->Message().isEmpty()) ||
+            (preview && window.Preview()->PicturesShown() == 0))) {
         QApplication::processEvents();
         QThread::msleep(5);
     }
@@ -64,9 +71,13 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         QThread::msleep(10);
     }
-    const bool saved = window.grab().save(QString::fromUtf8(argv[2]));
+    // KAMVIO_SCREENSHOT_SCREEN=1: the whole screen, to see where the window lies on it.
+    const bool wholeScreen = qgetenv("KAMVIO_SCREENSHOT_SCREEN") == "1";
+    const QPixmap shot = wholeScreen ? window.screen()->grabWindow(0) : window.grab();
+    const bool saved = shot.save(QString::fromUtf8(argv[2]));
     // Not shown again at the user's next start.
     if (videoControls) window.VideoControlsButton()->setChecked(false);
+    if (preview) window.PreviewButton()->setChecked(false);
     if (!saved) {
         std::fprintf(stderr, "kamvio-screenshot: cannot write %s\n", argv[2]);
         return 1;

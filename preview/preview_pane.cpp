@@ -40,10 +40,13 @@ QString FormatChoiceText(const VideoFormat& format) {
 class PreviewPane::PictureView : public QWidget {
 public:
     explicit PictureView(QWidget* parent) : QWidget(parent) {
-        setMinimumSize(kSmallestPicture);
+        // It asks for kSmallestPicture, and gives way to half of it where the screen has no
+        // more room beside the panel.
+        setMinimumSize(kSmallestPicture / 2);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    QSize sizeHint() const override { return kSmallestPicture; }
     void SetPicture(const QImage* picture) {
         m_picture = picture;
         update();
@@ -83,6 +86,8 @@ PreviewPane::PreviewPane(FrameSourceFactory factory, QWidget* parent)
     m_caption = new QLabel(this);
     m_caption->setObjectName("previewCaption");
     m_caption->setTextFormat(Qt::PlainText);
+    // It gives way with the picture where the screen has no more room (its end cut off).
+    m_caption->setMinimumWidth(kSmallestPicture.width() / 2);
     m_sizes = new QComboBox(this);
     m_sizes->setObjectName("previewSizes");
     m_sizes->setSizeAdjustPolicy(QComboBox::AdjustToContents);

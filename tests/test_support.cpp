@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "panel/dlg_cam_control.h"
 
@@ -27,6 +32,36 @@ std::string Line(int k, const std::string& what, const std::vector<int>& bytes) 
 }
 
 }  // namespace
+
+int RunTestProgram(int argc, char** argv, TestScreen screen) {
+    const QTemporaryDir platformFolder;
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile config(platformFolder.filePath("screen.json"));
+        const QByteArray json = QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, )"
+                                               R"("width": %1, "height": %2}]})")
+                                    .arg(screen.width)
+                                    .arg(screen.height)
+                                    .toUtf8();
+        if (!config.open(QIODevice::WriteOnly) || config.write(json) != json.size() ||
+            !config.flush()) {
+            std::fprintf(stderr, "cannot write the test screen %s: %s\n",
+                         qPrintable(config.fileName()), qPrintable(config.errorString()));
+            return 1;
+        }
+        config.close();
+        setenv("QT_QPA_PLATFORM", qPrintable("offscreen:configfile=" + config.fileName()), 1);
+        if (screen.scale != 1) {
+            setenv("QT_SCALE_FACTOR", QByteArray::number(screen.scale).constData(), 1);
+        }
+    }
+    QApplication app(argc, argv);
+    // What the program remembers (the last profile folder) goes to a folder of the test's own.
+    const QTemporaryDir configFolder;
+    setenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit().constData(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 void ProcessEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

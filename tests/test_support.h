@@ -99,6 +99,20 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// The screen a test program's windows are shown on: its size in the screen's own pixels, and
+// how many of them make one of the window's (QT_SCALE_FACTOR).
+struct TestScreen {
+    int width;
+    int height;
+    int scale = 1;
+};
+inline constexpr TestScreen kDesktopScreen{1920, 1200};
+
+// Runs the program's tests headless: on the offscreen platform with `screen` when no platform
+// or the plain offscreen one is asked for (that one's own screen is smaller than the window),
+// with the user's configuration in a temporary folder.
+int RunTestProgram(int argc, char** argv, TestScreen screen);
+
 inline constexpr std::uint16_t kVendor = 0x04B4;
 inline constexpr std::uint16_t kProduct = 0x00D0;
 
