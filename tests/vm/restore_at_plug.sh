@@ -2,7 +2,9 @@
 # Runs in the booted Debian system of run_system_test.sh, as root, once the boot is done:
 # alice is logged in at the seat, bob and root have user managers without a seat, and the
 # program's package is installed. The camera is usb_camera on dummy_hcd; it appends every
-# report it receives to its log, and each plug starts it with every register zero.
+# report it receives to its log, and each plug starts it afresh with the registers of
+# kamvio-ctl's simulated camera, so that what restore writes on the simulated camera is what
+# this one must receive.
 # Prints "check NAME: ok" or "check NAME: FAILED ..." per step, then "system test: done".
 set -u
 test_dir=/usr/local/lib/kamvio-test
@@ -58,10 +60,10 @@ camera_node() {
 bind_udc() { echo dummy_udc.0 2>/dev/null > "$gadget/UDC"; }
 udc_free() { ! grep -q . "$gadget/UDC"; }
 no_node() { ! camera_node >/dev/null; }
-# Plugs the camera in with every register zero; sets plugged_at (just before the bind) and node.
+# Plugs the camera in, its registers reset; sets plugged_at (just before the bind) and node.
 plug() {
     : > "$log"
-    "$test_dir/usb_camera" "$ffs" "$log" &
+    "$test_dir/usb_camera" "$ffs" "$log" /tmp/factory.registers &
     camera_pid=$!
     wait_until 10 test -e "$ffs/ep1" || return 1
     plugged_at=$(now)
@@ -81,10 +83,11 @@ cursor() { journalctl -q -n 0 --show-cursor | sed -n 's/^-- cursor: //p'; }
 manager_says() {
     journalctl -q --after-cursor "$mark" -o cat _UID="$1" USER_UNIT="kamvio-restore@$node.service"
 }
-# What the unit's program printed (kamvio-ctl's errors) in user UID's manager since $mark.
+# What the unit's processes printed (kamvio-ctl's errors) in user UID's manager since $mark.
+# Root's manager logs at debug level: its lines about the unit's processes are left out.
 unit_says() {
-    journalctl -q --after-cursor "$mark" -o cat _UID="$1" SYSLOG_IDENTIFIER=kamvio-ctl \
-        _SYSTEMD_USER_UNIT="kamvio-restore@$node.service"
+    journalctl -q --after-cursor "$mark" -o cat _UID="$1" \
+        _SYSTEMD_USER_UNIT="kamvio-restore@$node.service" | grep -v -e "^Executing: " -e "^kamvio-restore@"
 }
 finished() { manager_says "$1" | grep -q "^Finished kamvio-restore@"; }
 unit_failed() { manager_says "$1" | grep -q "Failed with result"; }
@@ -172,6 +175,11 @@ if [ "$failed" -ne 0 ]; then
 fi
 
 make_gadget || fail "gadget" "configfs would not take the gadget"
+# The simulated camera's registers, which the USB camera comes up with at each plug.
+for first in 0x00 0x20 0x40 0x60 0x80 0xa0 0xc0 0xe0; do
+    kamvio-ctl --simulate read "$first" -n 32 2>/dev/null
+done > /tmp/factory.registers
+[ "$(wc -w < /tmp/factory.registers)" -eq 256 ] || fail "gadget" "the simulated camera's registers"
 
 # --- a camera with no kept settings: the unit runs, writes nothing, ends well ---------------
 mark=$(cursor)
@@ -185,11 +193,11 @@ if plug; then
     check_others_never_run "no kept settings"
 else
     fail "no kept settings" "the camera did not come up"
+    echo "system test: done"
+    exit 1
 fi
 
 # --- alice keeps settings; root and bob keep others of their own ---------------------------
-# The camera as it comes up, for the simulated camera that computes the expected writes.
-ctl show > /tmp/reset.kamvio 2>/tmp/show.err || fail "keep" "show: $(cat /tmp/show.err)"
 ctl set white-balance=manual red=20 blue=200 >/dev/null 2>&1 && ctl remember ||
     fail "keep" "root could not keep settings"
 install -d -o bob -g bob /home/bob/.config /home/bob/.config/kamvio /home/bob/.config/kamvio/cameras
@@ -202,14 +210,12 @@ else
     fail "alice keeps settings with kamvio-ctl remember" "kamvio-ctl failed"
 fi
 alice_kept=/home/alice/.config/kamvio/cameras/$kept_name
-# What restore writes on a simulated camera in the state this one comes up in, from the same
-# kept file (the simulated camera is known by a serial number of its own).
+# What restore writes on the simulated camera, from the same kept file (the simulated camera
+# is known by a serial number of its own).
 mkdir -p /tmp/sim/kamvio/cameras
 sim_id=$(XDG_CONFIG_HOME=/tmp/sim kamvio-ctl --simulate list | sed -n 's/.*  serial \([^ ]*\).*/\1/p')
 cp "$alice_kept" "/tmp/sim/kamvio/cameras/serial%20$sim_id.kamvio"
-state=(--simulate-state /tmp/reset.kamvio)
-[ -s /tmp/reset.kamvio ] || state=()
-XDG_CONFIG_HOME=/tmp/sim kamvio-ctl --simulate "${state[@]}" restore 2>&1 >/dev/null |
+XDG_CONFIG_HOME=/tmp/sim kamvio-ctl --simulate restore 2>&1 >/dev/null |
     sed -n 's/^camera 1 set-output /set-report /p' | grep '^set-report 11 ' > /tmp/expected
 echo "  restore on a simulated camera: $(wc -l < /tmp/expected) writes"
 [ -s /tmp/expected ] || fail "keep" "the simulated restore wrote nothing"
@@ -236,18 +242,25 @@ fi
 # --- a broken kept file: refused with its reason in alice's journal, nothing written --------
 cp "$alice_kept" /tmp/alice.kept
 printf 'red = 180\nred = 181\nthis is no setting\n' > "$alice_kept"
+# kamvio-ctl's refusal, from one of alice's processes, in the unit's own cgroup.
+refusal() {
+    journalctl -q --after-cursor "$mark" -o json _UID=1000 |
+        grep "the remembered settings cannot be used: .*$kept_name"
+}
+unit_refused() { refusal | grep -q "\"_SYSTEMD_USER_UNIT\":\"kamvio-restore@$node.service\""; }
 mark=$(cursor)
 if plug; then
     if journal_wait 30 unit_failed 1000 &&
-        unit_says 1000 | grep -q "the remembered settings cannot be used: .*$kept_name"; then
+        journal_wait 10 unit_refused; then
         if [ "$(write_count)" -eq 0 ]; then
-            ok "a broken kept file is refused, nothing written" "$(unit_says 1000 | head -n 1)"
+            ok "a broken kept file is refused, nothing written" \
+                "$(refusal | grep -o '"MESSAGE":"[^"]*"' | head -n 1)"
         else
             fail "a broken kept file is refused, nothing written" "$(write_count) writes"
         fi
     else
         fail "a broken kept file is refused, nothing written" \
-            "alice's journal: $(manager_says 1000) $(unit_says 1000)"
+            "alice's journal: $(manager_says 1000) / $(refusal | grep -o -e '"MESSAGE":"[^"]*"' -e '"_SYSTEMD[A-Z_]*UNIT":"[^"]*"')"
     fi
     unplug || fail "unplug" "the camera did not go"
 else
