@@ -2,8 +2,9 @@
 # Installs the Debian packages that are missing, and only those:
 #   install-deps.sh run     what building and starting the program needs
 #   install-deps.sh test    that, and what the tests, the benchmarks and the package checks
-#                           need; it also unpacks Debian's kernel and udev for the test that
-#                           boots them (cached after the first time)
+#                           need; it also unpacks Debian's kernel and udev for the tests that
+#                           boot them, and builds the Debian system the restore test boots
+#                           (each cached after the first time)
 # Installing packages is the one step that needs root; run as a user, the script prints the
 # apt-get line to run and stops.
 set -euo pipefail
@@ -26,6 +27,7 @@ case $mode in
       dpkg-dev lintian appstream desktop-file-utils
       systemd
       qemu-system-x86 busybox-static cpio
+      mmdebstrap
     )
     ;;
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
@@ -52,4 +54,7 @@ fi
 
 if [ "$mode" = test ]; then
   "$(dirname "$0")/fetch-test-kernel.sh"
+  # The Debian system the restore test boots, built once; where it cannot be built (no
+  # network), that test says so and is skipped.
+  "$(dirname "$0")/build-test-system.sh" || [ $? -eq 77 ]
 fi

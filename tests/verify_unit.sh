@@ -12,7 +12,8 @@ grep -q '^ExecStart=[^ ]*/kamvio-ctl --device /dev/%I restore$' "$unit" ||
     { echo "the unit does not run kamvio-ctl restore for its node"; exit 1; }
 # It runs only where it can work: for a user who can open the node, never for root.
 grep -qx 'ConditionUser=!root' "$unit" || { echo "the unit would run in root's manager"; exit 1; }
-grep -qx 'ConditionPathIsReadWrite=/dev/%I' "$unit" ||
+grep -qx 'ExecCondition=/usr/bin/test -r /dev/%I' "$unit" &&
+    grep -qx 'ExecCondition=/usr/bin/test -w /dev/%I' "$unit" ||
     { echo "the unit would run for users who cannot open the node"; exit 1; }
 sed "s|^ExecStart=[^ ]*|ExecStart=$ctl|" "$unit" > "$work/kamvio-restore@hidraw0.service"
 out=$(systemd-analyze verify --man=no "$work/kamvio-restore@hidraw0.service" 2>&1) ||

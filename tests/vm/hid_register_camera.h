@@ -43,6 +43,11 @@ class HidRegisterCamera {
 public:
     explicit HidRegisterCamera(FILE* log) : m_log(log) {}
 
+    // The registers the camera comes up with (zero unless set), from register 0 on.
+    void SetRegisters(const Bytes& values) {
+        std::copy_n(values.begin(), std::min<std::size_t>(values.size(), 256), m_registers);
+    }
+
     // One control request of the host on endpoint 0.
     void Setup(int ep0, const usb_ctrlrequest& request) {
         const unsigned length = request.wLength;

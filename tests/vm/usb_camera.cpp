@@ -1,9 +1,11 @@
 // A camera on the kernel's real USB stack, for the booted-kernel tests: the HID interface of
 // a USB gadget served through FunctionFS. With dummy_hcd the host side of the same kernel
 // enumerates it through usbcore and usbhid, as it would a camera on a USB port.
-//   usb_camera FFS_DIR LOG
+//   usb_camera FFS_DIR LOG [REGISTERS]
 // FFS_DIR is a mounted FunctionFS instance. The camera keeps 256 registers: a 0x11 report
-// stores its bytes, a 0x0F report chooses what the next 0x10 input report holds. Every
+// stores its bytes, a 0x0F report chooses what the next 0x10 input report holds. They start
+// at zero, or with the bytes REGISTERS lists from register 0 on, as `kamvio-ctl read` prints
+// them ("0x96 0x8c ..."): a camera that comes up in a known state. Every
 // report it receives is appended to LOG as "set-report 11 00 05 01 01 ...". SIGTERM or
 // SIGINT ends it, which unplugs the camera.
 #include <fcntl.h>
@@ -68,6 +70,20 @@ Bytes Strings() {
     return out;
 }
 
+// The bytes of a file of hex numbers; false when it cannot be read or holds anything else.
+bool ReadRegisters(const char* path, Bytes& out) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) return false;
+    unsigned value = 0;
+    int got = 0;
+    while ((got = std::fscanf(file, "%x", &value)) == 1 && value <= 0xFF && out.size() < 256) {
+        out.push_back(static_cast<std::uint8_t>(value));
+    }
+    const bool ended = got == EOF && !std::ferror(file);
+    std::fclose(file);
+    return ended;
+}
+
 bool WriteAll(int fd, const Bytes& bytes) {
     return write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
@@ -75,8 +91,13 @@ bool WriteAll(int fd, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: usb_camera FFS_DIR LOG\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: usb_camera FFS_DIR LOG [REGISTERS]\n");
+        return 2;
+    }
+    Bytes registers;
+    if (argc == 4 && !ReadRegisters(argv[3], registers)) {
+        std::fprintf(stderr, "usb_camera: %s: not a list of register bytes\n", argv[3]);
         return 2;
     }
     struct sigaction stop {};
@@ -90,6 +111,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     HidRegisterCamera camera(log);
+    camera.SetRegisters(registers);
     while (!g_stop) {
         usb_functionfs_event events[4];
         const ssize_t got = read(ep0, events, sizeof events);
