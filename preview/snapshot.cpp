@@ -260,8 +260,9 @@ SnapshotResult SaveInFolder(const std::string& folder, const std::tm& local,
     if (SnapshotResult made = MakeFolder(folder); !made) return made;
     const std::string base = folder + "/" + SnapshotBaseName(local);
     for (int n = 1; n <= kMostNumbered; ++n) {
-        const std::string path =
-            base + (n > 1 ? "-" + std::to_string(n) : std::string()) + file.extension;
+        std::string path = base;
+        if (n > 1) path.append(1, '-').append(std::to_string(n));
+        path += file.extension;
         SnapshotResult result = WriteNewFile(path, file.bytes, calls);
         if (result.errorNumber != EEXIST) return result;
     }

@@ -169,14 +169,16 @@ Bytes StringDescriptor(unsigned index) {
 // The streaming parameters the camera agrees to (UVC 1.0: 26 bytes): its one format and
 // size at `interval`.
 Bytes ProbeControl(std::uint32_t interval) {
-    Bytes out;
-    Le16(out, 0);                        // bmHint
-    Add(out, {1, 1});                    // format 1, frame 1
-    Le32(out, interval);                 // dwFrameInterval
-    Add(out, {0, 0, 0, 0, 0, 0, 0, 0});  // key frame rate, P frame rate, quality, window
-    Le16(out, 0);                        // wDelay
-    Le32(out, kFrameBytes);              // dwMaxVideoFrameSize
-    Le32(out, kPayloadBytes);            // dwMaxPayloadTransferSize
+    Bytes out(26, 0);  // bmHint, key frame rate, P frame rate, quality, window, wDelay: 0
+    const auto put32 = [&out](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    out[2] = 1;                // format 1
+    out[3] = 1;                // frame 1
+    put32(4, interval);        // dwFrameInterval
+    put32(18, kFrameBytes);    // dwMaxVideoFrameSize
+    put32(22, kPayloadBytes);  // dwMaxPayloadTransferSize
     return out;
 }
 
