@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,6 +32,7 @@ namespace {
 using namespace kamvio::vm;
 
 volatile sig_atomic_t g_stop = 0;
+std::atomic<bool> g_videoEnded{false};  // the video thread has let go of its endpoint
 
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
@@ -223,20 +226,34 @@ void StreamVideo(int ep) {
                            frame.begin() + static_cast<std::ptrdiff_t>(at + part));
             if (write(ep, payload.data(), payload.size()) < 0) {
                 if (errno == EINTR) continue;
-                close(ep);
-                return;  // unplugged or ended
+                break;  // unplugged or ended
             }
             at += part;
         }
     }
     close(ep);
+    g_videoEnded = true;
 }
 
 class UvcCamera {
 public:
     UvcCamera(std::string dir, FILE* log) : m_dir(std::move(dir)), m_log(log), m_hid(log) {}
+    // The video thread's write ends before the device leaves the bus: a write still blocked
+    // when ep0 closes holds its endpoint's lock, which GadgetFS's unbind then waits for
+    // without end. A signal to that thread interrupts the write (no SA_RESTART).
     ~UvcCamera() {
-        if (m_video.joinable()) m_video.detach();  // blocked in a write; ends with the process
+        if (m_video.joinable()) {
+            for (int i = 0; i < 500 && !g_videoEnded; ++i) {
+                pthread_kill(m_video.native_handle(), SIGTERM);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (g_videoEnded) {
+                m_video.join();
+            } else {
+                std::fprintf(stderr, "uvc_camera: the video thread is still blocked\n");
+                m_video.detach();  // ends with the process
+            }
+        }
         if (m_hidEndpoint >= 0) close(m_hidEndpoint);
     }
 
