@@ -17,7 +17,7 @@ list_file=$target/packages
 # What boots a user's session, and what the package depends on today (dpkg-shlibdeps'
 # answer for the program's two executables).
 packages=(systemd udev dbus libpam-systemd kmod
-          libc6 libgcc-s1 libstdc++6 libudev1 libjpeg62-turbo libyuv0
+          libc6 libgcc-s1 libstdc++6 libudev1 libjpeg62-turbo libyuv0 zlib1g
           libqt6core6 libqt6gui6 libqt6widgets6)
 if [ $# -gt 0 ]; then
     # "libqt6core6 (>= 6.4.0), libfoo | libbar": the first of each choice, without versions.

@@ -27,7 +27,7 @@ case $mode in
       dpkg-dev lintian appstream desktop-file-utils
       systemd
       qemu-system-x86 busybox-static cpio
-      mmdebstrap
+      mmdebstrap uidmap
     )
     ;;
   *) echo "usage: $0 [run|test]" >&2; exit 2 ;;

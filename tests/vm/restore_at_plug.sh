@@ -5,7 +5,8 @@
 # report it receives to its log, and each plug starts it afresh with the registers of
 # kamvio-ctl's simulated camera, so that what restore writes on the simulated camera is what
 # this one must receive.
-# Prints "check NAME: ok" or "check NAME: FAILED ..." per step, then "system test: done".
+# Prints "check NAME: ok" or "check NAME: FAILED ..." per step, then "system test: passed"
+# when every check passed, else "system test: done".
 set -u
 test_dir=/usr/local/lib/kamvio-test
 gadget=/sys/kernel/config/usb_gadget/camera
@@ -63,7 +64,7 @@ no_node() { ! camera_node >/dev/null; }
 # Plugs the camera in, its registers reset; sets plugged_at (just before the bind) and node.
 plug() {
     : > "$log"
-    "$test_dir/usb_camera" "$ffs" "$log" /tmp/factory.registers &
+    "$test_dir/usb_camera" "$ffs" "$log" /tmp/factory.registers 2> /tmp/camera.err &
     camera_pid=$!
     wait_until 10 test -e "$ffs/ep1" || return 1
     plugged_at=$(now)
@@ -106,6 +107,19 @@ have_writes() { [ "$(write_count)" -ge "$1" ]; }
 # When the camera logged its last report (the log's change time).
 last_write_at() { stat -c %.9Y "$log"; }
 
+# Everything alice's processes and the kernel said since $mark, and what the camera received:
+# to explain a restore that failed.
+explain_failure() {
+    echo "  alice's journal since the plug:"
+    journalctl -q --after-cursor "$mark" -o short-monotonic _UID=1000 | tail -n 20 | sed 's/^/    /'
+    echo "  the kernel since the plug:"
+    journalctl -q --after-cursor "$mark" -o short-monotonic -k | tail -n 20 | sed 's/^/    /'
+    echo "  the camera's log ($(wc -l < "$log") lines):"
+    tail -n 8 "$log" | sed 's/^/    /'
+    echo "  the camera program said:"
+    sed 's/^/    /' /tmp/camera.err
+}
+
 # root's and bob's managers both saw the plug and left the unit; neither ran it.
 check_others_never_run() {
     local step=$1
@@ -138,6 +152,7 @@ plug_and_check_restore() {
     wait_until 30 have_writes "$(wc -l < /tmp/expected)"
     if ! journal_wait 30 finished 1000; then
         fail "$step" "alice's manager did not finish kamvio-restore@$node: $(manager_says 1000) $(unit_says 1000)"
+        explain_failure
         return
     fi
     local took
@@ -275,5 +290,7 @@ fi
 if [ "$failed" -ne 0 ]; then
     journalctl -q -o short-monotonic _COMM=systemd | grep kamvio-restore | tail -n 60 | sed 's/^/  /'
 fi
-echo "system test: done"
+# The host takes the run as passed only from this line: a check line lost on the way (the
+# console, the journal) cannot make a failed run pass.
+if [ "$failed" -eq 0 ]; then echo "system test: passed"; else echo "system test: done"; fi
 exit "$failed"

@@ -4,8 +4,8 @@
 # dpkg -i, and runs GUEST_SCRIPT against the USB camera (usb_camera on dummy_hcd).
 #   run_system_test.sh KERNEL_ROOT PACKAGE_DIR CAMERA_PROGRAM GUEST_SCRIPT
 # PACKAGE_DIR is where `make package` leaves the .deb. The guest script prints one
-# "check NAME: ok" or "check NAME: FAILED ..." line per step and "system test: done" at its
-# end; each check is printed here again, and any failure fails the test.
+# "check NAME: ok" or "check NAME: FAILED ..." line per step and "system test: passed" at its
+# end when all passed; each check is printed here again, and the test passes only on that line.
 # Exit 0 passed, 1 failed, 77 skipped (qemu, the kernel, the package or the system missing).
 set -euo pipefail
 kernel_root=$1 package_dir=$2 camera_program=$3 guest_script=$4
@@ -20,7 +20,8 @@ vmlinuz=$(first "$kernel_root"/boot/vmlinuz-*)
 modules=$(first "$kernel_root"/lib/modules/*/kernel)
 [ -n "$modules" ] || skip "no modules under $kernel_root"
 package=$(ls -t "$package_dir"/*.deb 2>/dev/null | head -n 1 || true)
-[ -n "$package" ] || skip "no Debian package in $package_dir (make package builds it)"
+# The package is built before this test (its fixture): none there is a failure, not a skip.
+[ -n "$package" ] || { echo "no Debian package in $package_dir (make package builds it)"; exit 1; }
 
 # The system, built once (with the package's dependencies) and kept beside the kernel.
 set +e
@@ -127,7 +128,7 @@ echo "whole test: $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b 
 if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
     echo "qemu exit status $status"
 fi
-if grep -a -q 'check .*: FAILED' "$console" || ! grep -a -q 'system test: done' "$console"; then
+if grep -a -q 'check .*: FAILED' "$console" || ! grep -a -q 'system test: passed' "$console"; then
     echo "--- console ---"
     cat "$console"
     echo "restore-at-plug system test failed"

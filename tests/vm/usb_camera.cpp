@@ -116,7 +116,10 @@ int main(int argc, char** argv) {
         usb_functionfs_event events[4];
         const ssize_t got = read(ep0, events, sizeof events);
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            // EIDRM: a request was cancelled before it was answered (the host gave up on it,
+            // or another event came first); a camera goes on with the next one.
+            if (errno == EINTR || errno == EAGAIN || errno == EIDRM) continue;
+            std::fprintf(stderr, "usb_camera: reading endpoint 0: %s\n", std::strerror(errno));
             break;
         }
         for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof events[0]); ++i) {
