@@ -205,13 +205,14 @@ void PreviewPane::OnReport(const PreviewReport& report) {
     m_sizes->clear();
     for (const VideoFormat& format : report.formats) m_sizes->addItem(FormatChoiceText(format));
     // The entry of what the camera took: the same rate, else the same size and format (a
-    // driver may take a rate near the one offered).
+    // driver may take a rate near the one offered). When it took none (it could not start),
+    // the entry that was asked for.
     const auto& offered = report.formats;
-    auto shown = std::find(offered.begin(), offered.end(), report.current);
+    const VideoFormat& taken = m_state == PreviewState::Streaming ? report.current : m_wanted;
+    auto shown = std::find(offered.begin(), offered.end(), taken);
     if (shown == offered.end()) {
-        shown = std::find_if(offered.begin(), offered.end(), [&](const VideoFormat& format) {
-            return SameFrames(format, report.current);
-        });
+        shown = std::find_if(offered.begin(), offered.end(),
+                             [&](const VideoFormat& format) { return SameFrames(format, taken); });
     }
     if (shown != offered.end()) m_sizes->setCurrentIndex(static_cast<int>(shown - offered.begin()));
     ShowReport();
@@ -318,7 +319,9 @@ void PreviewPane::ShowReport() {
     const bool again = m_state == PreviewState::Busy || m_state == PreviewState::Gone ||
                        m_state == PreviewState::Failed;
     m_retry->setVisible(again);
-    m_sizes->setEnabled(m_state == PreviewState::Streaming && m_sizes->count() > 1);
+    // Open also when the stream could not start in the format asked for: another may.
+    m_sizes->setEnabled((m_state == PreviewState::Streaming && m_sizes->count() > 1) ||
+                        (m_state == PreviewState::Failed && m_sizes->count() > 0));
     m_save->setEnabled(m_state == PreviewState::Streaming && !m_picture.isNull());
     UpdateCaption();
 }

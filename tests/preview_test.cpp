@@ -575,6 +575,7 @@ struct FakeCamera {
     std::atomic<int> failAfter{-1};  // NextPicture fails with ENODEV after this many pictures
     std::chrono::milliseconds openTime{0};
     std::chrono::milliseconds frameTime{5};
+    VideoFormat refused;  // Start fails for this format (no bandwidth left on the bus)
     std::vector<VideoFormat> formats{{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}};
     std::atomic<int> opens{0};
     std::atomic<int> alive{0};
@@ -604,6 +605,9 @@ public:
     }
     VideoStatus Start(const VideoFormat& format) override {
         std::lock_guard lock(m_camera->mutex);
+        if (format == m_camera->refused) {
+            return VideoStatus::Failure("ioctl (VIDIOC_STREAMON): No space left on device", ENOSPC);
+        }
         m_camera->started = m_current = format;
         return VideoStatus::Success();
     }
@@ -980,6 +984,29 @@ TEST_F(PreviewPaneTest, SaysWhyThereIsNoPictureAndRetries) {
         EXPECT_FALSE(pane->RetryButton()->isVisible()) << c.name;
         TearDown();
     }
+}
+
+// A kept choice that the camera no longer streams (another camera now takes the bus's
+// bandwidth) is no dead end: the list stays open on it, and another entry streams.
+TEST_F(PreviewPaneTest, AChoiceThatCannotStartLeavesTheListOpenForAnother) {
+    auto camera = Camera("a");
+    const VideoFormat large{kFourccYuyv, 1280, 720, {1, 30}};
+    const VideoFormat small{kFourccYuyv, 640, 480, {1, 30}};
+    camera->formats = {large, small};
+    camera->refused = large;
+    pane->SetCamera("a", large);
+    pane->show();
+    ASSERT_TRUE(WaitForState(PreviewState::Failed));
+    EXPECT_TRUE(pane->Message().contains("No space left on device"))
+        << pane->Message().toStdString();
+    EXPECT_TRUE(pane->SizeList()->isEnabled());
+    EXPECT_EQ(pane->SizeList()->currentIndex(), 0) << "the list shows the choice that failed";
+    EXPECT_FALSE(pane->SaveButton()->isEnabled());
+
+    emit pane->SizeList()->activated(1);
+    ASSERT_TRUE(WaitForState(PreviewState::Streaming));
+    EXPECT_EQ(camera->started, small);
+    ASSERT_TRUE(WaitForPictures(1));
 }
 
 TEST_F(PreviewPaneTest, NoCameraAndACameraWithoutVideoSaySo) {
