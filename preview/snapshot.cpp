@@ -200,20 +200,23 @@ SnapshotFile EncodeSnapshot(const SnapshotFrame& frame) {
     return {std::move(png), ".png", {}};
 }
 
-std::string PicturesFolder(const std::string& home, const std::string& configHome) {
+std::string PicturesFolder(const std::string& home, const std::string& configHome,
+                           const std::string& fromEnvironment) {
     std::ifstream dirs(configHome + "/user-dirs.dirs");
     std::string pictures;
     // As the shell reads the file: the last line that sets it counts.
     for (std::string line; std::getline(dirs, line);) {
         if (std::string value = PicturesLine(line, home); !value.empty()) pictures = value;
     }
+    if (pictures.empty() && fromEnvironment.starts_with('/')) pictures = fromEnvironment;
     return pictures.empty() ? home : WithoutTrailingSlash(pictures);
 }
 
 std::string SnapshotFolder() {
     const std::string home = WithoutTrailingSlash(HomeFolder());
     if (home.empty()) return {};
-    const std::string pictures = PicturesFolder(home, ConfigHome());
+    const char* variable = std::getenv("XDG_PICTURES_DIR");
+    const std::string pictures = PicturesFolder(home, ConfigHome(), variable ? variable : "");
     return (pictures == "/" ? std::string() : pictures) + "/Kamvio";
 }
 

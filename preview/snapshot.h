@@ -46,11 +46,13 @@ SnapshotFile EncodeSnapshot(const SnapshotFrame& frame);
 // A PNG of 8-bit RGB rows, `width` * 3 bytes each, packed.
 std::vector<std::uint8_t> EncodePng(const std::uint8_t* rgb, int width, int height);
 
-// The user's Pictures folder by the XDG rules: XDG_PICTURES_DIR from user-dirs.dirs in
-// `configHome` ("$HOME/..." or an absolute path), else `home`.
-std::string PicturesFolder(const std::string& home, const std::string& configHome);
-// The folder snapshots go to, from the environment ($HOME, $XDG_CONFIG_HOME): the Pictures
-// folder's "Kamvio"; empty when the user has no home folder.
+// The user's Pictures folder as xdg-user-dir finds it: XDG_PICTURES_DIR from user-dirs.dirs
+// in `configHome` ("$HOME/..." or an absolute path), else `fromEnvironment` (the variable of
+// that name) when it is an absolute path, else `home`.
+std::string PicturesFolder(const std::string& home, const std::string& configHome,
+                           const std::string& fromEnvironment = {});
+// The folder snapshots go to, from the environment ($HOME, $XDG_CONFIG_HOME,
+// $XDG_PICTURES_DIR): the Pictures folder's "Kamvio"; empty when the user has no home folder.
 std::string SnapshotFolder();
 // "Kamvio_2026-12-18_10-00-00" for that local time.
 std::string SnapshotBaseName(const std::tm& local);

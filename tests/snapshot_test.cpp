@@ -131,6 +131,13 @@ TEST(SnapshotPlaceTest, TheFolderComesFromHomeAndTheConfigurationFolder) {
     {
         const ScopedEnv configEnv("XDG_CONFIG_HOME", "relative");  // ignored: ~/.config
         EXPECT_EQ(SnapshotFolder(), home.path() + "/Kamvio") << "no user-dirs.dirs: $HOME";
+        // The variable counts only where the file names no folder, and only as an absolute path.
+        const ScopedEnv picturesEnv("XDG_PICTURES_DIR", home.path() + "/FromEnv");
+        EXPECT_EQ(SnapshotFolder(), home.path() + "/FromEnv/Kamvio");
+        {
+            const ScopedEnv relative("XDG_PICTURES_DIR", "FromEnv");
+            EXPECT_EQ(SnapshotFolder(), home.path() + "/Kamvio");
+        }
         WriteText(home.path() + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Pics\"\n");
         EXPECT_EQ(SnapshotFolder(), home.path() + "/Pics/Kamvio");
     }

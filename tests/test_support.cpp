@@ -59,6 +59,8 @@ int RunTestProgram(int argc, char** argv, TestScreen screen) {
     // What the program remembers (the last profile folder) goes to a folder of the test's own.
     const QTemporaryDir configFolder;
     setenv("XDG_CONFIG_HOME", configFolder.path().toLocal8Bit().constData(), 1);
+    // Nor its Pictures folder, which this variable could name beside the configuration's.
+    unsetenv("XDG_PICTURES_DIR");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -30,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     setenv("XDG_CONFIG_HOME", folder, 1);
     setenv("HOME", folder, 1);
+    unsetenv("XDG_PICTURES_DIR");  // snapshots stay in that folder too
     static QCoreApplication application(*argc, *argv);
     return 0;
 }
