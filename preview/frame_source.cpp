@@ -15,6 +15,10 @@ namespace kamvio {
 
 namespace {
 
+// More dropped frames than this between two pictures is no count a camera makes: two seconds
+// of frames at the fastest rate a camera offers.
+constexpr std::uint32_t kMostFramesBetween = 2 * 240;
+
 class V4l2Source : public FrameSource {
 public:
     explicit V4l2Source(std::string node) : m_node(std::move(node)) {}
@@ -22,12 +26,19 @@ public:
     std::string Name() const override { return m_node; }
     VideoStatus Open() override { return m_capture.Open(m_node); }
     std::vector<VideoFormat> Formats() override { return m_capture.Formats(); }
-    VideoStatus Start(const VideoFormat& format) override { return m_capture.Start(format); }
+    VideoStatus Start(const VideoFormat& format) override {
+        m_sequence.reset();
+        return m_capture.Start(format);
+    }
     VideoFormat Current() const override { return m_capture.Current(); }
+    std::uint32_t FramesCame() const override { return m_came; }
 
     VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
                             QString& why) override {
+        m_came = 0;
         return m_capture.NextFrame(timeout, [&](const VideoFrame& frame) {
+            m_came = FramesBetween(m_sequence, frame.sequence);
+            m_sequence = frame.sequence;
             ConvertedFrame converted = m_converter.Convert(frame, fit);
             picture = std::move(converted.image);
             why = std::move(converted.error);
@@ -47,6 +58,8 @@ private:
     FrameConverter m_converter;
     bool m_keep = false;
     SnapshotFrame m_kept;
+    std::optional<std::uint32_t> m_sequence;  // the driver's number of the last frame
+    std::uint32_t m_came = 0;
 };
 
 class SimulatedSource : public FrameSource {
@@ -128,6 +141,12 @@ private:
 };
 
 }  // namespace
+
+std::uint32_t FramesBetween(std::optional<std::uint32_t> previous, std::uint32_t sequence) {
+    if (!previous) return 1;
+    const std::uint32_t frames = sequence - *previous;  // modulo 2^32: a count that wrapped
+    return frames == 0 || frames > kMostFramesBetween ? 1 : frames;
+}
 
 std::unique_ptr<FrameSource> MakeV4l2Source(const std::string& node) {
     return std::make_unique<V4l2Source>(node);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,12 +33,21 @@ public:
     // `picture` stays null and `why` says why.
     virtual VideoStatus NextPicture(std::chrono::milliseconds timeout, QSize fit, QImage& picture,
                                     QString& why) = 0;
+    // How many frames the camera made up to the last picture since the one before: 1, more
+    // where the driver dropped frames for want of a free buffer, 0 for a buffer that held no
+    // frame (the driver flagged an error).
+    virtual std::uint32_t FramesCame() const { return 1; }
     // Keeps the frame of the next picture that converts, at full size and as it came, for a
     // snapshot. Only then is a frame copied: the pictures in between cost nothing more.
     virtual void KeepNextFrame() {}
     // The frame kept since KeepNextFrame, once; no bytes while none came.
     virtual SnapshotFrame TakeKeptFrame() { return {}; }
 };
+
+// The frames a camera made from the frame numbered `previous` (none: the stream's first) to
+// the one numbered `sequence`, by the driver's count, which goes on over dropped frames. A
+// count that goes back or leaps (a restarted stream, a driver without one) counts as one.
+std::uint32_t FramesBetween(std::optional<std::uint32_t> previous, std::uint32_t sequence);
 
 // The source for a camera (its path on the HID bus), or null when it has no picture.
 using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const std::string& camera)>;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kamvio {
 
@@ -204,15 +205,22 @@ void PreviewPane::OnReport(const PreviewReport& report) {
     }
     m_sizes->clear();
     for (const VideoFormat& format : report.formats) m_sizes->addItem(FormatChoiceText(format));
-    // The entry of what the camera took: the same rate, else the same size and format (a
-    // driver may take a rate near the one offered). When it took none (it could not start),
-    // the entry that was asked for.
+    // The entry of what the camera took: the same rate, else the nearest rate of the same size
+    // and format (a driver may take a rate near the one asked for). When it took none (it could
+    // not start), the entry that was asked for.
     const auto& offered = report.formats;
     const VideoFormat& taken = m_state == PreviewState::Streaming ? report.current : m_wanted;
     auto shown = std::find(offered.begin(), offered.end(), taken);
     if (shown == offered.end()) {
-        shown = std::find_if(offered.begin(), offered.end(),
-                             [&](const VideoFormat& format) { return SameFrames(format, taken); });
+        // The nearest rate of the same size and format.
+        const double rate = FramesPerSecond(taken.interval);
+        for (auto it = offered.begin(); it != offered.end(); ++it) {
+            if (!SameFrames(*it, taken)) continue;
+            if (shown == offered.end() || std::abs(FramesPerSecond(it->interval) - rate) <
+                                              std::abs(FramesPerSecond(shown->interval) - rate)) {
+                shown = it;
+            }
+        }
     }
     if (shown != offered.end()) m_sizes->setCurrentIndex(static_cast<int>(shown - offered.begin()));
     ShowReport();

@@ -58,18 +58,21 @@ struct PreviewWorker::Shared : WorkerShare {
     }
 };
 
-void RateMeter::Add(Clock::time_point arrived) {
-    m_arrivals.push_back(arrived);
-    while (m_arrivals.size() > 2 && arrived - m_arrivals[1] >= std::chrono::seconds(1)) {
+void RateMeter::Add(Clock::time_point arrived, std::uint32_t frames) {
+    m_arrivals.push_back({arrived, frames});
+    while (m_arrivals.size() > 2 && arrived - m_arrivals[1].at >= std::chrono::seconds(1)) {
         m_arrivals.pop_front();
     }
 }
 
 double RateMeter::PerSecond(Clock::time_point now) const {
-    if (m_arrivals.size() < 2 || now - m_arrivals.back() > std::chrono::seconds(2)) return 0;
-    const std::chrono::duration<double> span = m_arrivals.back() - m_arrivals.front();
+    if (m_arrivals.size() < 2 || now - m_arrivals.back().at > std::chrono::seconds(2)) return 0;
+    const std::chrono::duration<double> span = m_arrivals.back().at - m_arrivals.front().at;
     if (span.count() <= 0) return 0;
-    return static_cast<double>(m_arrivals.size() - 1) / span.count();
+    // The first arrival only starts the span: the frames after it came within it.
+    double frames = 0;
+    for (std::size_t i = 1; i < m_arrivals.size(); ++i) frames += m_arrivals[i].frames;
+    return frames / span.count();
 }
 
 VideoFormat ChooseFormat(const std::vector<VideoFormat>& offered, const VideoFormat& wanted) {
@@ -234,9 +237,12 @@ void PreviewWorker::Run(const std::shared_ptr<Shared>& shared) {
         QString why;
         const VideoStatus status = source->NextPicture(kFrameWait, pictureSize, picture, why);
         if (status) {
-            // A frame came, whether or not it converts: the camera's rate, not the window's.
-            std::lock_guard lock(shared->mutex);
-            shared->arrivals.Add(RateMeter::Clock::now());
+            // A frame came, whether or not it converts: the camera's rate, not the window's,
+            // with the frames the driver dropped before it.
+            if (const std::uint32_t frames = source->FramesCame(); frames > 0) {
+                std::lock_guard lock(shared->mutex);
+                shared->arrivals.Add(RateMeter::Clock::now(), frames);
+            }
         }
         if (!status) {
             if (status.error == ETIMEDOUT) continue;

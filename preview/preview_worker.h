@@ -52,16 +52,22 @@ struct PreviewNews {
 
 // Pictures a second from the times they came, over about the last second: the arrivals of
 // the last second and the one before them, so that a slow rate still spans a second.
+// An arrival may stand for more than one frame: those the driver dropped before it, for want
+// of a free buffer, were still made by the camera.
 class RateMeter {
 public:
     using Clock = std::chrono::steady_clock;
-    void Add(Clock::time_point arrived);
+    void Add(Clock::time_point arrived, std::uint32_t frames = 1);
     void Clear() { m_arrivals.clear(); }
     // 0 until two pictures came, and once none came for two seconds before `now`.
     double PerSecond(Clock::time_point now) const;
 
 private:
-    std::deque<Clock::time_point> m_arrivals;
+    struct Arrival {
+        Clock::time_point at;
+        std::uint32_t frames;
+    };
+    std::deque<Arrival> m_arrivals;
 };
 
 class PreviewWorker {

@@ -576,6 +576,7 @@ struct FakeCamera {
     std::chrono::milliseconds openTime{0};
     std::chrono::milliseconds frameTime{5};
     VideoFormat refused;  // Start fails for this format (no bandwidth left on the bus)
+    FrameInterval takes;  // Start takes this rate instead of the one asked for, when set
     std::vector<VideoFormat> formats{{kFourccYuyv, 1280, 720}, {kFourccYuyv, 640, 480}};
     std::atomic<int> opens{0};
     std::atomic<int> alive{0};
@@ -609,6 +610,7 @@ public:
             return VideoStatus::Failure("ioctl (VIDIOC_STREAMON): No space left on device", ENOSPC);
         }
         m_camera->started = m_current = format;
+        if (m_camera->takes != FrameInterval{}) m_current.interval = m_camera->takes;
         return VideoStatus::Success();
     }
     VideoFormat Current() const override { return m_current; }
@@ -812,6 +814,30 @@ TEST(PreviewWorkerTest, TheMeasuredRateIsTheArrivalsOfTheLastSecond) {
         for (int at : c.arrivals) meter.Add(start + milliseconds(at));
         EXPECT_NEAR(meter.PerSecond(start + milliseconds(c.now)), c.rate, 0.2) << c.name;
     }
+    // A camera at 30 a second whose every other frame the driver dropped, the preview's thread
+    // being slower: the camera's rate, not the thread's.
+    RateMeter halfTaken;
+    for (int at : every(66, 45)) halfTaken.Add(start + milliseconds(at), 2);
+    EXPECT_NEAR(halfTaken.PerSecond(start + milliseconds(45 * 66)), 30.3, 0.3);
+}
+
+// The frames between two pictures, by the driver's numbers.
+TEST(PreviewWorkerTest, FramesBetweenPicturesFollowTheDriversCount) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> previous;
+        std::uint32_t sequence;
+        std::uint32_t frames;
+    };
+    const Case cases[] = {
+        {"the stream's first", std::nullopt, 7, 1},   {"the next one", 7, 8, 1},
+        {"two dropped before it", 7, 10, 3},          {"over the count's end", 0xFFFFFFFEu, 1, 3},
+        {"the same number again", 8, 8, 1},           {"a count that goes back", 8, 2, 1},
+        {"a leap no camera makes", 8, 8 + 100000, 1}, {"two seconds at 240 a second", 0, 480, 480},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FramesBetween(c.previous, c.sequence), c.frames) << c.name;
+    }
 }
 
 TEST(PreviewWorkerTest, TheSimulatedCameraDeliversTheRateChosen) {
@@ -1007,6 +1033,20 @@ TEST_F(PreviewPaneTest, AChoiceThatCannotStartLeavesTheListOpenForAnother) {
     ASSERT_TRUE(WaitForState(PreviewState::Streaming));
     EXPECT_EQ(camera->started, small);
     ASSERT_TRUE(WaitForPictures(1));
+}
+
+// A driver that takes a rate near the one asked for (14 a second for 15): the list shows the
+// nearest entry of that size and format, not its fastest.
+TEST_F(PreviewPaneTest, TheListShowsTheNearestRateToTheOneTheDriverTook) {
+    auto camera = Camera("a");
+    camera->formats = {{kFourccYuyv, 640, 480, {1, 30}},
+                       {kFourccYuyv, 640, 480, {1, 15}},
+                       {kFourccYuyv, 640, 480, {1, 5}}};
+    camera->takes = {1, 14};
+    pane->SetCamera("a", {kFourccYuyv, 640, 480, {1, 15}});
+    pane->show();
+    ASSERT_TRUE(WaitForState(PreviewState::Streaming));
+    EXPECT_EQ(pane->SizeList()->currentIndex(), 1);
 }
 
 TEST_F(PreviewPaneTest, NoCameraAndACameraWithoutVideoSaySo) {
