@@ -237,7 +237,16 @@ const FileCalls& SystemFileCalls() {
 
 SnapshotResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                             const FileCalls& calls) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    // Written first as a file without a name in the folder, which gets its name only once it
+    // is whole and synced: a picture cut short (a crash, a kill, a full disk) never shows
+    // under a name. Where the file system has no such files (FAT), it is written in place.
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    bool unnamed = true;
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        unnamed = false;
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    }
     if (fd < 0) return Failure("cannot create " + path, errno);
     SnapshotResult outcome{path, {}, 0};
     std::size_t done = 0;
@@ -249,11 +258,21 @@ SnapshotResult WriteNewFile(const std::string& path, std::span<const std::uint8_
         if (wrote > 0) done += static_cast<std::size_t>(wrote);
     }
     if (outcome && calls.fsync(fd) != 0) outcome = Failure("cannot write " + path, errno);
+    bool named = !unnamed;
+    if (outcome && unnamed) {
+        // Never over a file that is there (EEXIST then, as for O_EXCL).
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = true;
+        } else {
+            outcome = Failure("cannot create " + path, errno);
+        }
+    }
     // Closed once whatever happened; on a network disk a full disk may show only here.
     const int closed = calls.close(fd);
     if (outcome && closed != 0) outcome = Failure("cannot write " + path, errno);
-    // Never a part of a picture: the file goes when it was not written whole.
-    if (!outcome) ::unlink(path.c_str());
+    // Never a part of a picture: a named file goes when it was not written whole.
+    if (!outcome && named) ::unlink(path.c_str());
     return outcome;
 }
 
@@ -266,6 +285,9 @@ SnapshotResult SaveInFolder(const std::string& folder, const std::tm& local,
         std::string path = base;
         if (n > 1) path.append(1, '-').append(std::to_string(n));
         path += file.extension;
+        // A name that is taken is passed over before its picture is written; one taken
+        // meanwhile is refused by the write itself.
+        if (::access(path.c_str(), F_OK) == 0) continue;
         SnapshotResult result = WriteNewFile(path, file.bytes, calls);
         if (result.errorNumber != EEXIST) return result;
     }

@@ -5,7 +5,7 @@
 //
 // Where: the user's Pictures folder (XDG_PICTURES_DIR of user-dirs.dirs, else $HOME) in a
 // "Kamvio" folder, named by the local time, Kamvio_2026-12-18_10-00-00.jpg, with -2, -3...
-// when the name is taken. Each file is made new (O_EXCL): two saves never write one file.
+// when the name is taken. A name is never taken over: two saves never write one file.
 #pragma once
 
 #include <array>
@@ -75,7 +75,8 @@ struct SnapshotResult {
 };
 
 // Writes `bytes` to `path`, which must not exist yet; every write, the fsync and the close
-// are checked, and a file that was not written whole is removed.
+// are checked. The file has its name only once it is whole (where the file system allows),
+// and a file that was not written whole is removed.
 SnapshotResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
                             const FileCalls& calls = SystemFileCalls());
 // Saves `file` in `folder` (made when missing) under the name for `local`, the first of

@@ -263,6 +263,41 @@ TEST(SnapshotWriteTest, AFailedWriteRemovesThePartAndKeepsTheOthers) {
     }
 }
 
+// A picture has its name only once it is whole: while it is written (and so when the program
+// is killed then) nothing is under the name, and a name taken meanwhile is never written over.
+TEST(SnapshotWriteTest, APictureHasItsNameOnlyOnceItIsWhole) {
+    TempDir temp;
+    const std::string path = temp.path() + "/picture.png";
+    std::vector<std::vector<std::string>> seen;  // the folder's names at each write
+    const FileCalls& system = SystemFileCalls();
+    const FileCalls watching{[&](int fd, const void* data, std::size_t size) -> long {
+                                 seen.push_back(FilesIn(temp.path()));
+                                 return ::write(fd, data, std::min<std::size_t>(size, 1000));
+                             },
+                             system.fsync, system.close};
+    SnapshotFile big = PngFile();
+    big.bytes.resize(10000, 7);
+    const SnapshotResult saved = WriteNewFile(path, big.bytes, watching);
+    ASSERT_TRUE(saved) << saved.error;
+    ASSERT_EQ(seen.size(), 10u);
+    for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{});
+    EXPECT_EQ(ReadBytes(path), big.bytes);
+
+    // Taken while the picture was written: the other file stays as it is.
+    const std::string theirs = "another program's";
+    const FileCalls takenMeanwhile{[&](int fd, const void* data, std::size_t size) -> long {
+                                       if (!std::filesystem::exists(path + ".2")) {
+                                           WriteText(path + ".2", theirs);
+                                       }
+                                       return ::write(fd, data, size);
+                                   },
+                                   system.fsync, system.close};
+    const SnapshotResult refused = WriteNewFile(path + ".2", big.bytes, takenMeanwhile);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.errorNumber, EEXIST) << refused.error;
+    EXPECT_EQ(ReadBytes(path + ".2"), std::vector<std::uint8_t>(theirs.begin(), theirs.end()));
+}
+
 // --- What goes in ---------------------------------------------------------------------------
 
 TEST(SnapshotEncodeTest, AnMjpegFrameIsSavedAsItCame) {
