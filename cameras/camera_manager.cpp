@@ -8,12 +8,14 @@
 #include <utility>
 
 #include "cameras/camera_steps.h"
+#include "cameras/kept_writer.h"
 #include "link/camera_ids.h"
 #include "link/transfer_worker.h"
 #include "model/control_tables.h"
 #include "model/model_text.h"
 #include "model/profile_file.h"
 #include "model/settings.h"
+#include "model/video_control_names.h"
 
 namespace kamvio {
 
@@ -38,6 +40,7 @@ CameraManager::CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptS
               status = VideoStatus::Failure("the program is ending", ECANCELED);
               return std::unique_ptr<kamvio::VideoControls>();
           })),
+      m_keptWriter(std::make_unique<KeptWriter>(kept)),
       m_kept(std::move(kept)),
       m_names(std::move(names)),
       m_log(options.logLineLimit) {
@@ -55,6 +58,7 @@ CameraManager::CameraManager(std::shared_ptr<HidBus> bus, Options options, KeptS
     m_keptTimer.setSingleShot(true);
     m_keptTimer.setInterval(kKeptDelay);
     connect(&m_keptTimer, &QTimer::timeout, this, &CameraManager::FlushKept);
+    connect(m_keptWriter.get(), &KeptWriter::Written, this, &CameraManager::KeptWritten);
     m_undoTimer.setSingleShot(true);
     m_undoTimer.setInterval(m_options.undoDefaultFor);
     connect(&m_undoTimer, &QTimer::timeout, this, &CameraManager::EndUndoDefault);
@@ -83,13 +87,31 @@ CameraManager::~CameraManager() {
 }
 
 void CameraManager::Shutdown() {
+    AskStop();
+    WaitStopped(std::chrono::steady_clock::now() + m_options.workerWaitBound);
+}
+
+void CameraManager::AskStop() {
     if (m_bDestroyed) return;
     FlushKept();
     m_bDestroyed = true;
     m_worker->DropIf([](const PendingWork&) { return true; });
-    // A camera that hangs holds the worker only: it is left to finish on its own.
-    m_worker->Stop(m_options.workerWaitBound);
-    m_video->Stop(m_options.workerWaitBound);
+    // The kept changes are written before that thread ends.
+    m_worker->AskStop();
+    m_video->AskStop();
+    m_keptWriter->AskStop();
+}
+
+bool CameraManager::WaitStopped(Deadline deadline) {
+    // A camera that hangs holds its thread only: it is left to finish on its own.
+    const bool worker = m_worker->WaitStopped(deadline);
+    const bool video = m_video->WaitStopped(deadline);
+    const bool kept = m_keptWriter->WaitStopped(deadline);
+    return worker && video && kept;
+}
+
+bool CameraManager::IsKeptBusy() const {
+    return m_kept.HasChanges() || m_keptWriter->Busy();
 }
 
 std::size_t CameraManager::PendingCount() const {
@@ -716,7 +738,6 @@ void CameraManager::RestoreKeptNow() {
         emit Failure(IDS_SELECT_CAMERA, BoxIcon::Information, {});
         return;
     }
-    // Changes not written yet are part of what is kept.
     FlushKept();
     FileError why;
     ParsedProfile profile;
@@ -725,6 +746,8 @@ void CameraManager::RestoreKeptNow() {
     } else if (why.empty()) {
         why = LoadSelectedKept(profile);
     }
+    // Changes on their way to the file are part of what is kept.
+    if (why.empty()) LayUnwritten(SelectedIdentity(), profile);
     if (!why.empty()) {
         // Nothing of it is sent; the status line says why.
         m_keptProblemShown = why;
@@ -795,28 +818,63 @@ void CameraManager::KeepSelected() {
 
 void CameraManager::KeepChange(const std::string& camera, const std::string& setting) {
     const CameraState* state = StateOf(camera);
-    const std::string identity = IdentityOf(camera);
-    if (!state || identity.empty()) return;
-    const SettingState* held = state->Find(setting);
-    if (!held || !held->value) return;
-    FileError error;
-    if (m_kept.Change(identity, setting, *held->value, error)) {
-        if (!m_keptTimer.isActive()) m_keptTimer.start();
-    } else if (!error.empty()) {
-        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
-    }
+    const SettingState* held = state ? state->Find(setting) : nullptr;
+    if (held && held->value) KeepValue(IdentityOf(camera), setting, *held->value);
+}
+
+void CameraManager::KeepValue(const std::string& identity, const std::string& name,
+                              const std::string& value) {
+    // Written over the kept file within a second, if the camera is kept then (the writer
+    // looks): nothing is read or written here.
+    if (m_kept.Change(identity, name, value) && !m_keptTimer.isActive()) m_keptTimer.start();
 }
 
 void CameraManager::FlushKept() {
     m_keptTimer.stop();
-    for (const auto& [identity, error] : m_kept.Flush()) {
-        // One box for each run of failures (a full disk fails every second), none again until
-        // a write of that camera's settings succeeded.
-        if (error.empty()) {
-            m_keptFailing.erase(identity);
-        } else if (m_keptFailing.insert(identity).second) {
-            emit Failure(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+    KeptSettings::Changes changes = m_kept.TakeChanges();
+    for (const auto& [identity, values] : changes) {
+        Unwritten& sent = m_keptUnwritten[identity];
+        ++sent.writes;
+        for (const auto& [name, value] : values) sent.values[name] = value;
+    }
+    m_keptWriter->Write(std::move(changes));
+}
+
+void CameraManager::KeptWritten(const std::string& identity, const FileError& error,
+                                bool unusable) {
+    if (const auto sent = m_keptUnwritten.find(identity);
+        sent != m_keptUnwritten.end() && --sent->second.writes <= 0) {
+        m_keptUnwritten.erase(sent);
+    }
+    if (unusable) {
+        // The kept file is left as it is; the change is said once per write.
+        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
+        return;
+    }
+    // One box for each run of failures (a full disk fails every second), none again until a
+    // write of that camera's settings succeeded.
+    if (error.empty()) {
+        m_keptFailing.erase(identity);
+    } else if (m_keptFailing.insert(identity).second) {
+        emit Failure(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
+    }
+}
+
+void CameraManager::LayUnwritten(const std::string& identity, ParsedProfile& profile) const {
+    const auto sent = m_keptUnwritten.find(identity);
+    if (sent == m_keptUnwritten.end()) return;
+    for (const auto& [name, value] : sent->second.values) {
+        if (name.starts_with(kVideoKeyPrefix)) {
+            auto kept = std::find_if(profile.video.begin(), profile.video.end(),
+                                     [&](const VideoProfileEntry& e) { return e.key == name; });
+            if (kept != profile.video.end()) kept->value = value;
+            continue;
         }
+        SettingResult write = LookUpSetting(name, value);
+        if (!write.value) continue;
+        auto kept = std::find_if(profile.entries.begin(), profile.entries.end(),
+                                 [&](const ProfileEntry& e) { return e.name == name; });
+        if (kept != profile.entries.end()) *kept = {name, value, *write.value};
     }
 }
 
@@ -880,15 +938,8 @@ void CameraManager::PassOverVideo(const VideoPassedOver& passed) {
 
 void CameraManager::KeepVideoChange(const VideoControl& control) {
     // A change of ours that the camera took, as a slider's write that reached it.
-    const std::string identity = SelectedIdentity();
-    if (identity.empty() || m_video->Camera() != m_selected) return;
-    if (!control.Keepable() || !control.value) return;
-    FileError error;
-    if (m_kept.Change(identity, control.key, VideoValueText(control, *control.value), error)) {
-        if (!m_keptTimer.isActive()) m_keptTimer.start();
-    } else if (!error.empty()) {
-        AppendLog({LogLineId::KeptNotUpdated, QString::fromStdString(error)});
-    }
+    if (m_video->Camera() != m_selected || !control.Keepable() || !control.value) return;
+    KeepValue(SelectedIdentity(), control.key, VideoValueText(control, *control.value));
 }
 
 }  // namespace kamvio

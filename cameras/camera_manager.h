@@ -36,9 +36,10 @@
 
 namespace kamvio {
 
+class KeptWriter;
 class TransferWorker;
 
-class CameraManager : public QObject {
+class CameraManager : public QObject, public StoppableWorker {
     Q_OBJECT
 public:
     struct Options {
@@ -126,8 +127,13 @@ public:
     bool IsPassRunning() const;
     HidHandle Device() const;
 
-    // Tear-down: kept changes written, the queue dropped, the worker given its bound.
+    // Tear-down: the queue dropped, every thread asked to end, kept changes written, all
+    // given one bound (Options::workerWaitBound); or in two steps, beside other threads.
     void Shutdown();
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
+    // Whether kept changes wait to be written (for tests that wait for quiet).
+    bool IsKeptBusy() const;
 
 signals:
     // The selected camera's state changed: one setting (`only`), or all of it (empty).
@@ -210,7 +216,11 @@ private:
 
     void KeepSelected();
     void KeepChange(const std::string& camera, const std::string& setting);
+    void KeepValue(const std::string& identity, const std::string& name, const std::string& value);
     void FlushKept();
+    void KeptWritten(const std::string& identity, const FileError& error, bool unusable);
+    // Lays the changes still on their way to the camera's kept file over `profile`.
+    void LayUnwritten(const std::string& identity, ParsedProfile& profile) const;
     bool RestoreKept(const std::string& identity);
     // The selected camera's kept file, or why it cannot be used (with the file and the line).
     FileError LoadSelectedKept(ParsedProfile& profile) const;
@@ -275,8 +285,15 @@ private:
     std::map<std::uint32_t, std::int64_t> m_videoAsked;
     std::string m_videoListFailure;  // why the selected camera's controls could not be listed
 
+    std::unique_ptr<KeptWriter> m_keptWriter;
     KeptSettings m_kept;
-    QTimer m_keptTimer;                   // at most one write of kept settings a second
+    QTimer m_keptTimer;  // at most one write of kept settings a second
+    // Changes handed to the writer whose writes have not been reported yet, by identity.
+    struct Unwritten {
+        int writes = 0;
+        KeptSettings::Values values;
+    };
+    std::map<std::string, Unwritten> m_keptUnwritten;
     std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written
     FileError m_keptProblemShown;         // what the log last said of an unusable kept file
     std::string m_compareAfterReadBack;   // the chosen camera, compared once it is read back

@@ -80,19 +80,14 @@ struct CameraVideoControls::Shared : WorkerShare {
     bool busy = false;                 // a change or a listing is under way
     VideoControls* current = nullptr;  // the thread's open, for Interrupt
 
-    CameraVideoControls* reporter = nullptr;
-    std::deque<Report> reports;
+    ReportQueue<Report> reports;
 
     void Wake() {
         changed.notify_all();
         if (current) current->Interrupt();
     }
     // Called with the mutex held.
-    void Post(Report report) {
-        if (!reporter) return;
-        reports.push_back(std::move(report));
-        QMetaObject::invokeMethod(reporter, "DeliverReports", Qt::QueuedConnection);
-    }
+    void Post(Report report) { reports.Post(std::move(report)); }
     bool Waits(std::uint32_t id) const {
         return std::any_of(sets.begin(), sets.end(),
                            [id](const SetRequest& set) { return set.id == id; });
@@ -101,7 +96,7 @@ struct CameraVideoControls::Shared : WorkerShare {
 
 CameraVideoControls::CameraVideoControls(Opener open) : m_shared(std::make_shared<Shared>()) {
     m_shared->open = std::move(open);
-    m_shared->reporter = this;
+    m_shared->reports.Open(this);
     StartWorker(m_shared, &CameraVideoControls::Run);
 }
 
@@ -146,29 +141,32 @@ std::size_t CameraVideoControls::Pending() const {
 bool CameraVideoControls::Busy() const {
     const std::lock_guard lock(m_shared->mutex);
     return m_shared->busy || m_shared->reopen || !m_shared->sets.empty() ||
-           !m_shared->reports.empty();
+           !m_shared->reports.Empty();
 }
 
 bool CameraVideoControls::Stop(std::chrono::milliseconds bound) {
-    if (m_stopped) return true;
-    m_stopped = true;
-    {
-        const std::lock_guard lock(m_shared->mutex);
-        m_shared->reporter = nullptr;
-        m_shared->reports.clear();
-        m_shared->quit = true;
-        m_shared->Wake();
-    }
-    return StopWorker(*m_shared, bound);
+    AskStop();
+    return WaitStopped(std::chrono::steady_clock::now() + bound);
+}
+
+void CameraVideoControls::AskStop() {
+    if (std::exchange(m_stopAsked, true)) return;
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->reports.Close();
+    m_shared->quit = true;
+    m_shared->Wake();
+}
+
+bool CameraVideoControls::WaitStopped(Deadline deadline) {
+    return kamvio::WaitStopped(*m_shared, deadline);
 }
 
 void CameraVideoControls::DeliverReports() {
     std::optional<Report> report;
     {
         const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->reports.empty()) return;
-        report = std::move(m_shared->reports.front());
-        m_shared->reports.pop_front();
+        report = m_shared->reports.Take();
+        if (!report) return;
     }
     // A report for the camera shown before is passed over.
     if (report->generation == m_generation) Take(*report);

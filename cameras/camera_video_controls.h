@@ -17,10 +17,11 @@
 
 #include "cameras/video_control_set.h"
 #include "platform/video_controls.h"
+#include "platform/worker_thread.h"
 
 namespace kamvio {
 
-class CameraVideoControls : public QObject {
+class CameraVideoControls : public QObject, public StoppableWorker {
     Q_OBJECT
 public:
     // Opens the controls of the camera at a path; runs on the controls' thread.
@@ -55,6 +56,8 @@ public:
     // Asks the thread to end and waits at most `bound`; a thread stuck in the driver is left
     // to finish on its own and reports nothing more.
     bool Stop(std::chrono::milliseconds bound);
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
 
 signals:
     // The camera's controls were listed (Controls() holds them, their values read), or could
@@ -84,7 +87,7 @@ private:
     std::uint64_t m_generation = 0;
     VideoControlSet m_set;
     bool m_listed = false;
-    bool m_stopped = false;
+    bool m_stopAsked = false;
 };
 
 }  // namespace kamvio

@@ -75,24 +75,14 @@ struct TransferWorker::Shared : WorkerShare {
     std::multiset<std::string> inFlight;  // the cameras of items taken, their end not delivered
     HidHandle device = kInvalidHidHandle;
 
-    // The object whose signals report the passes; cleared once the worker may no longer
-    // report, so that it is never used after Stop. Reports wait in `reports` until the
-    // reporter's thread takes them: the hand-over is a plain mutex, which thread checkers
-    // can follow (Qt's event queue, under its own futex, they cannot).
-    TransferWorker* reporter = nullptr;
-    std::deque<Report> reports;
+    // The passes' reports, for the worker's signals; closed once the worker may no longer
+    // report, so that it is never used after Stop.
+    ReportQueue<Report> reports;
 
     HidHandle deviceLeft = kInvalidHidHandle;  // for a Stop that waited
 
     // Called with the mutex held.
-    void Post(Report report) {
-        if (!reporter) return;
-        reports.push_back(std::move(report));
-        // One posted delivery per report, so that reports keep their place among the other
-        // events of the thread (a device change posted during a transfer comes before the
-        // transfer's end). By name: the queued call is then built inside Qt.
-        QMetaObject::invokeMethod(reporter, "DeliverReports", Qt::QueuedConnection);
-    }
+    void Post(Report report) { reports.Post(std::move(report)); }
     void PostLocked(Report report) {
         const std::lock_guard lock(mutex);
         Post(std::move(report));
@@ -101,7 +91,7 @@ struct TransferWorker::Shared : WorkerShare {
 
 TransferWorker::TransferWorker(std::shared_ptr<HidBus> bus) : m_shared(std::make_shared<Shared>()) {
     m_shared->bus = std::move(bus);
-    m_shared->reporter = this;
+    m_shared->reports.Open(this);
     Graveyard::Instance();  // made here, on the thread that makes workers
     StartWorker(m_shared, &TransferWorker::Run);
 }
@@ -176,9 +166,8 @@ void TransferWorker::DeliverReports() {
     std::optional<Report> report;
     {
         const std::lock_guard lock(m_shared->mutex);
-        if (m_shared->reports.empty()) return;
-        report = std::move(m_shared->reports.front());
-        m_shared->reports.pop_front();
+        report = m_shared->reports.Take();
+        if (!report) return;
         if (report->kind == Report::Ended) {
             m_shared->inFlight.erase(m_shared->inFlight.find(report->work.camera));
         }
@@ -201,13 +190,23 @@ void TransferWorker::DeliverReports() {
 }
 
 bool TransferWorker::Stop(std::chrono::milliseconds bound) {
-    if (std::exchange(m_stopped, true)) return true;
+    AskStop();
+    return WaitStopped(std::chrono::steady_clock::now() + bound);
+}
+
+void TransferWorker::AskStop() {
+    if (std::exchange(m_stopAsked, true)) return;
     {
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->reporter = nullptr;
-        m_shared->reports.clear();
+        m_shared->reports.Close();
     }
-    if (!StopWorker(*m_shared, bound)) return false;
+    AskToStop(*m_shared);
+}
+
+bool TransferWorker::WaitStopped(Deadline deadline) {
+    if (m_stopped) return true;
+    if (!kamvio::WaitStopped(*m_shared, deadline)) return false;
+    m_stopped = true;
     // The worker is done with the bus and its handle: both are let go here, on this thread.
     std::shared_ptr<HidBus> bus;
     HidHandle left = kInvalidHidHandle;

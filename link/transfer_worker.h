@@ -19,10 +19,11 @@
 #include "link/messages.h"
 #include "link/request_queue.h"
 #include "platform/hid_bus.h"
+#include "platform/worker_thread.h"
 
 namespace kamvio {
 
-class TransferWorker : public QObject {
+class TransferWorker : public QObject, public StoppableWorker {
     Q_OBJECT
 public:
     explicit TransferWorker(std::shared_ptr<HidBus> bus);
@@ -59,6 +60,10 @@ public:
     // more; it then leaves its handle and its share of the bus to be closed and released on
     // the application's thread.
     bool Stop(std::chrono::milliseconds bound);
+    // The same in two steps, so that the program's end asks every thread at once and waits
+    // for all against one deadline (StopAll).
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
 
 signals:
     // A read or write of `work` goes out now (after its camera was opened).
@@ -86,6 +91,7 @@ private:
     static void Finish(const std::shared_ptr<Shared>& shared, HidHandle device);
 
     std::shared_ptr<Shared> m_shared;
+    bool m_stopAsked = false;
     bool m_stopped = false;
 };
 

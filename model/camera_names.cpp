@@ -1,9 +1,5 @@
 #include "model/camera_names.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -37,30 +33,6 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
     if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last '\n'
     return lines;
 }
-
-// Holds the names file's folder locked while one program reads, changes and writes the file,
-// so that two programs naming cameras at once lose none of each other's names.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
-        if (m_fd < 0) {
-            m_error = folder + ": " + std::strerror(errno);
-        } else if (::flock(m_fd, LOCK_EX) != 0) {
-            m_error = folder + ": flock: " + std::strerror(errno);
-        }
-    }
-    ~FolderLock() {
-        if (m_fd >= 0) ::close(m_fd);  // lets the lock go
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-    const FileError& Error() const { return m_error; }
-
-private:
-    int m_fd;
-    FileError m_error;
-};
 
 bool IsKey(std::string_view key) {
     for (const char c : key) {

@@ -50,6 +50,8 @@ FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
     std::error_code error;
     std::filesystem::create_directories(m_folder, error);
     if (error) return m_folder + ": " + error.message();
+    const FolderLock lock(m_folder);
+    if (!lock.Error().empty()) return lock.Error();
     return WriteKeptFile(m_folder, name, KeptProfile(identity, values));
 }
 
@@ -58,42 +60,58 @@ FileError KeptSettings::Forget(std::string_view identity) {
         m_changed.erase(found);
     }
     const std::string name = KeptFileName(identity);
-    return name.empty() || m_folder.empty() ? FileError() : RemoveKeptFile(m_folder, name);
+    if (name.empty() || m_folder.empty()) return {};
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_folder, missing))) return {};
+    const FolderLock lock(m_folder);
+    if (!lock.Error().empty()) return lock.Error();
+    return RemoveKeptFile(m_folder, name);
 }
 
 bool KeptSettings::Change(std::string_view identity, const std::string& name,
-                          const std::string& value, FileError& error) {
-    error.clear();
+                          const std::string& value) {
+    if (identity.empty()) return false;
     auto changed = m_changed.find(identity);
-    if (changed == m_changed.end()) {
-        if (State(identity, error) != KeptFileState::Kept) return false;
-        // What is kept now is the base: only the user's change is laid over it.
-        ParsedProfile kept;
-        if (error = Load(identity, kept); !error.empty()) return false;
-        Values values;
-        for (const ProfileEntry& entry : kept.entries) values[entry.name] = entry.value;
-        for (const VideoProfileEntry& entry : kept.video) values[entry.key] = entry.value;
-        const auto same = values.find(name);
-        if (same != values.end() && same->second == value) return false;
-        changed = m_changed.emplace(std::string(identity), std::move(values)).first;
-    }
+    if (changed == m_changed.end())
+        changed = m_changed.emplace(std::string(identity), Values{}).first;
     std::string& slot = changed->second[name];
     if (slot == value) return false;
     slot = value;
     return true;
 }
 
-std::vector<std::pair<std::string, FileError>> KeptSettings::Flush() {
-    std::vector<std::pair<std::string, FileError>> written;
-    for (auto& [identity, values] : std::exchange(m_changed, {})) {
-        // Changes lie over a kept file: once another program forgot it (or put something
-        // else in its place), they go with it instead of keeping the camera again.
-        FileError ignored;
-        if (State(identity, ignored) != KeptFileState::Kept) continue;
-        written.emplace_back(identity, WriteKeptFile(m_folder, KeptFileName(identity),
-                                                     KeptProfile(identity, values)));
+KeptSettings::Written KeptSettings::WriteChanges(std::string_view identity,
+                                                 const Values& changes) const {
+    const std::string name = KeptFileName(identity);
+    if (name.empty() || m_folder.empty() || changes.empty()) return {};
+    std::error_code missing;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(m_folder, missing))) return {};
+    const FolderLock lock(m_folder);
+    if (!lock.Error().empty()) return {lock.Error()};
+    // Changes lie over a kept file: once another program forgot it, they go with it instead
+    // of keeping the camera again.
+    FileError why;
+    switch (StateOfKeptFile(m_folder, name, why)) {
+        case KeptFileState::None:
+            return {};
+        case KeptFileState::Unusable:
+            return {why, true};
+        case KeptFileState::Kept:
+            break;
     }
-    return written;
+    ParsedProfile kept;
+    if (FileError error = LoadKeptFile(m_folder, name, kept); !error.empty()) return {error, true};
+    Values values;
+    for (const ProfileEntry& entry : kept.entries) values[entry.name] = entry.value;
+    for (const VideoProfileEntry& entry : kept.video) values[entry.key] = entry.value;
+    bool differs = false;
+    for (const auto& [setting, value] : changes) {
+        std::string& slot = values[setting];
+        differs = differs || slot != value;
+        slot = value;
+    }
+    if (!differs) return {};
+    return {WriteKeptFile(m_folder, name, KeptProfile(identity, values))};
 }
 
 }  // namespace kamvio

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/profile_file.h"
@@ -33,24 +34,31 @@ public:
     FileError Keep(std::string_view identity, const Values& values);
     // Drops what is kept for the camera, with any change still to be written.
     FileError Forget(std::string_view identity);
-    // A change the user made to a kept camera that reached it. True when the kept file must be
-    // written again (see Flush); false when the camera is not kept, the value is already kept,
-    // or the kept file cannot be read (then `error` says why and the file stays as it is).
-    bool Change(std::string_view identity, const std::string& name, const std::string& value,
-                FileError& error);
-    // Writes the changes made since the last flush: each identity written, with why it
-    // failed (empty when it did not). A camera whose kept file is gone meanwhile (forgotten
-    // by another program) keeps nothing: its changes are dropped.
-    std::vector<std::pair<std::string, FileError>> Flush();
+    // A change the user made to a camera that reached it, waiting to be laid over its kept
+    // file (see WriteChanges); nothing is read or written here. True when it is new.
+    bool Change(std::string_view identity, const std::string& name, const std::string& value);
+    // The changes made since they were last taken, by identity.
+    using Changes = std::map<std::string, Values, std::less<>>;
+    Changes TakeChanges() { return std::exchange(m_changed, {}); }
     bool HasChanges() const { return !m_changed.empty(); }
+
+    // Lays `changes` over what the camera's kept file holds now, under the folder's lock, so
+    // that what another program (kamvio-ctl remember, a hand edit) wrote since stays where
+    // this one did not change it. A camera that is not kept (any more) keeps nothing: the
+    // changes go. Touches no member but the folder's names: safe on any thread.
+    struct Written {
+        FileError error;        // empty when the file holds the changes (or nothing was kept)
+        bool unusable = false;  // the kept file could not be read: it is left as it is
+    };
+    Written WriteChanges(std::string_view identity, const Values& changes) const;
 
     // The kept file of the camera.
     std::string PathOf(std::string_view identity) const;
 
 private:
     std::string m_folder;
-    std::string m_noFolder;                                // why there is no folder
-    std::map<std::string, Values, std::less<>> m_changed;  // what is to be written, by identity
+    std::string m_noFolder;  // why there is no folder
+    Changes m_changed;       // what is to be written, by identity
 };
 
 }  // namespace kamvio

@@ -1,6 +1,7 @@
 #include "model/profile_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,17 @@ FileError RemoveKeptFile(const std::string& folder, const std::string& name) {
         return Failed(path, "remove", errno);
     }
     return {};
+}
+
+FolderLock::FolderLock(const std::string& folder) : m_fd(-1) {
+    OpenFile dir;
+    if (m_error = OpenOwnFolder(folder, dir); !m_error.empty()) return;
+    m_fd = std::exchange(dir.fd, -1);
+    if (::flock(m_fd, LOCK_EX) != 0) m_error = folder + ": flock: " + std::strerror(errno);
+}
+
+FolderLock::~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);  // lets the lock go
 }
 
 }  // namespace kamvio

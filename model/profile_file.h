@@ -48,4 +48,20 @@ FileError WriteKeptFile(const std::string& folder, const std::string& name, std:
 // Removes the kept file; nothing there is no error. A folder in its place is refused.
 FileError RemoveKeptFile(const std::string& folder, const std::string& name);
 
+// Holds one of the program's own folders locked (flock, advisory) while one program reads,
+// changes and writes a file in it, so that two programs (the window, kamvio-ctl, a hand
+// edit through either) changing it at once lose none of each other's changes.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    const FileError& Error() const { return m_error; }
+
+private:
+    int m_fd;
+    FileError m_error;
+};
+
 }  // namespace kamvio

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -170,38 +171,66 @@ std::string Contents(const std::string& path) {
 }
 
 // Kept settings change only by the user: keeping, forgetting, and the user's changes that
-// reached a kept camera, laid over what is kept.
+// reached a kept camera, laid over what the kept file holds when they are written.
 TEST(KeptSettingsTest, ChangeOnlyThroughTheUsersOwnChanges) {
     TempDir folder;
     KeptSettings kept(folder.path() + "/cameras");
-    FileError error;
     EXPECT_FALSE(kept.IsKept("serial A"));
-    EXPECT_FALSE(kept.Change("serial A", "red", "37", error)) << "a camera not kept";
-    EXPECT_TRUE(error.empty());
+    EXPECT_TRUE(kept.Change("serial A", "red", "37"));
+    EXPECT_EQ(kept.WriteChanges("serial A", kept.TakeChanges()["serial A"]).error, "");
+    EXPECT_FALSE(kept.IsKept("serial A")) << "a change keeps no camera that is not kept";
 
     ASSERT_EQ(kept.Keep("serial A", {{"red", "32"}, {"gamma", "5"}}), "");
     ASSERT_TRUE(kept.IsKept("serial A"));
     const std::string path = kept.PathOf("serial A");
-    const std::string before = Contents(path);
-    EXPECT_FALSE(kept.Change("serial A", "red", "32", error)) << "already kept";
-    EXPECT_TRUE(kept.Change("serial A", "red", "37", error));
-    EXPECT_TRUE(kept.Change("serial A", "contrast", "10", error));
-    EXPECT_EQ(Contents(path), before) << "written only on a flush";
-    EXPECT_EQ(kept.Flush(), (std::vector<std::pair<std::string, FileError>>{{"serial A", ""}}));
+    EXPECT_TRUE(kept.Change("serial A", "red", "37"));
+    EXPECT_FALSE(kept.Change("serial A", "red", "37")) << "the same change again";
+    EXPECT_TRUE(kept.Change("serial A", "contrast", "10"));
+    EXPECT_TRUE(kept.HasChanges());
+    KeptSettings::Changes changes = kept.TakeChanges();
+    EXPECT_FALSE(kept.HasChanges());
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(kept.WriteChanges("serial A", changes["serial A"]).error, "");
     EXPECT_EQ(Contents(path),
               FormatProfile({{"red", "37"}, {"gamma", "5"}, {"contrast", "10"}}) + "# serial A\n");
-    EXPECT_FALSE(kept.HasChanges());
 
-    // A kept file that cannot be read is left as it is, and the change says why.
+    // A kept file that cannot be read is left as it is, and the write says why.
     std::ofstream(path) << "red = 999\n";
-    EXPECT_FALSE(kept.Change("serial A", "gamma", "6", error));
-    EXPECT_NE(error.find("'999' is not a value of red"), std::string::npos) << error;
-    EXPECT_TRUE(kept.Flush().empty()) << "nothing to write";
+    const KeptSettings::Written refused = kept.WriteChanges("serial A", {{"gamma", "6"}});
+    EXPECT_TRUE(refused.unusable);
+    EXPECT_NE(refused.error.find("'999' is not a value of red"), std::string::npos)
+        << refused.error;
     EXPECT_EQ(Contents(path), "red = 999\n");
 
     EXPECT_EQ(kept.Forget("serial A"), "");
     EXPECT_FALSE(kept.IsKept("serial A"));
     EXPECT_EQ(kept.Forget("serial A"), "") << "forgetting twice is quiet";
+    EXPECT_EQ(kept.WriteChanges("serial A", {{"gamma", "6"}}).error, "");
+    EXPECT_FALSE(kept.IsKept("serial A")) << "a forgotten camera is not kept again by a change";
+}
+
+// What another program keeps between a change and its write stays: only the changed
+// settings are laid over the file as it is then (kamvio-ctl remember, or a hand edit).
+TEST(KeptSettingsTest, AChangeIsLaidOverWhatAnotherProgramKeptMeanwhile) {
+    TempDir folder;
+    KeptSettings window(folder.path() + "/cameras");
+    KeptSettings other(folder.path() + "/cameras");
+    ASSERT_EQ(window.Keep("serial A", {{"red", "32"}, {"gamma", "5"}, {"blue", "90"}}), "");
+    EXPECT_TRUE(window.Change("serial A", "red", "37"));
+    // Meanwhile another program keeps the camera anew, with a value of its own.
+    ASSERT_EQ(
+        other.Keep("serial A",
+                   {{"red", "32"}, {"gamma", "7"}, {"blue", "90"}, {"video.brightness", "140"}}),
+        "");
+    EXPECT_EQ(window.WriteChanges("serial A", window.TakeChanges()["serial A"]).error, "");
+    ParsedProfile profile;
+    ASSERT_EQ(window.Load("serial A", profile), "");
+    std::map<std::string, std::string> values;
+    for (const ProfileEntry& entry : profile.entries) values[entry.name] = entry.value;
+    for (const VideoProfileEntry& entry : profile.video) values[entry.key] = entry.value;
+    EXPECT_EQ(values,
+              (std::map<std::string, std::string>{
+                  {"red", "37"}, {"gamma", "7"}, {"blue", "90"}, {"video.brightness", "140"}}));
 }
 
 // The kept folder is the program's own: whatever is in a kept file's place that is no
@@ -260,8 +289,8 @@ TEST(KeptFilesTest, NothingInAKeptFilesPlaceIsFollowedOrReplaced) {
         const FileError loaded = kept.Load("serial A", profile);
         EXPECT_NE(loaded.find(row.why), std::string::npos) << loaded;
         EXPECT_EQ(loaded.find("root:"), std::string::npos) << "nothing of the target is shown";
-        FileError changed;
-        EXPECT_FALSE(kept.Change("serial A", "red", "38", changed));
+        const KeptSettings::Written changed = kept.WriteChanges("serial A", {{"red", "38"}});
+        EXPECT_NE(changed.error.find(row.why), std::string::npos) << changed.error;
         EXPECT_EQ(Contents(target), "root:first line of a file nobody else may read\n");
     }
 }
