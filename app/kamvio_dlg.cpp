@@ -693,7 +693,9 @@ QPushButton* CKamvioDlg::RestoreOfferButton() const {
 void CKamvioDlg::OnDestroy() {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
-    m_cameras->Shutdown();
+    // Every thread is asked to end at once and all get one bound: the transfers, the video
+    // controls, the kept changes (written first), the preview and the saver.
+    StopAll({m_cameras.get(), m_preview}, m_options.workerWaitBound);
     delete m_pCamControl;
     m_pCamControl = nullptr;
 }

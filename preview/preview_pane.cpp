@@ -143,6 +143,17 @@ PreviewPane::~PreviewPane() {
     m_saver.reset();
 }
 
+void PreviewPane::AskStop() {
+    if (m_worker) m_worker->AskStop();
+    if (m_saver) m_saver->AskStop();
+}
+
+bool PreviewPane::WaitStopped(Deadline deadline) {
+    const bool worker = !m_worker || m_worker->WaitStopped(deadline);
+    const bool saver = !m_saver || m_saver->WaitStopped(deadline);
+    return worker && saver;
+}
+
 std::uint64_t PreviewPane::PicturesDropped() const {
     return m_worker ? m_worker->PicturesDropped() : 0;
 }

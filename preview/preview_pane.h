@@ -25,11 +25,14 @@ namespace kamvio {
 // without the rate where the driver chooses it.
 QString FormatChoiceText(const VideoFormat& format);
 
-class PreviewPane : public QWidget {
+class PreviewPane : public QWidget, public StoppableWorker {
     Q_OBJECT
 public:
     explicit PreviewPane(FrameSourceFactory factory, QWidget* parent = nullptr);
     ~PreviewPane() override;
+    // The preview's and the saver's threads, asked to end beside the program's other threads.
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
 
     // The camera whose picture is shown (its HID path; empty for none), in `wanted` where
     // the camera offers it (the choice kept for it), else in a format of the preview's choice.

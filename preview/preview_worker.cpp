@@ -99,13 +99,22 @@ PreviewWorker::PreviewWorker(FrameSourceFactory factory, Notice notice)
 }
 
 PreviewWorker::~PreviewWorker() {
+    AskStop();
+    WaitStopped(std::chrono::steady_clock::now() + kEndBound);
+}
+
+void PreviewWorker::AskStop() {
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->notice = nullptr;
     }
+    AskToStop(*m_shared);
+}
+
+bool PreviewWorker::WaitStopped(Deadline deadline) {
     // The thread holds its own share of the state: if it is still in the driver after the
-    // bound, it finishes later without touching anything of ours.
-    StopWorker(*m_shared, kEndBound);
+    // deadline, it finishes later without touching anything of ours.
+    return kamvio::WaitStopped(*m_shared, deadline);
 }
 
 void PreviewWorker::Show(const std::string& camera, const VideoFormat& format) {

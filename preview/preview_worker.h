@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/worker_thread.h"
 #include "preview/frame_source.h"
 
 namespace kamvio {
@@ -70,7 +71,7 @@ private:
     std::deque<Arrival> m_arrivals;
 };
 
-class PreviewWorker {
+class PreviewWorker : public StoppableWorker {
 public:
     // Called on the preview's thread when news waits and no notice is outstanding since the
     // last TakeNews; never once the worker is destroyed.
@@ -80,6 +81,8 @@ public:
     // Ends the thread; a source that hangs in the driver is left to end on its own after
     // a short wait, so that closing the window never waits for a camera.
     ~PreviewWorker();
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
     PreviewWorker(const PreviewWorker&) = delete;
     PreviewWorker& operator=(const PreviewWorker&) = delete;
 

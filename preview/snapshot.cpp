@@ -356,11 +356,20 @@ SnapshotSaver::SnapshotSaver(Notice notice) : m_shared(std::make_shared<Shared>(
 }
 
 SnapshotSaver::~SnapshotSaver() {
+    AskStop();
+    WaitStopped(std::chrono::steady_clock::now() + kEndBound);
+}
+
+void SnapshotSaver::AskStop() {
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->notice = nullptr;
     }
-    StopWorker(*m_shared, kEndBound);
+    AskToStop(*m_shared);
+}
+
+bool SnapshotSaver::WaitStopped(Deadline deadline) {
+    return kamvio::WaitStopped(*m_shared, deadline);
 }
 
 void SnapshotSaver::Save(SnapshotFrame frame) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/v4l2_capture.h"
+#include "platform/worker_thread.h"
 
 namespace kamvio {
 
@@ -98,12 +99,14 @@ VideoStatus CaptureFrame(const std::string& node, SnapshotFrame& frame);
 // Saves frames in the folder rule's place on a thread of its own, one after the other, so
 // that the window never waits for the disk. The outcomes wait until taken; `notice` is
 // called on the saver's thread when one is ready.
-class SnapshotSaver {
+class SnapshotSaver : public StoppableWorker {
 public:
     using Notice = std::function<void()>;
     explicit SnapshotSaver(Notice notice);
     // A save still running after a short wait is left to finish on its own.
     ~SnapshotSaver();
+    void AskStop() override;
+    bool WaitStopped(Deadline deadline) override;
     SnapshotSaver(const SnapshotSaver&) = delete;
     SnapshotSaver& operator=(const SnapshotSaver&) = delete;
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "model/profile.h"
 #include "model/settings.h"
 #include "platform/simulated_bus.h"
+#include "platform/simulated_video_controls.h"
 #include "startup/startup.h"
 #include "tests/temp_dir.h"
 
@@ -390,6 +392,81 @@ TEST_F(CamerasTest, KeptSettingsAreWhatTheCameraHolds) {
     gamma = std::find_if(kept.entries.begin(), kept.entries.end(),
                          [](const ProfileEntry& e) { return e.name == "gamma"; });
     EXPECT_EQ(gamma->value, "9");
+}
+
+// The window's change of a kept camera and what another program keeps within the same second
+// (kamvio-ctl remember, a hand edit) both stay: the change is laid over the file as it is
+// when it is written. Every round lost the other program's value when the window wrote a
+// copy taken at its first change.
+TEST_F(CamerasTest, AChangeAndAnotherProgramsKeepWithinTheSameSecondBothStay) {
+    bus->Plug(kVendor, kProduct);
+    Start({.readBackOnChoice = false});
+    cameras->SetKept(true);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return !cameras->IsKeptBusy(); }));
+    const std::string identity = cameras->SelectedIdentity();
+    KeptSettings other(folder.path() + "/kept");
+    for (int round = 1; round <= 4; ++round) {
+        SCOPED_TRACE(round);
+        const int red = 100 + round;
+        const std::string gamma = std::to_string(round % 8);
+        cameras->Write(0x06, {static_cast<std::uint8_t>(red)}, IDC_SLIDER_RED);
+        Settle();
+        // Within the window's second: another program keeps the camera with its own gamma.
+        ParsedProfile before;
+        ASSERT_EQ(other.Load(identity, before), "");
+        std::map<std::string, std::string> values;
+        for (const ProfileEntry& entry : before.entries) values[entry.name] = entry.value;
+        values["gamma"] = gamma;
+        ASSERT_EQ(other.Keep(identity, values), "");
+        auto keptValue = [&](const char* name) {
+            ParsedProfile kept;
+            if (!other.Load(identity, kept).empty()) return std::string("?");
+            for (const ProfileEntry& entry : kept.entries) {
+                if (entry.name == name) return entry.value;
+            }
+            return std::string();
+        };
+        ASSERT_TRUE(WaitUntil([&] { return keptValue("red") == std::to_string(red); }));
+        ASSERT_TRUE(WaitUntil([&] { return !cameras->IsKeptBusy(); }));
+        EXPECT_EQ(keptValue("gamma"), gamma) << "the other program's value stays";
+    }
+}
+
+// At the end every thread is asked to stop at once and waited for against one bound: with a
+// hung transfer and a hung video control the end takes the bound once, not once per thread,
+// and a change still to be kept is on disk.
+TEST_F(CamerasTest, TheEndTakesOneBoundWithEveryThreadHungAndKeepsWhatWasChanged) {
+    const int k = bus->Plug(kVendor, kProduct);
+    constexpr auto kBound = std::chrono::milliseconds(1500);
+    Start({.workerWaitBound = kBound, .readBackOnChoice = false});
+    cameras->SetKept(true);
+    Settle();
+    ASSERT_TRUE(WaitUntil([&] { return cameras->VideoControls().Listed(); }));
+    cameras->Write(0x45, {6}, IDC_SLIDER_GAMMA);
+    Settle();
+    ASSERT_TRUE(cameras->IsKeptBusy()) << "the change waits for its second";
+    const auto device = bus->VideoDevice(k);
+    device->HoldSets(true);
+    cameras->VideoControls().Set(kSimBrightness, 150);
+    ASSERT_TRUE(WaitUntil([&] { return device->HeldCount() == 1; }));
+    bus->SetFaults(k, {.blockTransfers = true});
+    cameras->Write(0x06, {1}, IDC_SLIDER_RED);
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+
+    QElapsedTimer ended;
+    ended.start();
+    cameras->Shutdown();
+    // Two threads hung: one after another they would take twice the bound.
+    EXPECT_LT(ended.elapsed(), 2 * kBound.count() - 200);
+    device->HoldSets(false);
+    bus->ReleaseBlocked();
+    ParsedProfile kept;
+    ASSERT_EQ(KeptSettings(folder.path() + "/kept").Load(cameras->SelectedIdentity(), kept), "");
+    const auto gamma = std::find_if(kept.entries.begin(), kept.entries.end(),
+                                    [](const ProfileEntry& e) { return e.name == "gamma"; });
+    ASSERT_NE(gamma, kept.entries.end());
+    EXPECT_EQ(gamma->value, "6");
 }
 
 // kamvio-ctl's steps and the window's queue read the same registers, decode the same values
