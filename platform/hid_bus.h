@@ -72,8 +72,11 @@ bool DeviceGone(int error);
 // the same advice in the window and on the command line. Empty for other errors.
 std::string AccessHint(int error);
 
-// Enumeration, open and close run on the GUI thread. The two report calls run on the
-// transfer worker and may block for as long as the device takes.
+// Enumeration and DevicesChanged belong to the thread that made the bus (the GUI thread).
+// Open, Close, the report calls and the lock run on the transfer worker, at the same time as
+// enumeration; the report calls may block for as long as the device takes. A handle the
+// worker leaves behind at its end is closed on the GUI thread. kamvio-ctl, which has no
+// worker, makes every call on its one thread.
 class HidBus : public QObject {
     Q_OBJECT
 public:
@@ -98,7 +101,8 @@ public:
     virtual void Unlock(HidHandle handle) = 0;
 
     // The video node that shows the picture of the camera at `path` ("/dev/video0"), or
-    // empty when it has none. May open video nodes for a moment: not for the GUI thread.
+    // empty when it has none. May open video nodes for a moment: not for the GUI thread. It
+    // runs on the video controls' thread, at the same time as enumeration.
     virtual std::string VideoNodeOf(const std::string& /*path*/) { return {}; }
 
 signals:

@@ -196,8 +196,11 @@ std::string VideoCaptureNode(const std::string& hidSyspath) {
 }
 
 HidOpenResult HidrawBus::Open(const std::string& path) {
-    if (!m_udev) return HidOpenResult::Failed("udev_new: cannot reach udev", 0);
-    udev_device* device = udev_device_new_from_syspath(m_udev, path.c_str());
+    // Open runs on the transfer worker while the GUI thread enumerates with m_udev, and a
+    // libudev context belongs to the thread that made it: each open makes its own.
+    const std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), &udev_unref);
+    if (!context) return HidOpenResult::Failed("udev_new: cannot reach udev", 0);
+    udev_device* device = udev_device_new_from_syspath(context.get(), path.c_str());
     // A device that went away has no sysfs entry any more: ENOENT, as for its node.
     if (!device) {
         const int error = errno != 0 ? errno : ENOENT;

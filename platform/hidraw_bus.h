@@ -48,6 +48,9 @@ public:
 private:
     void OnMonitorReadable();
 
+    // libudev lets a context, and all that is made from it, be used only by the thread that
+    // made it. These two are the GUI thread's (construction, Enumerate, the monitor); Open,
+    // which runs on the transfer worker, and VideoCaptureNode make a context of their own.
     udev* m_udev = nullptr;
     udev_monitor* m_monitor = nullptr;
     std::unique_ptr<QSocketNotifier> m_notifier;

@@ -2,6 +2,7 @@
 // through uhid, one of them a camera that answers the register reports, and checks the
 // program's hidraw backend against the real HID stack. Prints "N passed, M failed" and
 // hands its verdict to the virtual machine's debug-exit port.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/uhid.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <libudev.h>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -28,6 +30,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,8 +39,91 @@
 
 #include "link/camera_ids.h"
 #include "link/reports.h"
+#include "link/transfer_worker.h"
 #include "model/readback.h"
 #include "platform/hidraw_bus.h"
+
+// --- Which thread uses which udev context ---
+// libudev lets a context be used only by the thread that made it. The guest's own definitions
+// of the calls that take a context come before libudev's (the backend is linked into the
+// guest): each notes the thread that made a context and counts calls made from another one.
+// A shared context shows on every such call, whether or not two threads happen to meet in it.
+
+namespace {
+
+std::mutex g_contextsMutex;
+std::map<udev*, std::thread::id> g_contextMakers;
+int g_contextCalls = 0;
+int g_foreignContextCalls = 0;
+std::string g_firstForeignCall;
+
+template <typename Function>
+Function* RealUdevCall(const char* name) {
+    return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+}
+
+// Called with g_contextsMutex held.
+void NoteContextUse(udev* context, const char* call) {
+    ++g_contextCalls;
+    const auto maker = g_contextMakers.find(context);
+    if (maker != g_contextMakers.end() && maker->second != std::this_thread::get_id() &&
+        g_foreignContextCalls++ == 0) {
+        g_firstForeignCall = call;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+udev* udev_new() {
+    static auto* const real = RealUdevCall<udev*()>("udev_new");
+    const std::lock_guard lock(g_contextsMutex);
+    udev* context = real();
+    if (context) g_contextMakers[context] = std::this_thread::get_id();
+    return context;
+}
+
+udev* udev_unref(udev* context) {
+    static auto* const real = RealUdevCall<udev*(udev*)>("udev_unref");
+    const std::lock_guard lock(g_contextsMutex);
+    if (context) NoteContextUse(context, "udev_unref");
+    udev* const left = real(context);
+    if (context && !left) g_contextMakers.erase(context);
+    return left;
+}
+
+udev_enumerate* udev_enumerate_new(udev* context) {
+    static auto* const real = RealUdevCall<udev_enumerate*(udev*)>("udev_enumerate_new");
+    {
+        const std::lock_guard lock(g_contextsMutex);
+        NoteContextUse(context, "udev_enumerate_new");
+    }
+    return real(context);
+}
+
+// The caller reads errno after a failure: nothing runs after the real call.
+udev_device* udev_device_new_from_syspath(udev* context, const char* syspath) {
+    static auto* const real =
+        RealUdevCall<udev_device*(udev*, const char*)>("udev_device_new_from_syspath");
+    {
+        const std::lock_guard lock(g_contextsMutex);
+        NoteContextUse(context, "udev_device_new_from_syspath");
+    }
+    return real(context, syspath);
+}
+
+udev_monitor* udev_monitor_new_from_netlink(udev* context, const char* name) {
+    static auto* const real =
+        RealUdevCall<udev_monitor*(udev*, const char*)>("udev_monitor_new_from_netlink");
+    {
+        const std::lock_guard lock(g_contextsMutex);
+        NoteContextUse(context, "udev_monitor_new_from_netlink");
+    }
+    return real(context, name);
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -502,6 +589,130 @@ void RunUdev() {
     Check(OpenDescriptors() == descriptors, "no descriptor leaked (" + std::to_string(descriptors) +
                                                 " before, " + std::to_string(OpenDescriptors()) +
                                                 " after)");
+}
+
+// --- The transfer worker beside hot-plug ---
+
+// The write report and the read request the camera takes for one byte at `reg`.
+Bytes WriteReport(std::uint8_t reg, std::uint8_t value) {
+    Bytes report(36, 0);
+    report[0] = 0x11;
+    report[2] = reg;
+    report[3] = 0x01;
+    report[4] = value;
+    return report;
+}
+
+Bytes ReadRequest(std::uint8_t reg) {
+    return {0x0F, 0x00, reg, 0x01};
+}
+
+// The transfer worker streams writes and reads to one camera, opening it for every pass, while
+// another camera is plugged in and out on a thread of its own; each change is enumerated on
+// this thread, as the camera list does. Every transfer succeeds with its own bytes, every plug
+// and unplug is listed, and no udev context is used off the thread that made it.
+void CheckWorkerBesideHotPlug() {
+    constexpr int kReplugs = 20;
+    FakeDevice camera(0x04B4, 0x00D0);
+    auto bus = std::make_shared<kamvio::HidrawBus>();
+    std::atomic<std::size_t> listed{0};  // the cameras of the last enumeration
+    QObject::connect(bus.get(), &kamvio::HidBus::DevicesChanged,
+                     [&] { listed = CamerasOn(*bus).size(); });
+    Check(camera.Create() && WaitWithEvents([&] { return listed == 1; }, 2000),
+          "beside hot-plug: the camera that stays is listed");
+    const std::vector<kamvio::HidInterfaceInfo> cameras = CamerasOn(*bus);
+    if (cameras.size() != 1) return;
+
+    // Pair n writes a value of its own to a register and reads it back at once.
+    const auto regOf = [](int n) { return static_cast<std::uint8_t>(0x20 + n % 16); };
+    const auto valueOf = [](int n) { return static_cast<std::uint8_t>(n * 37 + 1); };
+    kamvio::TransferWorker worker(bus);
+    int sent = 0, ended = 0;
+    std::vector<std::string> failures;
+    QObject::connect(
+        &worker, &kamvio::TransferWorker::XferComplete,
+        [&](const kamvio::PendingWork& work, kamvio::TransferOutcome outcome,
+            const kamvio::RegisterBytes& bytes, const std::string& reason, int) {
+            const bool isRead = work.kind == kamvio::PendingWork::Read;
+            const int n = static_cast<int>(work.seq);
+            if (outcome != kamvio::XFER_SUCCESS || (isRead && bytes != Bytes{valueOf(n)})) {
+                failures.push_back((isRead ? "read " : "write ") + std::to_string(n) + ": " +
+                                   reason + " " + Hex(bytes));
+            }
+        });
+    QObject::connect(&worker, &kamvio::TransferWorker::OpenFailed,
+                     [&](const kamvio::PendingWork& work, const std::string& reason, int) {
+                         failures.push_back("open for " + std::to_string(work.seq) + ": " + reason);
+                         worker.Resume();
+                     });
+    QObject::connect(&worker, &kamvio::TransferWorker::PassEnded, [&] { ++ended; });
+
+    std::atomic<bool> plugging{true};
+    int plugsSeen = 0, unplugsSeen = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread plugger([&] {
+        for (int i = 0; i < kReplugs; ++i) {
+            FakeDevice other(0x04B4, 0x01D0);
+            if (other.Create() && WaitFor([&] { return listed == 2; }, 3000)) ++plugsSeen;
+            other.Destroy();
+            if (WaitFor([&] { return listed == 1; }, 3000)) ++unplugsSeen;
+        }
+        plugging = false;
+    });
+    // A few pairs wait at all times, so that the worker opens the camera pass after pass while
+    // the changes are enumerated. The timer wakes the loop when no report comes.
+    QTimer tick;
+    tick.start(20);
+    std::vector<Bytes> reports;
+    const auto bound = start + std::chrono::seconds(60);
+    for (int n = 0; plugging && std::chrono::steady_clock::now() < bound; ++n) {
+        while (sent - ended >= 8 && std::chrono::steady_clock::now() < bound) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const auto seq = static_cast<std::uint64_t>(n);
+        worker.Push({.kind = kamvio::PendingWork::Write,
+                     .camera = cameras[0].path,
+                     .regAddr = regOf(n),
+                     .bytes = {valueOf(n)},
+                     .seq = seq});
+        worker.Push({.kind = kamvio::PendingWork::Read,
+                     .camera = cameras[0].path,
+                     .regAddr = regOf(n),
+                     .bytes = {},
+                     .count = 1,
+                     .seq = seq});
+        sent += 2;
+        reports.push_back(WriteReport(regOf(n), valueOf(n)));
+        reports.push_back(ReadRequest(regOf(n)));
+    }
+    plugger.join();
+    WaitWithEvents([&] { return ended == sent; }, 10000);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::printf("beside hot-plug: %d transfers and %d replugs in %lld ms\n", sent, kReplugs,
+                static_cast<long long>(spent.count()));
+
+    Check(plugsSeen == kReplugs && unplugsSeen == kReplugs,
+          "beside hot-plug: every plug and unplug listed (" + std::to_string(plugsSeen) + " and " +
+              std::to_string(unplugsSeen) + " of " + std::to_string(kReplugs) + ")");
+    Check(ended == sent && failures.empty() && sent >= 2 * kReplugs,
+          "beside hot-plug: all " + std::to_string(sent) +
+              " transfers succeeded, each read with the value written before it (" +
+              std::to_string(ended) + " ended" +
+              (failures.empty() ? std::string() : ", first failure " + failures[0]) + ")");
+    // The device takes the last report a moment after the host sent it.
+    WaitFor([&] { return camera.Outputs().size() >= reports.size(); }, 2000);
+    std::vector<Bytes> taken;
+    for (const FakeDevice::Received& received : camera.Outputs()) taken.push_back(received.bytes);
+    Check(taken == reports,
+          "beside hot-plug: the camera took exactly the reports sent, in order (" +
+              std::to_string(taken.size()) + " of " + std::to_string(reports.size()) + ")");
+    const std::lock_guard lock(g_contextsMutex);
+    Check(g_contextCalls > 0 && g_foreignContextCalls == 0,
+          "no udev context was used off the thread that made it (" +
+              std::to_string(g_foreignContextCalls) + " of " + std::to_string(g_contextCalls) +
+              " calls" +
+              (g_firstForeignCall.empty() ? std::string() : ", first " + g_firstForeignCall) + ")");
 }
 
 // --- A camera on the USB stack: a FunctionFS gadget (usb_camera) on dummy_hcd ---
@@ -1011,6 +1222,7 @@ int main(int argc, char** argv) {
     }
     if (mode == "udev") {
         RunUdev();
+        CheckWorkerBesideHotPlug();
     } else if (mode == "usb") {
         RunUsb(argc > 2 ? std::stoi(argv[2]) : 100, access("/bin/udevadm", X_OK) == 0);
     } else {
