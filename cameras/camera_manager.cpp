@@ -562,7 +562,7 @@ FileError CameraManager::SaveProfile(const std::string& path, const QString& nam
     const CameraState* state = SelectedState();
     std::map<std::string, std::string> values =
         state ? state->KnownValues() : std::map<std::string, std::string>{};
-    values.merge(SelectedVideoValues());
+    if (auto video = SelectedVideoValues()) values.merge(*video);
     const std::string text = FormatProfileFollowingModes(values);
     if (FileError error = WriteProfileFile(path, text); !error.empty()) return error;
     AppendLog({LogLineId::ProfileSaved, name});
@@ -808,8 +808,10 @@ void CameraManager::SetKept(bool kept) {
 
 void CameraManager::KeepSelected() {
     const CameraState* state = SelectedState();
+    const auto video = SelectedVideoValues();
     const FileError error =
-        state ? KeepState(m_kept, SelectedIdentity(), *state, SelectedVideoValues()) : FileError();
+        state ? KeepState(m_kept, SelectedIdentity(), *state, video ? &*video : nullptr)
+              : FileError();
     if (!error.empty()) {
         emit Failure(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
     }
@@ -897,8 +899,10 @@ bool CameraManager::RestoreKept(const std::string& identity) {
 
 // ---- Video controls in profiles and kept settings --------------------------------------
 
-std::map<std::string, std::string> CameraManager::SelectedVideoValues() const {
-    if (m_video->Camera() != m_selected || !m_video->Listed()) return {};
+std::optional<std::map<std::string, std::string>> CameraManager::SelectedVideoValues() const {
+    if (m_video->Camera() != m_selected || !m_video->Listed() || !m_videoListFailure.empty()) {
+        return std::nullopt;
+    }
     return VideoValuesToKeep(m_video->Controls());
 }
 

@@ -210,8 +210,9 @@ private:
     void ApplyVideoEntries(std::vector<VideoProfileEntry> entries, int afterBatch);
     void SendWaitingVideo();
     void PassOverVideo(const VideoPassedOver& passed);
-    // The selected camera's video control values that profiles and kept settings hold.
-    std::map<std::string, std::string> SelectedVideoValues() const;
+    // The selected camera's video control values that profiles and kept settings hold;
+    // nothing while its controls are not listed or cannot be read.
+    std::optional<std::map<std::string, std::string>> SelectedVideoValues() const;
     void KeepVideoChange(const VideoControl& control);
 
     void KeepSelected();

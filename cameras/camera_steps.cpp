@@ -34,10 +34,11 @@ bool TakeReadBackRead(CameraState* state, ReadBackCollector& collector, int read
 }
 
 FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state,
-                    const std::map<std::string, std::string>& video) {
+                    const std::map<std::string, std::string>* video) {
     // A byte that is no value of its setting is left out: restoring leaves it alone.
     std::map<std::string, std::string> values = state.KnownValues();
-    values.insert(video.begin(), video.end());
+    if (!video) return kept.Keep(identity, values, KeptSettings::Video::KeptAsTheyAre);
+    values.insert(video->begin(), video->end());
     return kept.Keep(identity, values);
 }
 

@@ -32,9 +32,10 @@ bool TakeReadBackRead(CameraState* state, ReadBackCollector& collector, int read
                       const std::vector<std::uint8_t>& bytes);
 
 // Keeps what the camera holds (every known value) as the camera's kept settings, with the
-// values of its video controls (video_control_set.h: VideoValuesToKeep).
+// values of its video controls (video_control_set.h: VideoValuesToKeep); without them (null:
+// the controls cannot be read now) the video lines kept before stay as they are.
 FileError KeepState(KeptSettings& kept, const std::string& identity, const CameraState& state,
-                    const std::map<std::string, std::string>& video = {});
+                    const std::map<std::string, std::string>* video);
 
 class SyncCamera {
 public:

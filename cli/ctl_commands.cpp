@@ -34,6 +34,8 @@ namespace kamvio {
 
 namespace {
 
+using VideoValues = std::map<std::string, std::string>;
+
 // ---- list: the attached cameras
 
 // list, remember, forget and restore: the command alone, no arguments.
@@ -537,18 +539,21 @@ int RunControls(Session& session, const CtlArgs&) {
     return CTL_OK;
 }
 
-// The camera's video controls that a profile holds, as its lines; none for a camera without
-// them (its settings alone are the profile then).
-std::map<std::string, std::string> VideoValuesOf(Session& session) {
-    std::string failure;
-    const VideoControlSet* set = session.VideoControlsOf(&failure);
-    return set ? VideoValuesToKeep(*set) : std::map<std::string, std::string>{};
+// The camera's video controls that a profile holds, as its lines; nothing (with why) for a
+// camera whose controls cannot be read now.
+std::optional<std::map<std::string, std::string>> VideoValuesOf(Session& session,
+                                                                std::string* failure = nullptr) {
+    std::string why;
+    const VideoControlSet* set = session.VideoControlsOf(&why);
+    if (failure) *failure = why;
+    if (!set) return std::nullopt;
+    return VideoValuesToKeep(*set);
 }
 
 int RunShow(Session& session, const CtlArgs& args) {
     if (int status = PrintSettings(session, args.names, true); status != CTL_OK) return status;
     if (session.Line().json) return CTL_OK;
-    for (const auto& [key, value] : VideoValuesOf(session)) {
+    for (const auto& [key, value] : VideoValuesOf(session).value_or(VideoValues{})) {
         session.Out() << key << " = " << value << "\n";
     }
     return CTL_OK;
@@ -568,9 +573,24 @@ int RunRemember(Session& session, const CtlArgs&) {
     if (int status = session.ReadSettings(SettingNames(), settings); status != CTL_OK)
         return status;
     KeptSettings kept = UsersKeptSettings();
-    if (FileError error = KeepState(kept, identity, session.State(), VideoValuesOf(session));
+    std::string failure;
+    const std::optional<VideoValues> video = VideoValuesOf(session, &failure);
+    // Video lines kept before stay when the controls cannot be read now (a node this user
+    // may not open): said, so that nobody takes them for what the camera holds.
+    ParsedProfile before;
+    const bool keepsVideo = !video && kept.IsKept(identity) &&
+                            kept.Load(identity, before).empty() && !before.video.empty();
+    if (FileError error = KeepState(kept, identity, session.State(), video ? &*video : nullptr);
         !error.empty()) {
         return session.Fail(Say(KamvioCtl::tr("cannot remember the settings: %1").arg(Q(error))));
+    }
+    if (keepsVideo) {
+        session.Err() << "kamvio-ctl: "
+                      << Say(KamvioCtl::tr("the video controls cannot be read (%1); their %2 "
+                                           "remembered values stay as they were")
+                                 .arg(Q(failure))
+                                 .arg(before.video.size()))
+                      << "\n";
     }
     return CTL_OK;
 }

@@ -37,7 +37,7 @@ FileError KeptSettings::Load(std::string_view identity, ParsedProfile& profile) 
     return LoadKeptFile(m_folder, KeptFileName(identity), profile);
 }
 
-FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
+FileError KeptSettings::Keep(std::string_view identity, const Values& values, Video video) {
     const std::string name = KeptFileName(identity);
     if (name.empty()) {
         return ModelText(
@@ -52,7 +52,18 @@ FileError KeptSettings::Keep(std::string_view identity, const Values& values) {
     if (error) return m_folder + ": " + error.message();
     const FolderLock lock(m_folder);
     if (!lock.Error().empty()) return lock.Error();
-    return WriteKeptFile(m_folder, name, KeptProfile(identity, values));
+    if (video == Video::FromValues)
+        return WriteKeptFile(m_folder, name, KeptProfile(identity, values));
+    Values kept = values;
+    FileError why;
+    if (StateOfKeptFile(m_folder, name, why) == KeptFileState::Kept) {
+        ParsedProfile before;
+        // A kept file that cannot be read has no lines to keep: it is replaced as a whole.
+        if (LoadKeptFile(m_folder, name, before).empty()) {
+            for (const VideoProfileEntry& entry : before.video) kept[entry.key] = entry.value;
+        }
+    }
+    return WriteKeptFile(m_folder, name, KeptProfile(identity, kept));
 }
 
 FileError KeptSettings::Forget(std::string_view identity) {

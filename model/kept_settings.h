@@ -30,8 +30,11 @@ public:
     bool IsKept(std::string_view identity) const;
     // What is kept for the camera.
     FileError Load(std::string_view identity, ParsedProfile& profile) const;
-    // Keeps `values` for the camera now, in place of what was kept.
-    FileError Keep(std::string_view identity, const Values& values);
+    // Keeps `values` for the camera now, in place of what was kept. With KeptVideo, the
+    // video controls' lines kept before stay as they were (their values cannot be read now).
+    enum class Video { FromValues, KeptAsTheyAre };
+    FileError Keep(std::string_view identity, const Values& values,
+                   Video video = Video::FromValues);
     // Drops what is kept for the camera, with any change still to be written.
     FileError Forget(std::string_view identity);
     // A change the user made to a camera that reached it, waiting to be laid over its kept

@@ -489,7 +489,7 @@ TEST_F(CamerasTest, TheToolsStepsAndTheQueueKeepTheSameFile) {
     const SyncCamera::ReadBackResult read = camera.ReadBack(SettingNames());
     ASSERT_TRUE(read.status.ok) << read.status.reason;
     ASSERT_TRUE(files.Forget(identity).empty());
-    ASSERT_TRUE(KeepState(files, identity, camera.State()).empty());
+    ASSERT_TRUE(KeepState(files, identity, camera.State(), nullptr).empty());
     bus->Close(h);
     ParsedProfile fromTool;
     ASSERT_TRUE(files.Load(identity, fromTool).empty());

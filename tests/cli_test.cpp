@@ -983,6 +983,25 @@ TEST_F(CtlRememberTest, RestoreSetsTheKeptVideoControlsAndPassesOverWhatTheCamer
     EXPECT_FALSE(WritesOf(restored).empty()) << "the camera's own settings first";
 }
 
+// remember with video controls that cannot be opened now (a node this user may not open) keeps
+// the video lines kept before, and says so, instead of dropping them.
+TEST_F(CtlRememberTest, RememberKeepsTheKeptVideoLinesWhenTheControlsCannotBeRead) {
+    auto bus = TwoCameras();
+    ASSERT_EQ(Ctl({"set", "video.brightness=140"}, bus).status, CTL_OK);
+    ASSERT_EQ(Ctl({"remember"}, bus).status, CTL_OK);
+    ASSERT_EQ(Ctl({"set", "gamma=3"}, bus).status, CTL_OK);
+    bus->VideoDevice(1)->Unplug();
+    const CtlRun remembered = Ctl({"remember"}, bus);
+    EXPECT_EQ(remembered.status, CTL_OK);
+    EXPECT_NE(remembered.err.find("the video controls cannot be read (the video device is gone)"),
+              std::string::npos)
+        << remembered.err;
+    std::ifstream file(KeptPath(KeptSettingsFolder(), "serial FRONT"));
+    const std::string kept{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(kept.find("\nvideo.brightness = 140\n"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\ngamma = 3\n"), std::string::npos) << "the settings are new";
+}
+
 TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
     auto bus = TwoCameras();
     const CtlRun nothing = Ctl({"restore"}, bus);
