@@ -115,14 +115,6 @@ struct SliderScale {
     std::int64_t Value(int position) const { return minimum + position * unit; }
 };
 
-// A typed number on the control's steps: the nearest one within the range.
-std::int64_t OnStep(const VideoControlInfo& info, std::int64_t value) {
-    const std::int64_t step = std::max<std::int64_t>(info.step, 1);
-    const std::int64_t steps = (value - info.minimum + step / 2) / step;
-    const std::int64_t last = (info.maximum - info.minimum) / step;
-    return info.minimum + std::clamp<std::int64_t>(steps, 0, last) * step;
-}
-
 int ToInt(std::int64_t value) {
     return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -309,7 +301,7 @@ std::unique_ptr<VideoControlsPane::Row> VideoControlsPane::MakeRow(const VideoCo
             });
             connect(number, &SettingSpinBox::ValueChosen, this, [this, id](int typed) {
                 const VideoControl* now = m_controls.Controls().Find(id);
-                if (now) m_controls.Set(id, OnStep(now->info, typed));
+                if (now) m_controls.Set(id, VideoValueOnStep(now->info, typed));
             });
             connect(number, &SettingSpinBox::Refused, this, &VideoControlsPane::ValueRefused);
             row->editors = {slider, number};

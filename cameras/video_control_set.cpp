@@ -142,13 +142,26 @@ Checked<std::int64_t> VideoValueFromText(const VideoControl& control, std::strin
     }
     std::string why;
     const auto number = ParseSettingNumber(text, &why);
-    const bool onStep = number && (info.step <= 1 || (*number - info.minimum) % info.step == 0);
+    const bool onStep = number && VideoValueOnStep(info, *number) == *number;
     if (!number || *number < info.minimum || *number > info.maximum || !onStep) {
         std::string refused = NotAValue(control, text);
         if (!why.empty()) refused += ": " + why;
         return {std::nullopt, refused};
     }
     return {*number, {}};
+}
+
+std::int64_t VideoValueOnStep(const VideoControlInfo& info, std::int64_t value) {
+    // Offsets from the minimum in unsigned 64 bits: a broken driver's range may span every
+    // 64-bit value, which no signed difference holds.
+    using U = std::uint64_t;
+    const std::int64_t maximum = std::max(info.maximum, info.minimum);
+    const U step = static_cast<U>(std::max<std::int64_t>(info.step, 1));
+    const U last = (static_cast<U>(maximum) - static_cast<U>(info.minimum)) / step;
+    const U offset =
+        static_cast<U>(std::clamp(value, info.minimum, maximum)) - static_cast<U>(info.minimum);
+    const U steps = std::min(last, offset / step + (offset % step >= step - step / 2 ? 1 : 0));
+    return static_cast<std::int64_t>(static_cast<U>(info.minimum) + steps * step);
 }
 
 std::string VideoValueText(const VideoControl& control, std::int64_t value) {

@@ -60,6 +60,10 @@ void ApplyVideoEvent(VideoControl& control, const VideoControlEvent& event);
 // on|off or 1|0 (a boolean), an entry's word or index (a menu: "50-hz" or "1"), an entry's
 // number (an integer menu: "150"). The number forms are those of the camera's own settings.
 Checked<std::int64_t> VideoValueFromText(const VideoControl& control, std::string_view text);
+// The one rule of an integer control's steps: the value of its range on a step nearest to
+// `value` (a step taken as 1 where the driver says less). The window's typed number snaps to it
+// as its slider does; text from outside (kamvio-ctl, profiles) is refused when it differs.
+std::int64_t VideoValueOnStep(const VideoControlInfo& info, std::int64_t value);
 // The value as VideoValueFromText takes it back: "140", "on", "50-hz", "150".
 std::string VideoValueText(const VideoControl& control, std::int64_t value);
 // What it takes, for messages and listings: "0..255", "2800..6500 step 10", "on|off",

@@ -4,6 +4,8 @@
 // refused value read back and reported once, changes by others followed).
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -152,6 +154,41 @@ TEST(VideoControlValuesTest, TextIsTakenAsEachKindTakesIt) {
     }
     EXPECT_EQ(VideoValuesText(Control(info(kSimPowerLine))), "disabled|50-hz|auto");
     EXPECT_EQ(VideoValuesText(Control(info(kSimSharpness))), "0..100 step 10");
+}
+
+// The one rule of an integer control's steps: the nearest step within the range, also for a
+// range that spans every 64-bit value (only a broken driver offers one).
+TEST(VideoControlValuesTest, AValueOffItsStepIsTheNearestStepInTheRange) {
+    constexpr std::int64_t kMin = INT64_MIN;
+    constexpr std::int64_t kMax = INT64_MAX;
+    struct Row {
+        std::int64_t minimum, maximum, step, value, onStep;
+    };
+    const Row rows[] = {
+        {0, 100, 10, 33, 30},
+        {0, 100, 10, 35, 40},
+        {0, 100, 10, 100, 100},
+        {0, 100, 10, 101, 100},
+        {0, 100, 10, -7, 0},
+        {0, 95, 10, 94, 90},
+        {-50, 50, 25, -38, -50},
+        {-50, 50, 25, -37, -25},
+        {0, 255, 0, 140, 140},
+        {5, 1, 1, 9, 5},  // a maximum below the minimum: the minimum only
+        {kMin, kMax, 1, 123456789, 123456789},
+        {kMin, kMax, 1, kMin, kMin},
+        {kMin, kMax, 1, kMax, kMax},
+        {kMin, kMax, kMax, 0, -1},  // steps of INT64_MAX from INT64_MIN: -1 is one
+    };
+    for (const Row& row : rows) {
+        VideoControlInfo info;
+        info.kind = VideoControlKind::Integer;
+        info.minimum = row.minimum;
+        info.maximum = row.maximum;
+        info.step = row.step;
+        EXPECT_EQ(VideoValueOnStep(info, row.value), row.onStep)
+            << row.minimum << ".." << row.maximum << " step " << row.step << ": " << row.value;
+    }
 }
 
 TEST(VideoControlValuesTest, DriverTextIsMadeSafeToShow) {
