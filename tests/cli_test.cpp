@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "cameras/camera_manager.h"
 #include "cli/ctl.h"
 #include "cli/ctl_commands.h"
 #include "cli/ctl_line.h"
@@ -32,6 +33,7 @@
 #include "res/config_paths.h"
 #include "startup/startup.h"
 #include "tests/number_cases.h"
+#include "tests/temp_dir.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -1000,6 +1002,47 @@ TEST_F(CtlRememberTest, RememberKeepsTheKeptVideoLinesWhenTheControlsCannotBeRea
     const std::string kept{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(kept.find("\nvideo.brightness = 140\n"), std::string::npos) << kept;
     EXPECT_NE(kept.find("\ngamma = 3\n"), std::string::npos) << "the settings are new";
+}
+
+// For the same camera and the same kept file, the window's Restore now and kamvio-ctl restore
+// (what the restore unit runs at plug) send the same bytes in the same order, and set the same
+// video controls: the modes' rule leaves out the same values on both roads.
+TEST_F(CtlRememberTest, RestoreNowAndTheToolsRestoreSendTheSameBytes) {
+    KeptSettings kept = UsersKeptSettings();
+    ASSERT_EQ(kept.Keep("serial FRONT", {{"white-balance", "manual"},
+                                         {"red", "180"},
+                                         {"blue", "70"},
+                                         {"exposure", "auto"},
+                                         {"shutter", "5"},  // left out: AE is on
+                                         {"flip", "on"},
+                                         {"gamma", "3"},
+                                         {"video.brightness", "140"}}),
+              "");
+    auto viaTool = MakeSimulatedBus();
+    viaTool->Plug(kVendor, kProduct, "FRONT");
+    const CtlRun tool = Ctl({"restore"}, viaTool);
+    ASSERT_EQ(tool.status, CTL_OK) << tool.err;
+
+    auto viaWindow = MakeSimulatedBus();
+    viaWindow->Plug(kVendor, kProduct, "FRONT");
+    TempDir names;
+    CameraManager cameras(viaWindow, {}, UsersKeptSettings(), CameraNames(names.path()));
+    auto quiet = [&] {
+        return WaitUntil([&] {
+            return !cameras.IsPassRunning() && cameras.PendingCount() == 0 &&
+                   cameras.VideoControls().Listed() && !cameras.VideoControls().Busy();
+        });
+    };
+    cameras.Refresh();
+    ASSERT_TRUE(quiet());  // chosen and read back
+    viaWindow->ClearTrace();
+    cameras.RestoreKeptNow();
+    ASSERT_TRUE(quiet());
+    const std::vector<std::string> windowWrites = WritesOf({0, {}, {}, viaWindow->Trace(), true});
+    EXPECT_FALSE(windowWrites.empty());
+    EXPECT_EQ(windowWrites, WritesOf(tool));
+    EXPECT_EQ(viaWindow->VideoDevice(1)->Value(kSimBrightness), 140);
+    EXPECT_EQ(viaTool->VideoDevice(1)->Value(kSimBrightness), 140);
 }
 
 TEST_F(CtlRememberTest, RestoreRefusesWhatItCannotUseAndSendsNothing) {
