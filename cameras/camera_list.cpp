@@ -8,6 +8,8 @@ namespace kamvio {
 
 CameraList::CameraList(QObject* parent) : QAbstractListModel(parent) {}
 
+CameraList::~CameraList() = default;
+
 int CameraList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
@@ -26,60 +28,73 @@ QVariant CameraList::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(ShownIdentity(camera->identity));
         case Qt::UserRole:
             return static_cast<int>(camera->productId) | kCameraItemFlag;
-        case PathRole:
-            return QString::fromStdString(camera->path);
-        case IdentityRole:
-            return QString::fromStdString(camera->identity);
-        case ProductRole:
-            return QString::fromStdString(camera->product);
-        case VideoNodeRole:
-            return QString::fromStdString(camera->videoNode);
-        case NameRole:
-            return QString::fromStdString(camera->name);
         default:
             return {};
     }
 }
 
-QHash<int, QByteArray> CameraList::roleNames() const {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names[PathRole] = "path";
-    names[IdentityRole] = "identity";
-    names[ProductRole] = "product";
-    names[VideoNodeRole] = "videoNode";
-    names[NameRole] = "name";
-    return names;
-}
-
-void CameraList::Take(std::vector<ListedCamera> cameras) {
+std::vector<std::unique_ptr<Camera>> CameraList::Take(std::vector<ListedCamera> found,
+                                                      const MakeCamera& make) {
     beginResetModel();
-    m_cameras = std::move(cameras);
+    std::vector<std::unique_ptr<Camera>> before = std::move(m_cameras);
+    m_cameras.clear();
+    for (ListedCamera& listed : found) {
+        const auto same = std::find_if(before.begin(), before.end(), [&](const auto& camera) {
+            return camera && camera->Path() == listed.path;
+        });
+        if (same != before.end()) {
+            (*same)->SetName(listed.name);
+            m_cameras.push_back(std::move(*same));
+        } else {
+            m_cameras.push_back(make(std::move(listed)));
+        }
+    }
     endResetModel();
+    std::erase(before, nullptr);
+    return before;
 }
 
 void CameraList::SetNames(const std::vector<std::string>& names) {
     for (std::size_t i = 0; i < m_cameras.size() && i < names.size(); ++i) {
-        if (m_cameras[i].name == names[i]) continue;
-        m_cameras[i].name = names[i];
+        if (m_cameras[i]->Listed().name == names[i]) continue;
+        m_cameras[i]->SetName(names[i]);
         const QModelIndex changed = index(static_cast<int>(i));
-        emit dataChanged(changed, changed, {Qt::DisplayRole, NameRole});
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
     }
 }
 
+std::vector<ListedCamera> CameraList::Cameras() const {
+    std::vector<ListedCamera> listed;
+    for (const auto& camera : m_cameras) listed.push_back(camera->Listed());
+    return listed;
+}
+
 int CameraList::RowOf(const std::string& path) const {
+    if (path.empty()) return -1;
     const auto found = std::find_if(m_cameras.begin(), m_cameras.end(),
-                                    [&](const ListedCamera& c) { return c.path == path; });
-    return found == m_cameras.end() || path.empty() ? -1
-                                                    : static_cast<int>(found - m_cameras.begin());
+                                    [&](const auto& c) { return c->Path() == path; });
+    return found == m_cameras.end() ? -1 : static_cast<int>(found - m_cameras.begin());
 }
 
 const ListedCamera* CameraList::At(int row) const {
-    if (row < 0 || row >= Count()) return nullptr;
-    return &m_cameras[static_cast<std::size_t>(row)];
+    const Camera* camera = CameraAt(row);
+    return camera ? &camera->Listed() : nullptr;
 }
 
-const ListedCamera* CameraList::Find(const std::string& path) const {
-    return At(RowOf(path));
+Camera* CameraList::CameraAt(int row) const {
+    if (row < 0 || row >= Count()) return nullptr;
+    return m_cameras[static_cast<std::size_t>(row)].get();
+}
+
+Camera* CameraList::Find(const std::string& path) const {
+    return CameraAt(RowOf(path));
+}
+
+Camera* CameraList::FindIdentity(const std::string& identity) const {
+    if (identity.empty()) return nullptr;
+    const auto found = std::find_if(m_cameras.begin(), m_cameras.end(),
+                                    [&](const auto& c) { return c->Identity() == identity; });
+    return found == m_cameras.end() ? nullptr : found->get();
 }
 
 }  // namespace kamvio

@@ -1,60 +1,54 @@
 // The attached cameras as a list model: one row per camera, in the system's order, as the
-// window's camera list and `kamvio-ctl list` show them. Views bind to it; the cameras'
-// state and requests belong to the CameraManager that feeds it.
+// window's camera list and `kamvio-ctl list` show them. The list holds each camera's object
+// (Camera) for as long as the camera is attached; views bind to it and never own a camera.
 #pragma once
 
 #include <QAbstractListModel>
 
-#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace kamvio {
+#include "cameras/camera.h"
 
-struct ListedCamera {
-    std::string path;      // the device path its requests go to
-    std::string identity;  // serial number or USB port, as the device gave them (untrusted)
-    std::string product;   // what the device calls itself (untrusted)
-    std::uint16_t productId = 0;
-    std::string videoNode;  // filled only where it was looked up (it may open video nodes)
-    std::string name;       // the name the user gave it, or empty
-};
+namespace kamvio {
 
 class CameraList : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role {
-        PathRole = Qt::UserRole + 1,
-        IdentityRole,
-        ProductRole,
-        VideoNodeRole,
-        NameRole,
-    };
     // A list entry's item data (Qt::UserRole): the product id with this flag, which marks the
     // entry as one of our HID cameras.
     static constexpr int kCameraItemFlag = 0x100000;
 
     explicit CameraList(QObject* parent = nullptr);
+    ~CameraList() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     // DisplayRole: "Camera N", then the name given; ToolTipRole: the identity, escaped.
     QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
-    // Takes the cameras found now (the model is reset).
-    void Take(std::vector<ListedCamera> cameras);
+    // Takes the cameras found now, in their order (the model is reset): a camera still there
+    // keeps its object, a new one gets one from `make`. Those that went are handed back.
+    using MakeCamera = std::function<std::unique_ptr<Camera>(ListedCamera)>;
+    std::vector<std::unique_ptr<Camera>> Take(std::vector<ListedCamera> found,
+                                              const MakeCamera& make);
     void SetNames(const std::vector<std::string>& names);
 
-    const std::vector<ListedCamera>& Cameras() const { return m_cameras; }
+    // What the list shows of each camera, in its order.
+    std::vector<ListedCamera> Cameras() const;
     int Count() const { return static_cast<int>(m_cameras.size()); }
     // The row of the camera at `path`, or -1.
     int RowOf(const std::string& path) const;
     // The camera in `row`, or null.
     const ListedCamera* At(int row) const;
-    const ListedCamera* Find(const std::string& path) const;
+    Camera* CameraAt(int row) const;
+    // The camera at `path`, or the first with `identity`; null when none is listed.
+    Camera* Find(const std::string& path) const;
+    Camera* FindIdentity(const std::string& identity) const;
 
 private:
-    std::vector<ListedCamera> m_cameras;
+    std::vector<std::unique_ptr<Camera>> m_cameras;
 };
 
 }  // namespace kamvio

@@ -1,8 +1,9 @@
-// The cameras and everything done with them, below the window: the list of attached
-// cameras, what each holds (CameraState), the requests for them (queued for the transfer
-// worker, each bound to its camera), the read-back, profiles and kept settings as register
-// writes, and the activity log's lines. It tells what happened through its signals; the
-// window shows that and hands it the user's choices. Qt Core only: no widget.
+// The cameras below the window: the list of attached cameras (each one a Camera, which holds
+// what the program knows and does about it), which one is selected, and what they share: the
+// transfer worker with its queue (each request bound to its camera), what becomes of the queue
+// when a camera fails, goes or is busy, the video controls of the selected camera, the kept
+// settings' writer, the camera names and the activity log. It passes on what the selected
+// camera says, so the window shows that and hands it the user's choices. Qt Core only.
 #pragma once
 
 #include <QObject>
@@ -13,25 +14,23 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cameras/activity_log.h"
+#include "cameras/camera.h"
 #include "cameras/camera_list.h"
 #include "cameras/camera_video_controls.h"
 #include "cameras/log_line.h"
-#include "cameras/video_control_set.h"
 #include "link/messages.h"
 #include "link/request_queue.h"
 #include "model/camera_names.h"
 #include "model/camera_state.h"
 #include "model/kept_settings.h"
-#include "model/mode_rule.h"
 #include "model/profile.h"
-#include "model/readback.h"
 #include "platform/hid_bus.h"
+#include "platform/worker_thread.h"
 #include "res/string_table.h"
 
 namespace kamvio {
@@ -39,7 +38,7 @@ namespace kamvio {
 class KeptWriter;
 class TransferWorker;
 
-class CameraManager : public QObject, public StoppableWorker {
+class CameraManager : public QObject, public StoppableWorker, private CameraHost {
     Q_OBJECT
 public:
     struct Options {
@@ -67,6 +66,8 @@ public:
     void Choose(int row);
     int SelectedRow() const { return m_list.RowOf(m_selected); }
     const std::string& SelectedPath() const { return m_selected; }
+    // The selected camera, or null.
+    Camera* Selected() const { return m_list.Find(m_selected); }
     std::string SelectedIdentity() const;
     // What the selected camera holds as far as the program has seen it; null with none.
     const CameraState* SelectedState() const;
@@ -81,35 +82,21 @@ public:
     // Reads every setting back from the selected camera, through the queue.
     void ReadBack();
 
-    // Profiles: what the selected camera holds to a file; a file's settings written to the
-    // selected camera as one batch (the log says how it went once the camera took the last).
-    // Its video controls are saved with it; a file's video lines are set once the batch has
-    // ended and the camera's controls are listed, each one the camera cannot take passed over
-    // with a log line.
+    // Profiles: what the selected camera holds to a file; a file's settings and video lines
+    // applied to the selected camera as one batch (Camera::Apply).
     FileError SaveProfile(const std::string& path, const QString& name);
     FileError ApplyProfile(const std::string& path);
-    // Writes what the modes allow (mode_rule.h): the modes the entries set, else the camera's.
-    // The batch's line names what was left out.
-    void ApplyEntries(const std::vector<ProfileEntry>& entries);
 
-    // Undo of "Default": once a press of it reached the selected camera, the values known
-    // before the press can be written back for a while (Options::undoDefaultFor), through
-    // the same rule as a profile. Another camera chosen, or a second press, ends the offer.
-    bool CanUndoDefault() const { return !m_undo.values.empty(); }
+    // Undo of "Default" on the selected camera (Camera::UndoDefault).
+    bool CanUndoDefault() const;
     void UndoDefault();
 
-    // Kept settings of the selected camera: whether they are (Unusable, with why naming the
-    // file and the line, also for a kept file that does not parse), and keeping or forgetting
-    // them (what the camera holds is read first when it is not known yet).
+    // Kept settings of the selected camera (see Camera): whether they are, keeping or
+    // forgetting them, Restore now and its offer, and the kept file to be watched.
     KeptFileState SelectedKeptState(FileError& why) const;
     void SetKept(bool kept);
-    // Writes the selected camera's kept settings now, through the modes' rule, as one batch
-    // whose line says how it went; a kept file that cannot be used sends nothing and says why.
     void RestoreKeptNow();
-    // Restore now is offered while the selected camera, read back after it was chosen,
-    // holds other values than its kept settings.
-    bool IsRestoreOffered() const { return m_restoreOffered; }
-    // The selected camera's kept file (to be watched; empty without an identity or a folder).
+    bool IsRestoreOffered() const;
     std::string SelectedKeptPath() const;
     // Another program changed the kept folder (kamvio-ctl remember, forget): the box and the
     // offer follow, and a kept file that became unusable is said.
@@ -126,14 +113,14 @@ public:
     std::size_t PendingCount() const;
     bool IsPassRunning() const;
     HidHandle Device() const;
+    // Whether kept changes wait to be written (for tests that wait for quiet).
+    bool IsKeptBusy() const;
 
     // Tear-down: the queue dropped, every thread asked to end, kept changes written, all
     // given one bound (Options::workerWaitBound); or in two steps, beside other threads.
     void Shutdown();
     void AskStop() override;
     bool WaitStopped(Deadline deadline) override;
-    // Whether kept changes wait to be written (for tests that wait for quiet).
-    bool IsKeptBusy() const;
 
 signals:
     // The selected camera's state changed: one setting (`only`), or all of it (empty).
@@ -163,24 +150,33 @@ signals:
     void TransferEnded();
 
 private:
-    void AppendLog(const LogLine& line);
+    // CameraHost: what each camera uses of the layer.
+    bool Queue(PendingWork work) override;
+    bool QueueReadBack(std::vector<PendingWork> reads) override;
+    void Log(const LogLine& line) override;
+    void Fail(int stringId, BoxIcon icon, const QString& detail) override;
+    bool IsSelected(const Camera& camera) const override;
+    KeptSettings& Kept() override { return m_kept; }
+    void KeepValue(const std::string& identity, const std::string& name,
+                   const std::string& value) override;
+    void FlushKept() override;
+    CameraVideoControls& Video() override { return *m_video; }
+    int NextBatchNumber() override { return ++m_batchNumber; }
+
+    std::unique_ptr<Camera> MakeCamera(ListedCamera listed);
     int Discover();
     void Select(const std::string& path);
     void OpenSelected();
-    CameraState* StateOf(const std::string& camera);
-    std::string IdentityOf(const std::string& camera) const;
-    void ShowSelected(std::string_view only = {}, bool followModes = true);
+    // The camera a request was for: listed, or gone with work still under way; else null.
+    Camera* CameraOf(const std::string& path) const;
+    // A request made while no camera was selected: one box, and those made while it is up
+    // are dropped with it.
+    void RefuseWithoutCamera();
 
-    void QueueWrite(PendingWork work);
-    void QueueRequest(PendingWork work);
     void OnPassStarted(const PendingWork& work);
     void OnXferComplete(const PendingWork& work, TransferOutcome outcome,
                         const RegisterBytes& bytes, const std::string& reason, int error);
     void OnOpenFailed(const PendingWork& work, const std::string& reason, int error);
-    void OnWriteEnded(const PendingWork& work, TransferOutcome outcome);
-    void OnReadBackRead(const PendingWork& work, TransferOutcome outcome,
-                        const RegisterBytes& bytes);
-    void FinishReadBack();
     // Every item still waiting for `camera` would fail as `work` did: dropped, with one box,
     // and one log line for how many.
     void FailQueue(const std::string& camera, int stringId, BoxIcon icon, const QString& detail);
@@ -190,115 +186,28 @@ private:
     // Another program held the camera past the bound: its queue goes as one failure.
     void DropBusyCamera(const std::string& camera, const std::string& reason);
     void LogGoneDrops();
-    // Ends dropped work: their writes changed nothing, their read-back cannot finish.
-    // Returns how many of them were requests (not opens).
+    // Ends dropped work in its camera; returns how many of them were requests (not opens).
     int Settle(const std::vector<PendingWork>& dropped, const std::string& why);
-
-    // Profile entries as register writes to the selected camera, of batch `batch` (0: none).
-    void QueueEntries(const std::vector<ProfileEntry>& entries, int batch);
-    // What a batch is, for its line: a profile, Undo of "Default", or the kept settings.
-    enum class BatchKind { Profile, Undo, Kept };
-    void ApplyBatch(const std::vector<ProfileEntry>& entries, BatchKind kind);
-    // The entries that the modes allow: the modes they set, else the selected camera's.
-    ModeFiltered FollowSelectedModes(const std::vector<ProfileEntry>& entries) const;
-    void EndBatchWrite(const PendingWork& work, bool succeeded);
-    void ReportBatch();
-    void ReportBatchLines();
-
-    // A profile's (or kept file's) video lines for the selected camera: set once its controls
-    // are listed and the batch `afterBatch` (0: none) has ended.
-    void ApplyVideoEntries(std::vector<VideoProfileEntry> entries, int afterBatch);
-    void SendWaitingVideo();
-    void PassOverVideo(const VideoPassedOver& passed);
-    // The selected camera's video control values that profiles and kept settings hold;
-    // nothing while its controls are not listed or cannot be read.
-    std::optional<std::map<std::string, std::string>> SelectedVideoValues() const;
-    void KeepVideoChange(const VideoControl& control);
-
-    void KeepSelected();
-    void KeepChange(const std::string& camera, const std::string& setting);
-    void KeepValue(const std::string& identity, const std::string& name, const std::string& value);
-    void FlushKept();
     void KeptWritten(const std::string& identity, const FileError& error, bool unusable);
-    // Lays the changes still on their way to the camera's kept file over `profile`.
-    void LayUnwritten(const std::string& identity, ParsedProfile& profile) const;
-    bool RestoreKept(const std::string& identity);
-    // The selected camera's kept file, or why it cannot be used (with the file and the line).
-    FileError LoadSelectedKept(ParsedProfile& profile) const;
-    // Says once in the log (and on the status line) why the selected camera's kept file
-    // cannot be used, until the problem changes.
-    void SayKeptProblem();
-    // After the read-back of a chosen camera: the settings in which it differs from its kept
-    // ones are said, and Restore now is offered. Nothing is written.
-    void OfferRestoreIfDiffers();
-    void EndRestoreOffer();
 
     std::shared_ptr<HidBus> m_bus;
     Options m_options;
     CameraList m_list;
-    std::string m_selected;                       // the selected camera's path
-    std::map<std::string, CameraState> m_states;  // by path, for the cameras listed
+    std::string m_selected;  // the selected camera's path
     int m_nCameraCount = -1;
     std::unique_ptr<TransferWorker> m_worker;
     std::unique_ptr<CameraVideoControls> m_video;
     bool m_bDestroyed = false;
-    // A request made with no camera selected shows a box; those made while it is up are
-    // dropped with it.
-    std::map<std::string, int> m_openRefused;  // cameras whose last open failed: its error
-    std::map<std::string, int> m_goneDropped;  // requests dropped per gone camera, not yet said
     bool m_noCameraShown = false;
     int m_noCameraDropped = 0;
-
-    ReadBackCollector m_readBack;
-    std::string m_readBackCamera;     // the camera the read-back under way reads
-    std::string m_keepAfterReadBack;  // kept once the read-back under way has read it
-
-    // The profile applied last: its writes, and how many of them ended and failed.
-    struct ProfileBatch {
-        int number = 0;
-        int asked = 0;
-        int ended = 0;
-        int failed = 0;
-        bool closed = false;  // every write of it was asked for
-        bool reported = false;
-        std::vector<LeftOut> leftOut;  // what the modes left out of it
-        BatchKind kind = BatchKind::Profile;
-    };
-    ProfileBatch m_batch;
-    // What "Default" replaced: the values known at its press, offered once the press worked.
-    struct UndoDefaultState {
-        std::string camera;
-        std::map<std::string, std::string> values;
-    };
-    UndoDefaultState m_undoPressed;  // the press under way
-    UndoDefaultState m_undo;         // offered
-    QTimer m_undoTimer;
-    void EndUndoDefault();
-
-    // Video lines waiting for the camera's controls (and for the batch before them), and the
-    // changes of them sent but not yet taken or refused (a refusal is said once).
-    struct VideoWaiting {
-        std::string camera;
-        int afterBatch = 0;
-        std::vector<VideoProfileEntry> entries;
-    };
-    VideoWaiting m_videoWaiting;
-    std::map<std::uint32_t, std::int64_t> m_videoAsked;
-    std::string m_videoListFailure;  // why the selected camera's controls could not be listed
+    int m_batchNumber = 0;
+    // Cameras that went away, kept until no work of theirs is under way: its results still
+    // reach them, and the line of what was dropped is said once.
+    std::vector<std::unique_ptr<Camera>> m_departed;
 
     std::unique_ptr<KeptWriter> m_keptWriter;
     KeptSettings m_kept;
     QTimer m_keptTimer;  // at most one write of kept settings a second
-    // Changes handed to the writer whose writes have not been reported yet, by identity.
-    struct Unwritten {
-        int writes = 0;
-        KeptSettings::Values values;
-    };
-    std::map<std::string, Unwritten> m_keptUnwritten;
-    std::set<std::string> m_keptFailing;  // identities whose kept file failed to be written
-    FileError m_keptProblemShown;         // what the log last said of an unusable kept file
-    std::string m_compareAfterReadBack;   // the chosen camera, compared once it is read back
-    bool m_restoreOffered = false;
     CameraNames m_names;
     ActivityLog m_log;
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 
+#include "cameras/settings_apply.h"
 #include "cameras/video_control_set.h"
 #include "cli/ctl_json.h"
 #include "cli/ctl_text.h"
@@ -364,33 +365,23 @@ std::string CheckApply(const CtlLine& line, CtlArgs& args) {
     return error;
 }
 
-// The entries that the modes allow, as the panel would write them: a mode the entries set
+// The plan for `entries`, as the window's would be (settings_apply.h): a mode the entries set
 // counts, else the camera's, read for this (nothing else is sent).
-int FollowCameraModes(Session& session, const std::vector<ProfileEntry>& entries,
-                      ModeFiltered& filtered) {
-    auto sets = [&entries](std::string_view name) {
-        return std::any_of(entries.begin(), entries.end(),
-                           [name](const ProfileEntry& entry) { return entry.name == name; });
-    };
-    std::vector<std::string> unread;
-    for (const ProfileEntry& entry : entries) {
-        const std::optional<ModeGate> gate = GateOf(entry.name);
-        if (gate && !sets(gate->mode) &&
-            std::find(unread.begin(), unread.end(), gate->mode) == unread.end()) {
-            unread.emplace_back(gate->mode);
-        }
-    }
+int PlanOnCamera(Session& session, const std::vector<ProfileEntry>& entries,
+                 std::vector<VideoProfileEntry> video, ApplyPlan& plan) {
+    const std::vector<std::string> needed = ModesNeeded(entries);
     std::vector<DecodedSetting> read;
-    if (!unread.empty()) {
+    if (!needed.empty()) {
         if (int status = session.OpenCamera(); status != CTL_OK) return status;
-        if (int status = session.ReadSettings(unread, read); status != CTL_OK) return status;
+        if (int status = session.ReadSettings(needed, read); status != CTL_OK) return status;
     }
-    filtered = FollowModes(entries, [&read](std::string_view mode) -> std::optional<std::string> {
-        for (const DecodedSetting& setting : read) {
-            if (setting.name == mode) return setting.value;
-        }
-        return std::nullopt;
-    });
+    plan = PlanApply(entries, std::move(video),
+                     [&read](std::string_view mode) -> std::optional<std::string> {
+                         for (const DecodedSetting& setting : read) {
+                             if (setting.name == mode) return setting.value;
+                         }
+                         return std::nullopt;
+                     });
     return CTL_OK;
 }
 
@@ -398,12 +389,12 @@ int FollowCameraModes(Session& session, const std::vector<ProfileEntry>& entries
 // written, unless --force asks for every value as it stands. CTL_OK when it may go on.
 int CheckModes(Session& session, const std::vector<ProfileEntry>& entries) {
     if (session.Line().force || entries.empty()) return CTL_OK;
-    ModeFiltered filtered;
-    if (int status = FollowCameraModes(session, entries, filtered); status != CTL_OK) return status;
-    if (filtered.leftOut.empty()) return CTL_OK;
+    ApplyPlan plan;
+    if (int status = PlanOnCamera(session, entries, {}, plan); status != CTL_OK) return status;
+    if (plan.leftOut.empty()) return CTL_OK;
     session.Err() << "kamvio-ctl: "
                   << Say(KamvioCtl::tr("nothing written, because %1 (--force writes them anyway)")
-                             .arg(Q(LeftOutText(filtered.leftOut))))
+                             .arg(Q(LeftOutText(plan.leftOut))))
                   << "\n";
     return CTL_USAGE;
 }
@@ -618,16 +609,17 @@ int RunRestore(Session& session, const CtlArgs&) {
         return CTL_USAGE;
     }
     // Kept settings hold every value the camera had; those its modes leave out are passed
-    // over, as the panel would.
-    ModeFiltered filtered;
-    if (int status = FollowCameraModes(session, profile.entries, filtered); status != CTL_OK)
+    // over, as the panel would: the same plan as the window's Restore now.
+    ApplyPlan plan;
+    if (int status = PlanOnCamera(session, profile.entries, std::move(profile.video), plan);
+        status != CTL_OK)
         return status;
-    if (!filtered.entries.empty()) {
-        if (int status = session.Apply(filtered.entries); status != CTL_OK) return status;
+    if (!plan.writes.empty()) {
+        if (int status = session.Apply(plan.writes); status != CTL_OK) return status;
     }
     // Passing a video control over is no failure: the kept file may come from a time when the
     // camera had it, and the settings that fit are restored.
-    ApplyVideoLines(session, profile.video);
+    ApplyVideoLines(session, plan.video);
     return CTL_OK;
 }
 

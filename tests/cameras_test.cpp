@@ -187,7 +187,7 @@ TEST_F(CamerasTest, AProfileIsOneBatchOfRegisterWritesCountedOnce) {
     Start();
     ParsedProfile profile = ParseProfile("gamma = 6\nflip = on\nwhite-balance = manual\n");
     ASSERT_TRUE(profile.error.empty()) << profile.error;
-    cameras->ApplyEntries(profile.entries);
+    cameras->Selected()->Apply(profile.entries, {}, ApplyBatch::Kind::Profile);
     Settle();
     EXPECT_EQ(Count("Profile applied: 3 settings"), 1);
     EXPECT_EQ(bus->Register(k, 0x45), 6);
@@ -195,7 +195,7 @@ TEST_F(CamerasTest, AProfileIsOneBatchOfRegisterWritesCountedOnce) {
     EXPECT_EQ(Value("white-balance"), "manual");
 
     bus->SetFaults(k, {.outputRefused = true});
-    cameras->ApplyEntries(profile.entries);
+    cameras->Selected()->Apply(profile.entries, {}, ApplyBatch::Kind::Profile);
     Settle();
     EXPECT_EQ(Count("Profile not applied: no setting reached the camera"), 1)
         << recorder->lines.back().toStdString();
@@ -210,7 +210,7 @@ TEST_F(CamerasTest, AProfileWritesOnlyWhatTheModesAllowAndNamesTheRest) {
     ParsedProfile profile =
         ParseProfile("red = 1\nblue = 2\ndeblur = on\nshutter = 3\ngamma = 4\n");
     ASSERT_TRUE(profile.error.empty()) << profile.error;
-    cameras->ApplyEntries(profile.entries);
+    cameras->Selected()->Apply(profile.entries, {}, ApplyBatch::Kind::Profile);
     Settle();
     EXPECT_EQ(WritesTo(k),
               (std::vector<std::string>{WriteLine(k, 0x71, 1), WriteLine(k, 0x45, 4)}));
@@ -221,7 +221,7 @@ TEST_F(CamerasTest, AProfileWritesOnlyWhatTheModesAllowAndNamesTheRest) {
     // With the white balance in the same profile, red and blue go after it.
     bus->ClearTrace();
     profile = ParseProfile("red = 1\nwhite-balance = manual\n");
-    cameras->ApplyEntries(profile.entries);
+    cameras->Selected()->Apply(profile.entries, {}, ApplyBatch::Kind::Profile);
     Settle();
     EXPECT_EQ(WritesTo(k),
               (std::vector<std::string>{WriteLine(k, 0x05, 0), WriteLine(k, 0x06, 1)}));
@@ -243,7 +243,7 @@ TEST_F(CamerasTest, DefaultCanBeUndoneForAWhile) {
     };
     ParsedProfile mine = ParseProfile(
         "white-balance = manual\nexposure = manual\nred = 30\nshutter = 12\ngamma = 7\n");
-    cameras->ApplyEntries(mine.entries);
+    cameras->Selected()->Apply(mine.entries, {}, ApplyBatch::Kind::Profile);
     Settle();
     const auto before = cameras->SelectedState()->KnownValues();
     pressDefault();
