@@ -2,6 +2,7 @@
 // must be the final position and come soon after the drag ends, with and without the
 // preview running.
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -139,6 +140,31 @@ void BM_DragWithPreview(benchmark::State& state) {
     rig.dlg->PreviewButton()->setChecked(false);
 }
 
+// The drag on a 20 ms camera whose settings are kept: each change that reached the camera is
+// kept, and the kept file is written (and synced) once a second during the drag.
+void BM_DragKeptCamera(benchmark::State& state) {
+    const int notifications = static_cast<int>(state.range(0));
+    Rig rig(std::chrono::milliseconds(20));
+    QAbstractSlider* slider = RedSlider(rig);
+    rig.dlg->Cameras().SetKept(true);
+    rig.WaitIdle();
+    QElapsedTimer kept;
+    kept.start();
+    while (!rig.dlg->RestoreBox()->isChecked() && kept.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    for (auto _ : state) {
+        App()->longest = {};
+        // A mouse moves about every 2 ms: the drag lasts about a second, and a kept write
+        // falls into it.
+        const DragResult drag = Drag(rig, slider, notifications, [] { QThread::usleep(2000); });
+        state.SetIterationTime(Seconds(drag.drained));
+        state.counters["longest_gui_event_ms"] = Milliseconds(App()->longest);
+        state.counters["drag_end_to_last_write_ms"] = Milliseconds(drag.drained);
+        state.counters["last_write_is_final"] = drag.lastWriteIsFinal;
+    }
+}
+
 }  // namespace
 
 void RegisterDragBenchmarks(bool smoke) {
@@ -150,6 +176,11 @@ void RegisterDragBenchmarks(bool smoke) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    benchmark::RegisterBenchmark("DragKeptCamera", BM_DragKeptCamera)
+        ->Args({notifications})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(smoke ? 1 : 3);
     benchmark::RegisterBenchmark("DragWithPreview", BM_DragWithPreview)
         ->Args({notifications, 0})
         ->Args({notifications, 1})
