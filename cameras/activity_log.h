@@ -13,7 +13,6 @@ public:
     void Append(const QString& text);
     // The latest lines, with what was appended just now.
     QString Text() const;
-    int Limit() const { return m_limit; }
 
 private:
     int m_limit;

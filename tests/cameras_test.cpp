@@ -27,6 +27,7 @@
 #include "platform/simulated_video_controls.h"
 #include "startup/startup.h"
 #include "tests/temp_dir.h"
+#include "tests/wait_until.h"
 
 namespace kamvio::test {
 namespace {
@@ -39,19 +40,7 @@ const SimulatedBus* g_watched = nullptr;
 
 // Handles events until `done` holds; fails only when no report reached a camera for 30 s.
 bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer quiet;
-    quiet.start();
-    std::uint64_t seen = g_watched ? g_watched->ReportCount() : 0;
-    while (!done()) {
-        if (const std::uint64_t now = g_watched ? g_watched->ReportCount() : 0; now != seen) {
-            seen = now;
-            quiet.restart();
-        } else if (quiet.elapsed() > 30000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return test::WaitUntil(done, [] { return g_watched ? g_watched->ReportCount() : 0; });
 }
 
 std::string WriteLine(int k, int reg, int byte) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "panel/dlg_cam_control.h"
+#include "tests/wait_until.h"
 
 namespace kamvio::test {
 
@@ -79,20 +80,7 @@ void WatchProgress(std::function<std::uint64_t()> progress) {
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds quiet) {
-    QElapsedTimer sinceProgress;
-    sinceProgress.start();
-    std::uint64_t seen = g_progress ? g_progress() : 0;
-    while (!done()) {
-        if (const std::uint64_t now = g_progress ? g_progress() : 0; now != seen) {
-            seen = now;
-            sinceProgress.restart();
-        } else if (sinceProgress.elapsed() > quiet.count()) {
-            return false;
-        }
-        ProcessEvents();
-        QThread::usleep(200);
-    }
-    return true;
+    return WaitUntil(done, g_progress, quiet);
 }
 
 void PostWrite(CKamvioDlg* dlg, std::uint16_t reg, RegisterBytes bytes) {

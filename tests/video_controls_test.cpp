@@ -29,6 +29,7 @@
 #include "preview/simulated_picture.h"
 #include "startup/startup.h"
 #include "tests/temp_dir.h"
+#include "tests/wait_until.h"
 
 namespace kamvio::test {
 namespace {
@@ -36,23 +37,10 @@ namespace {
 constexpr std::uint16_t kVendor = 0x04B4;
 constexpr std::uint16_t kProduct = 0x00D0;
 
-// Handles events until `done` holds; gives up only after 30 s in which `progress` (what the
-// work under way counts) did not move.
-bool WaitUntil(const std::function<bool()>& done,
-               const std::function<std::uint64_t()>& progress = {}) {
-    QElapsedTimer quiet;
-    quiet.start();
-    std::uint64_t seen = progress ? progress() : 0;
-    while (!done()) {
-        if (const std::uint64_t now = progress ? progress() : 0; now != seen) {
-            seen = now;
-            quiet.restart();
-        } else if (quiet.elapsed() > 30000) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+// Handles events until `done` holds; gives up after 30 s (or 30 s without progress).
+using test::WaitUntil;
+bool WaitUntil(const std::function<bool()>& done) {
+    return test::WaitUntil(done, {});
 }
 
 // ---- Names
