@@ -1,5 +1,7 @@
 #include "app/video_controls_pane.h"
 
+#include <QCoreApplication>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -28,33 +30,23 @@ namespace kamvio {
 namespace {
 
 QString ClassTitle(const VideoControlSet& set, std::uint32_t classId) {
-    switch (classId) {
-        case kVideoClassUser:
-            return VideoControlsPane::tr("User");
-        case kVideoClassCamera:
-            return VideoControlsPane::tr("Camera");
-        case 0x00990000:
-            return VideoControlsPane::tr("Codec");
-        case 0x009c0000:
-            return VideoControlsPane::tr("Flash");
-        case 0x009e0000:
-            return VideoControlsPane::tr("Image source");
-        case 0x009f0000:
-            return VideoControlsPane::tr("Image processing");
-        case 0x00a30000:
-            return VideoControlsPane::tr("Detection");
-        default:
-            return QString::fromStdString(set.ClassName(classId));
+    if (const char* title = VideoControlSet::ClassTitle(classId)) {
+        return QCoreApplication::translate("VideoControlsPane", title);
     }
+    return QString::fromStdString(set.ClassName(classId));
 }
 
-// Why the camera does not take a value of the control now; empty when it does. Decided by
-// the driver's flags, in the order the camera layer gives them.
-QString WhyDisabled(const VideoControlInfo& info) {
-    if (info.Has(kVideoFlagReadOnly)) return VideoControlsPane::tr("read-only");
-    if (info.Has(kVideoFlagGrabbed)) return VideoControlsPane::tr("in use by another program");
-    if (info.Has(kVideoFlagInactive)) {
-        return VideoControlsPane::tr("inactive while its automatic partner is on");
+// Why the camera does not take a value of the control now, in words; empty when it does.
+QString WhyDisabled(const VideoControl& control) {
+    switch (control.Blocked()) {
+        case VideoControl::Block::ReadOnly:
+            return VideoControlsPane::tr("read-only");
+        case VideoControl::Block::Grabbed:
+            return VideoControlsPane::tr("in use by another program");
+        case VideoControl::Block::Inactive:
+            return VideoControlsPane::tr("inactive while its automatic partner is on");
+        case VideoControl::Block::None:
+            break;
     }
     return {};
 }
@@ -386,7 +378,7 @@ void VideoControlsPane::OnChanged(const VideoControl& control) {
 void VideoControlsPane::ShowRow(Row& row, const VideoControl& control) {
     row.show(control);
     // A control the camera does not take now is greyed, and says why.
-    const QString why = WhyDisabled(control.info);
+    const QString why = WhyDisabled(control);
     const QString help = why.isEmpty() ? HelpOf(control.info) : why;
     for (QWidget* editor : row.editors) {
         editor->setEnabled(why.isEmpty());

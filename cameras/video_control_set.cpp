@@ -23,14 +23,24 @@ std::string NotAValue(const VideoControl& control, std::string_view text) {
 
 }  // namespace
 
-bool VideoControl::Settable() const {
-    return WhyNotSettable().empty();
+VideoControl::Block VideoControl::Blocked() const {
+    if (info.Has(kVideoFlagReadOnly)) return Block::ReadOnly;
+    if (info.Has(kVideoFlagGrabbed)) return Block::Grabbed;
+    if (info.Has(kVideoFlagInactive)) return Block::Inactive;
+    return Block::None;
 }
 
 std::string VideoControl::WhyNotSettable() const {
-    if (info.Has(kVideoFlagReadOnly)) return "read-only";
-    if (info.Has(kVideoFlagGrabbed)) return "grabbed";
-    if (info.Has(kVideoFlagInactive)) return "inactive";
+    switch (Blocked()) {
+        case Block::ReadOnly:
+            return "read-only";
+        case Block::Grabbed:
+            return "grabbed";
+        case Block::Inactive:
+            return "inactive";
+        case Block::None:
+            break;
+    }
     return {};
 }
 
@@ -75,6 +85,26 @@ std::string VideoControlSet::ClassName(std::uint32_t classId) const {
     char number[32];
     std::snprintf(number, sizeof number, "Controls 0x%08x", classId);
     return number;
+}
+
+const char* VideoControlSet::ClassTitle(std::uint32_t classId) {
+    struct Title {
+        std::uint32_t classId;
+        const char* text;
+    };
+    static constexpr Title kTitles[] = {
+        {kVideoClassUser, QT_TRANSLATE_NOOP("VideoControlsPane", "User")},
+        {kVideoClassCamera, QT_TRANSLATE_NOOP("VideoControlsPane", "Camera")},
+        {kVideoClassCodec, QT_TRANSLATE_NOOP("VideoControlsPane", "Codec")},
+        {kVideoClassFlash, QT_TRANSLATE_NOOP("VideoControlsPane", "Flash")},
+        {kVideoClassImageSource, QT_TRANSLATE_NOOP("VideoControlsPane", "Image source")},
+        {kVideoClassImageProcessing, QT_TRANSLATE_NOOP("VideoControlsPane", "Image processing")},
+        {kVideoClassDetection, QT_TRANSLATE_NOOP("VideoControlsPane", "Detection")},
+    };
+    for (const Title& title : kTitles) {
+        if (title.classId == classId) return title.text;
+    }
+    return nullptr;
 }
 
 VideoControlSet MakeVideoControlSet(VideoControlList list) {

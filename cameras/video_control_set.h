@@ -25,9 +25,12 @@ struct VideoControl {
     // where the name gives none (the entry is then known by its index alone).
     std::vector<std::string> menuWords;
 
-    // Whether the control takes a value now, and if not, why (a flag's name: "inactive",
-    // "read-only", "grabbed"), for the window's tooltip and kamvio-ctl's refusal.
-    bool Settable() const;
+    // Whether the control takes a value now, and if not, why: decided once, in this order,
+    // for the window's greyed row and tooltip and kamvio-ctl's refusal (WhyNotSettable: the
+    // flag's name, "read-only", "grabbed", "inactive").
+    enum class Block { None, ReadOnly, Grabbed, Inactive };
+    Block Blocked() const;
+    bool Settable() const { return Blocked() == Block::None; }
     std::string WhyNotSettable() const;
     // Whether it has a value to read at all (a button, a write-only control has none).
     bool Readable() const;
@@ -48,6 +51,9 @@ struct VideoControlSet {
     // The class's name as the driver gives it, else the usual name of a known class
     // ("User Controls", "Camera Controls"), else its number.
     std::string ClassName(std::uint32_t classId) const;
+    // A short title of the classes the kernel defines ("User", "Camera"...), untranslated
+    // (marked for the window's translation); null for another class.
+    static const char* ClassTitle(std::uint32_t classId);
 };
 
 // The driver's list made into the program's: names made safe (untrusted text), keys given.

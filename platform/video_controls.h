@@ -34,6 +34,11 @@ inline constexpr std::uint32_t VideoClassOf(std::uint32_t id) {
 }
 inline constexpr std::uint32_t kVideoClassUser = 0x00980000;
 inline constexpr std::uint32_t kVideoClassCamera = 0x009a0000;
+inline constexpr std::uint32_t kVideoClassCodec = 0x00990000;
+inline constexpr std::uint32_t kVideoClassFlash = 0x009c0000;
+inline constexpr std::uint32_t kVideoClassImageSource = 0x009e0000;
+inline constexpr std::uint32_t kVideoClassImageProcessing = 0x009f0000;
+inline constexpr std::uint32_t kVideoClassDetection = 0x00a30000;
 
 // One choice of a menu: its index, and its name (a menu) or its number (an integer menu).
 // Indexes the driver does not name are left out, so a menu may have gaps.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <libyuv.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -67,20 +66,6 @@ void PutChunk(std::vector<std::uint8_t>& out, const char* type,
     out.insert(out.end(), data.begin(), data.end());
     const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
     PutBigEndian(out, static_cast<std::uint32_t>(crc));
-}
-
-// $HOME when it is an absolute path, else the password database's; empty when neither.
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/') return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || found->pw_dir[0] != '/') {
-        return {};
-    }
-    return found->pw_dir;
 }
 
 std::string WithoutTrailingSlash(std::string path) {

@@ -17,8 +17,11 @@ bool Absolute(const char* path) {
     return path && path[0] == '/';
 }
 
-// The home folder of the user running the program, from the password database.
-std::string HomeFromPasswd() {
+}  // namespace
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); Absolute(home)) return home;
+    // The home folder of the user running the program, from the password database.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
     passwd entry{};
@@ -30,16 +33,9 @@ std::string HomeFromPasswd() {
     return found->pw_dir;
 }
 
-}  // namespace
-
 std::string ConfigHome(std::string* why) {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); Absolute(config)) return config;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); Absolute(env)) {
-        home = env;
-    } else {
-        home = HomeFromPasswd();
-    }
+    std::string home = HomeFolder();
     if (home.empty()) {
         if (why) {
             *why = ModelText(QT_TRANSLATE_NOOP("Model",

@@ -9,6 +9,10 @@
 
 namespace kamvio {
 
+// The user's home folder: $HOME when it is an absolute path, else the password database's;
+// empty when neither.
+std::string HomeFolder();
+
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path (a relative
 // one is ignored, as the rules say), else ~/.config, the home taken from $HOME when that is
 // an absolute path, else from the password database. Empty, with `why`, when there is none.

@@ -886,6 +886,10 @@ und den Pfad der Datei ausgeben: ein MJPEG-Bild, wie es kam (.jpg), jedes
 andere als PNG; im Ordner Kamvio des Bilder-Ordners oder in FILE,
 das noch nicht existieren darf</translation>
     </message>
+    <message>
+        <source>the video controls cannot be read (%1); their %2 remembered values stay as they were</source>
+        <translation>die Videosteuerungen können nicht gelesen werden (%1); ihre %2 gemerkten Werte bleiben, wie sie waren</translation>
+    </message>
 </context>
 <context>
     <name>LogLine</name>
@@ -1268,6 +1272,37 @@ Schalten Sie es aus und wieder ein.</translation>
     </message>
 </context>
 <context>
+    <name>VideoControlsPane</name>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Codec</source>
+        <translation>Codec</translation>
+    </message>
+    <message>
+        <source>Flash</source>
+        <translation>Blitz</translation>
+    </message>
+    <message>
+        <source>Image source</source>
+        <translation>Bildquelle</translation>
+    </message>
+    <message>
+        <source>Image processing</source>
+        <translation>Bildverarbeitung</translation>
+    </message>
+    <message>
+        <source>Detection</source>
+        <translation>Erkennung</translation>
+    </message>
+</context>
+<context>
     <name>kamvio::CDlgCamControl</name>
     <message>
         <source>Active</source>
@@ -1526,34 +1561,6 @@ Schalten Sie es aus und wieder ein.</translation>
 </context>
 <context>
     <name>kamvio::VideoControlsPane</name>
-    <message>
-        <source>User</source>
-        <translation>Benutzer</translation>
-    </message>
-    <message>
-        <source>Camera</source>
-        <translation>Kamera</translation>
-    </message>
-    <message>
-        <source>Codec</source>
-        <translation>Codec</translation>
-    </message>
-    <message>
-        <source>Flash</source>
-        <translation>Blitz</translation>
-    </message>
-    <message>
-        <source>Image source</source>
-        <translation>Bildquelle</translation>
-    </message>
-    <message>
-        <source>Image processing</source>
-        <translation>Bildverarbeitung</translation>
-    </message>
-    <message>
-        <source>Detection</source>
-        <translation>Erkennung</translation>
-    </message>
     <message>
         <source>read-only</source>
         <translation>nur lesbar</translation>
