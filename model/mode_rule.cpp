@@ -53,10 +53,15 @@ std::string CaptionsText(std::string_view mode, const std::vector<std::string_vi
 std::optional<ModeGate> GateOf(std::string_view setting) {
     const ControlRow* row = FindSetting(setting);
     if (!row || row->kind == RowKind::ButtonDown) return std::nullopt;
+    return GateOfControl(row->controlId);
+}
+
+std::optional<ModeGate> GateOfControl(int controlId) {
     std::optional<ModeGate> gate;
     for (const ButtonDownRow& mode : kButtonDownRows) {
+        if (mode.use != kSetting) continue;
         for (std::size_t i = 0; i < mode.changeCount; ++i) {
-            if (mode.changes[i].controlId != row->controlId) continue;
+            if (mode.changes[i].controlId != controlId) continue;
             if (!gate) gate = ModeGate{mode.setting, {}};
             if (mode.changes[i].enabled) gate->allowing.push_back(mode.value);
         }

@@ -24,6 +24,8 @@ struct ModeGate {
 // The gate of `setting`, or nothing for a setting that every mode leaves to the user (and for
 // the modes themselves).
 std::optional<ModeGate> GateOf(std::string_view setting);
+// The same for a control of the panel by its number (a key such as TRIG too).
+std::optional<ModeGate> GateOfControl(int controlId);
 
 // Whether `setting` may be set while the mode of its gate has `modeValue` (unknown: nothing).
 // A setting without a gate always may; one with a gate only where the known mode allows it.

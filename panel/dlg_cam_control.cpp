@@ -12,6 +12,7 @@
 
 #include "link/messages.h"
 #include "model/camera_state.h"
+#include "model/mode_rule.h"
 #include "model/readback.h"
 #include "model/settings.h"
 #include "model/text_rules.h"
@@ -248,15 +249,8 @@ void CDlgCamControl::ShowStartEnablesOfUnknownModes(const CameraState* state) {
     // A control that a mode enables or disables (RED by white balance) takes its start state
     // while that mode is not known: never the state another camera's mode left behind.
     for (const EnableChange& start : kStartEnabled) {
-        std::string_view mode;
-        for (const ButtonDownRow& row : kButtonDownRows) {
-            const auto changes = std::span(row.changes.data(), row.changeCount);
-            if (row.use == kSetting && std::any_of(changes.begin(), changes.end(), [&](auto& c) {
-                    return c.controlId == start.controlId;
-                })) {
-                mode = row.setting;
-            }
-        }
+        const std::optional<ModeGate> gate = GateOfControl(start.controlId);
+        const std::string_view mode = gate ? gate->mode : std::string_view();
         if (state && state->WritePending(mode)) continue;
         const SettingState* held = state ? state->Find(mode) : nullptr;
         if (!held || !held->value) ApplyEnableChanges(&start, 1);
