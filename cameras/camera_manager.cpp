@@ -186,8 +186,8 @@ std::unique_ptr<Camera> CameraManager::MakeCamera(ListedCamera listed) {
     // What the selected camera says is passed on; the others' is theirs alone.
     Camera* made = camera.get();
     connect(made, &Camera::StateChanged, this,
-            [this, made](const CameraState&, const std::string& only, bool followModes) {
-                if (IsSelected(*made)) emit StateChanged(only, followModes);
+            [this, made](const CameraState& state, const std::string& only, bool followModes) {
+                if (IsSelected(*made)) emit StateChanged(only, followModes, &state);
             });
     connect(made, &Camera::UndoDefaultChanged, this, [this, made](bool offered) {
         if (IsSelected(*made)) emit UndoDefaultChanged(offered);
@@ -282,7 +282,7 @@ void CameraManager::Select(const std::string& path) {
     m_video->Follow(path);
     emit SelectionChanged();
     emit KeptChanged();
-    emit StateChanged({}, true);
+    emit StateChanged({}, true, SelectedState());
 }
 
 void CameraManager::Choose(int row) {
@@ -338,7 +338,7 @@ FileError CameraManager::NameSelected(const std::string& name) {
 
 void CameraManager::RefuseWithoutCamera() {
     if (m_bDestroyed) return;
-    emit StateChanged({}, false);
+    emit StateChanged({}, false, SelectedState());
     if (m_noCameraShown) {
         ++m_noCameraDropped;
         return;

@@ -123,9 +123,10 @@ public:
     bool WaitStopped(Deadline deadline) override;
 
 signals:
-    // The selected camera's state changed: one setting (`only`), or all of it (empty).
-    // Without `followModes`, a refused or dropped write: enabled states stay as they are.
-    void StateChanged(const std::string& only, bool followModes);
+    // The selected camera's state changed: one setting (`only`), or all of it (empty), with
+    // what it holds now (null: no camera is selected). Without `followModes`, a refused or
+    // dropped write: enabled states stay as they are.
+    void StateChanged(const std::string& only, bool followModes, const kamvio::CameraState* state);
     // A read's or write's result, for the register console.
     void XferResult(kamvio::TransferMode mode, kamvio::TransferOutcome outcome,
                     std::uint16_t regAddr, kamvio::RegisterBytes bytes);
