@@ -17,14 +17,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -35,9 +33,10 @@
 
 #include "app/video_controls_pane.h"
 #include "app/window_geometry.h"
+#include "cameras/kept_folder_watch.h"
+#include "cameras/preset_folder.h"
 #include "model/device_text.h"
 #include "model/kept_settings.h"
-#include "model/presets.h"
 #include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
 #include "platform/simulated_bus.h"
@@ -51,48 +50,10 @@ namespace kamvio {
 namespace {
 
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
-constexpr char kSettingsOrganization[] = "kamvio";
-constexpr char kSettingsApplication[] = "kamvio-cam-control";
 constexpr char kProfileFolderKey[] = "profiles/folder";
 constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kPreviewKey[] = "preview/shown";
 constexpr char kVideoControlsKey[] = "video-controls/shown";
-constexpr char kPreviewFormatGroup[] = "preview/format/";
-
-// The preview's format kept for a camera: under its identity, escaped so that no identity
-// a device reports makes another key ('/' opens a group), as "1280x720 MJPG 1/30".
-QString PreviewFormatKey(const std::string& identity) {
-    return kPreviewFormatGroup +
-           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(identity)));
-}
-
-VideoFormat KeptPreviewFormat(const std::string& identity) {
-    if (identity.empty()) return {};
-    const QString kept = QSettings(kSettingsOrganization, kSettingsApplication)
-                             .value(PreviewFormatKey(identity))
-                             .toString();
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,5})x(\\d{1,5}) (YUYV|MJPG) (\\d{1,9})/(\\d{1,9})$"));
-    const QRegularExpressionMatch match = form.match(kept);
-    // A value that is not of this form (edited by hand, an older one) is no choice.
-    if (!match.hasMatch()) return {};
-    const auto number = [&](int n) { return match.captured(n).toUInt(); };
-    return {match.captured(3) == "MJPG" ? kFourccMjpeg : kFourccYuyv, static_cast<int>(number(1)),
-            static_cast<int>(number(2)), Interval(number(4), number(5))};
-}
-
-void KeepPreviewFormat(const std::string& identity, const VideoFormat& format) {
-    if (identity.empty()) return;
-    const QString text = QStringLiteral("%1x%2 %3 %4/%5")
-                             .arg(format.width)
-                             .arg(format.height)
-                             .arg(format.fourcc == kFourccMjpeg ? "MJPG" : "YUYV")
-                             .arg(format.interval.numerator)
-                             .arg(format.interval.denominator);
-    QSettings(kSettingsOrganization, kSettingsApplication)
-        .setValue(PreviewFormatKey(identity), text);
-}
-
 // Where the profile dialogs start: the folder last used, else the program's own folder
 // under the user's configuration directory.
 QString ProfileFolder() {
@@ -227,11 +188,12 @@ void CKamvioDlg::OnInitDialog() {
         m_cameras->SetKept(kept);
     });
     connect(m_btnRestoreNow, &QPushButton::clicked, this, &CKamvioDlg::RestoreKeptNow);
-    m_keptWatcher = new QFileSystemWatcher(this);
-    connect(m_keptWatcher, &QFileSystemWatcher::directoryChanged, cameras,
-            &CameraManager::KeptFolderChanged);
-    connect(m_keptWatcher, &QFileSystemWatcher::fileChanged, cameras,
-            &CameraManager::KeptFolderChanged);
+    // What another program keeps or forgets shows in the restore box at once.
+    auto* keptWatch = new KeptFolderWatch(KeptSettingsFolder(), this);
+    connect(keptWatch, &KeptFolderWatch::Changed, cameras, &CameraManager::KeptFolderChanged);
+    const auto followKept = [this, keptWatch] { keptWatch->Follow(m_cameras->SelectedKeptPath()); };
+    connect(cameras, &CameraManager::KeptChanged, keptWatch, followKept);
+    followKept();
     ExplainControls();
     SetUpPresets();
     UpdateRestoreBox();
@@ -273,14 +235,10 @@ void CKamvioDlg::SetUpPresets() {
     m_renameMenu = new QMenu(tr("&Rename profile"), m_profilesMenu);
     m_deleteMenu = new QMenu(tr("&Delete profile"), m_profilesMenu);
     m_ui->btnProfiles->setMenu(m_profilesMenu);
-    m_presetWatcher = new QFileSystemWatcher(this);
-    connect(m_presetWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &CKamvioDlg::ReloadPresets);
-    // Another program may have made the folder meanwhile.
-    connect(m_profilesMenu, &QMenu::aboutToShow, this, [this] {
-        if (m_presetWatcher->directories().isEmpty()) ReloadPresets();
-    });
-    ReloadPresets();
+    m_presets = new PresetFolder(this);
+    connect(m_presets, &PresetFolder::NamesChanged, this, &CKamvioDlg::ShowPresets);
+    connect(m_profilesMenu, &QMenu::aboutToShow, m_presets, &PresetFolder::ReloadUnlessWatched);
+    ShowPresets(m_presets->Names());
 }
 
 void CKamvioDlg::SetUpParts() {
@@ -292,10 +250,10 @@ void CKamvioDlg::SetUpParts() {
     m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
     m_preview = new PreviewPane(std::move(source), this);
     m_preview->SetCamera(m_cameras->SelectedPath(),
-                         KeptPreviewFormat(m_cameras->SelectedIdentity()));
+                         m_previewFormats.For(m_cameras->SelectedIdentity()));
     // The choice is kept for the camera the pane shows, which is the one selected.
     connect(m_preview, &PreviewPane::FormatChosen, this, [this](const VideoFormat& format) {
-        KeepPreviewFormat(m_cameras->SelectedIdentity(), format);
+        m_previewFormats.Keep(m_cameras->SelectedIdentity(), format);
     });
     connect(m_preview, &PreviewPane::SnapshotSaid, m_ui->labelStatus, &StatusLine::SetText);
     // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
@@ -399,16 +357,15 @@ QPushButton* CKamvioDlg::PreviewButton() const {
     return m_ui->btnPreview;
 }
 
+QStringList CKamvioDlg::PresetNames() const {
+    return m_presets->Names();
+}
+
 void CKamvioDlg::ReloadPresets() {
-    const QString folder = QString::fromStdString(ProfilesFolder());
-    if (!folder.isEmpty() && m_presetWatcher->directories().isEmpty() &&
-        QFileInfo(folder).isDir()) {
-        m_presetWatcher->addPath(folder);
-    }
-    m_presetNames.clear();
-    for (const std::string& name : ListPresets(folder.toStdString())) {
-        m_presetNames << QString::fromStdString(name);
-    }
+    m_presets->Reload();
+}
+
+void CKamvioDlg::ShowPresets(const QStringList& names) {
     // A name shows as it is: an '&' in it marks no shortcut.
     auto shown = [](QString name) { return name.replace('&', "&&"); };
     // Each choice runs once its action is done with: what it runs rebuilds these menus.
@@ -419,45 +376,38 @@ void CKamvioDlg::ReloadPresets() {
     m_profilesMenu->clear();
     m_renameMenu->clear();
     m_deleteMenu->clear();
-    for (const QString& name : m_presetNames) {
+    for (const QString& name : names) {
         add(m_profilesMenu, shown(name), [this, name] { ApplyPreset(name); });
         add(m_renameMenu, shown(name), [this, name] { RenamePreset(name); });
         add(m_deleteMenu, shown(name), [this, name] { DeletePreset(name); });
     }
-    if (m_presetNames.isEmpty())
-        m_profilesMenu->addAction(tr("No profiles yet"))->setEnabled(false);
+    if (names.isEmpty()) m_profilesMenu->addAction(tr("No profiles yet"))->setEnabled(false);
     m_profilesMenu->addSeparator();
     add(m_profilesMenu, tr("&Save as profile..."), [this] { SaveAsPreset(); });
     m_profilesMenu->addMenu(m_renameMenu);
     m_profilesMenu->addMenu(m_deleteMenu);
-    m_renameMenu->setEnabled(!m_presetNames.isEmpty());
-    m_deleteMenu->setEnabled(!m_presetNames.isEmpty());
+    m_renameMenu->setEnabled(!names.isEmpty());
+    m_deleteMenu->setEnabled(!names.isEmpty());
 }
 
 bool CKamvioDlg::ApplyPreset(const QString& name) {
-    return ApplyProfile(QString::fromStdString(PresetPath(ProfilesFolder(), name.toStdString())));
+    return ApplyProfile(m_presets->PathOf(name));
 }
 
 bool CKamvioDlg::SaveAsPreset() {
     const QString name = m_askName(tr("Save as profile"), tr("Name of the profile:"), {}).trimmed();
     if (name.isEmpty()) return false;
-    std::string why;
-    const std::string folder = ProfilesFolder(&why);
-    FileError error = folder.empty() ? why : CheckPresetName(name.toStdString());
-    if (error.empty() && !QDir().mkpath(QString::fromStdString(folder))) {
-        error = folder + ": " + tr("the folder cannot be made").toStdString();
-    }
-    if (!error.empty()) {
-        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Warning, QString::fromStdString(error));
+    const Checked<QString> path = m_presets->PathForNew(name);
+    if (!path) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Warning, QString::fromStdString(path.error));
         return false;
     }
-    const QString path = QString::fromStdString(PresetPath(folder, name.toStdString()));
-    if (QFileInfo::exists(path) &&
+    if (m_presets->Exists(name) &&
         !m_confirm(tr("A profile named \"%1\" exists already. Replace it?").arg(name))) {
         return false;
     }
-    const bool saved = SaveProfile(path, name);
-    ReloadPresets();
+    const bool saved = SaveProfile(*path.value, name);
+    m_presets->Reload();
     return saved;
 }
 
@@ -465,10 +415,7 @@ bool CKamvioDlg::RenamePreset(const QString& from) {
     const QString to =
         m_askName(tr("Rename profile"), tr("New name of \"%1\":").arg(from), from).trimmed();
     if (to.isEmpty() || to == from) return false;
-    const FileError error =
-        kamvio::RenamePreset(ProfilesFolder(), from.toStdString(), to.toStdString());
-    ReloadPresets();
-    if (!error.empty()) {
+    if (const FileError error = m_presets->Rename(from, to); !error.empty()) {
         ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
@@ -477,9 +424,7 @@ bool CKamvioDlg::RenamePreset(const QString& from) {
 
 bool CKamvioDlg::DeletePreset(const QString& name) {
     if (!m_confirm(tr("Delete the profile \"%1\"?").arg(name))) return false;
-    const FileError error = kamvio::DeletePreset(ProfilesFolder(), name.toStdString());
-    ReloadPresets();
-    if (!error.empty()) {
+    if (const FileError error = m_presets->Delete(name); !error.empty()) {
         ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
@@ -653,28 +598,6 @@ void CKamvioDlg::UpdateRestoreBox() {
     }
     if (!identity.empty()) tip << QString::fromStdString(ShownIdentity(identity));
     m_checkRestore->setToolTip(tip.join("\n"));
-    WatchKeptFolder();
-}
-
-void CKamvioDlg::WatchKeptFolder() {
-    QString folder = QString::fromStdString(KeptSettingsFolder());
-    // Until the folder is made, the nearest folder above it tells when it is.
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString above = QFileInfo(folder).path();
-        folder = above == folder ? QString() : above;
-    }
-    const QStringList watched = m_keptWatcher->directories();
-    if (!watched.isEmpty() && watched != QStringList{folder}) m_keptWatcher->removePaths(watched);
-    if (!folder.isEmpty() && !watched.contains(folder) && m_keptWatcher->addPath(folder)) {
-        // What changed in it before it was watched is looked at once more.
-        QMetaObject::invokeMethod(m_cameras.get(), &CameraManager::KeptFolderChanged,
-                                  Qt::QueuedConnection);
-    }
-    // A kept file written over in place changes no folder. It is watched anew each time, as
-    // one replaced by another program is a new file.
-    if (!m_keptWatcher->files().isEmpty()) m_keptWatcher->removePaths(m_keptWatcher->files());
-    const QString kept = QString::fromStdString(m_cameras->SelectedKeptPath());
-    if (!kept.isEmpty() && QFileInfo(kept).isFile()) m_keptWatcher->addPath(kept);
 }
 
 void CKamvioDlg::UserActs() {
@@ -803,7 +726,7 @@ void CKamvioDlg::ShowSelection() {
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
     if (m_preview) {
         m_preview->SetCamera(m_cameras->SelectedPath(),
-                             KeptPreviewFormat(m_cameras->SelectedIdentity()));
+                             m_previewFormats.For(m_cameras->SelectedIdentity()));
     }
     if (m_videoControls) m_videoControls->FollowSelection();
 }

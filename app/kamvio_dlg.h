@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "cameras/camera_manager.h"
+#include "cameras/preview_formats.h"
 #include "panel/message_box.h"
 #include "platform/hid_bus.h"
 #include "preview/frame_source.h"
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemWatcher;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -36,6 +36,7 @@ namespace kamvio {
 
 class CDlgCamControl;
 class FittingScrollArea;
+class PresetFolder;
 class PreviewPane;
 class StatusLine;
 class VideoControlsPane;
@@ -85,7 +86,7 @@ public:
     void SetProfileChooser(std::function<QString(bool save)> choose);
 
     // Presets: the profiles in the profile folder, by name, as the "Profiles" menu lists them.
-    QStringList PresetNames() const { return m_presetNames; }
+    QStringList PresetNames() const;
     QMenu* ProfilesMenu() const { return m_profilesMenu; }
     bool ApplyPreset(const QString& name);
     // Ask for a name (and before replacing or deleting one), then do it.
@@ -171,6 +172,7 @@ private:
     void SetTabOrder();
     void ExplainControls();
     void SetUpPresets();
+    void ShowPresets(const QStringList& names);
     // The parts beside the panel: the video controls and the preview, each with its button.
     void SetUpParts();
     void ShowPart(QWidget* part, const char* key, bool shown);
@@ -190,9 +192,6 @@ private:
     // The selected entry, the camera's row and the preview follow the selected camera.
     void ShowSelection();
     void UpdateRestoreBox();
-    // The kept folder (or, until it is made, the nearest folder above it) and the selected
-    // camera's kept file, so that what another program keeps or forgets shows at once.
-    void WatchKeptFolder();
     // The user asked for something: a warning kept on the status line gives way.
     void UserActs();
 
@@ -211,7 +210,6 @@ private:
     int m_bTransferIdle = 1;
     QCheckBox* m_checkRestore = nullptr;
     QPushButton* m_btnRestoreNow = nullptr;
-    QFileSystemWatcher* m_keptWatcher = nullptr;
     std::string m_shownCamera;  // the camera the window shows, by its path
     std::function<QString(bool save)> m_chooseProfileFile;
 
@@ -220,11 +218,11 @@ private:
     MessageBoxService& m_boxes;
     Options m_options;
     std::unique_ptr<CameraManager> m_cameras;
+    PreviewFormatChoices m_previewFormats;
     QMenu* m_profilesMenu = nullptr;
     QMenu* m_renameMenu = nullptr;
     QMenu* m_deleteMenu = nullptr;
-    QFileSystemWatcher* m_presetWatcher = nullptr;
-    QStringList m_presetNames;
+    PresetFolder* m_presets = nullptr;
     NameAsker m_askName;
     std::function<bool(const QString& question)> m_confirm;
     bool m_bDestroyed = false;
