@@ -39,7 +39,6 @@
 #include "model/kept_settings.h"
 #include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
-#include "platform/simulated_bus.h"
 #include "preview/preview_pane.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
@@ -91,13 +90,14 @@ QIcon ApplicationIcon() {
 
 }  // namespace
 
-CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
+CKamvioDlg::CKamvioDlg(std::unique_ptr<CameraManager> cameras, FrameSourceFactory pictures,
+                       MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
-      m_bus(std::move(bus)),
       m_boxes(boxes),
-      m_options(options) {
+      m_options(options),
+      m_cameras(std::move(cameras)) {
     m_ui->setupUi(this);
     m_editLog = m_ui->m_editLog;
     m_comboCamera = m_ui->m_comboCamera;
@@ -128,20 +128,17 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
         ReadBackSettings();
     });
     connect(m_ui->btnNameCamera, &QPushButton::clicked, this, &CKamvioDlg::NameSelectedCamera);
-    OnInitDialog();
+    OnInitDialog(std::move(pictures));
 }
 
 CKamvioDlg::~CKamvioDlg() {
     OnDestroy();
 }
 
-void CKamvioDlg::OnInitDialog() {
+void CKamvioDlg::OnInitDialog(FrameSourceFactory pictures) {
     setWindowIcon(ApplicationIcon());
     // The log starts with the program's name, which the status line shows until a line comes.
     m_ui->labelStatus->SetText(LoadString(IDS_LOG_FIRST_LINE).trimmed(), false);
-    m_cameras = std::make_unique<CameraManager>(
-        m_bus, static_cast<const CameraManager::Options&>(m_options), UsersKeptSettings(),
-        UsersCameraNames());
     m_comboCamera->setModel(&m_cameras->List());
     // What the cameras report is handled in its turn, on this thread.
     CameraManager* cameras = m_cameras.get();
@@ -172,7 +169,7 @@ void CKamvioDlg::OnInitDialog() {
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_pCamControl->show();
-    SetUpParts();
+    SetUpParts(std::move(pictures));
     // Below the panel, and after it in the focus chain: created after it.
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
@@ -241,14 +238,9 @@ void CKamvioDlg::SetUpPresets() {
     ShowPresets(m_presets->Names());
 }
 
-void CKamvioDlg::SetUpParts() {
-    FrameSourceFactory source = m_options.previewSource;
-    if (!source) {
-        auto simulated = std::dynamic_pointer_cast<SimulatedBus>(m_bus);
-        source = simulated ? SimulatedSourceFactory(simulated) : V4l2SourceFactory();
-    }
+void CKamvioDlg::SetUpParts(FrameSourceFactory pictures) {
     m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
-    m_preview = new PreviewPane(std::move(source), this);
+    m_preview = new PreviewPane(std::move(pictures), this);
     m_preview->SetCamera(m_cameras->SelectedPath(),
                          m_previewFormats.For(m_cameras->SelectedIdentity()));
     // The choice is kept for the camera the pane shows, which is the one selected.

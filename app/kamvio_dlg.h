@@ -17,7 +17,6 @@
 #include "cameras/camera_manager.h"
 #include "cameras/preview_formats.h"
 #include "panel/message_box.h"
-#include "platform/hid_bus.h"
 #include "preview/frame_source.h"
 
 class QCheckBox;
@@ -53,16 +52,14 @@ inline constexpr std::size_t kMaxPendingRequests = RequestQueue::kMaxRequests;
 class CKamvioDlg : public QDialog {
     Q_OBJECT
 public:
-    // The camera layer's options (the worker's bound at exit, the log's length, whether a
-    // chosen camera is read back), and where the preview's pictures come from: empty, the
-    // simulated camera's picture on the simulated bus, else the camera's video node.
-    struct Options : CameraManager::Options {
-        FrameSourceFactory previewSource = nullptr;
-    };
+    // The camera layer's options, which the window shares: the bound that every thread is
+    // given at the end, and the log's length.
+    using Options = CameraManager::Options;
 
-    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
-    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes)
-        : CKamvioDlg(std::move(bus), boxes, Options{}) {}
+    // The window on the camera layer it is handed (made with the same options; see
+    // MakeMainWindow), the preview's pictures from `pictures`.
+    CKamvioDlg(std::unique_ptr<CameraManager> cameras, FrameSourceFactory pictures,
+               MessageBoxService& boxes, Options options);
     ~CKamvioDlg() override;
 
     // The cameras, their state and their requests, below the window.
@@ -168,13 +165,13 @@ private:
     void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void OnXferRequest(std::uint16_t regAddr, int count);
 
-    void OnInitDialog();
+    void OnInitDialog(FrameSourceFactory pictures);
     void SetTabOrder();
     void ExplainControls();
     void SetUpPresets();
     void ShowPresets(const QStringList& names);
     // The parts beside the panel: the video controls and the preview, each with its button.
-    void SetUpParts();
+    void SetUpParts(FrameSourceFactory pictures);
     void ShowPart(QWidget* part, const char* key, bool shown);
     // Keeps the window within its screen's free area: the panel's part asks at least for no
     // more than the screen leaves it, and the window is cut and moved to fit.
@@ -214,7 +211,6 @@ private:
     std::function<QString(bool save)> m_chooseProfileFile;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
-    std::shared_ptr<HidBus> m_bus;
     MessageBoxService& m_boxes;
     Options m_options;
     std::unique_ptr<CameraManager> m_cameras;
