@@ -17,14 +17,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
-#include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +29,7 @@
 #include <utility>
 
 #include "app/video_controls_pane.h"
+#include "app/window_fit.h"
 #include "app/window_geometry.h"
 #include "cameras/kept_folder_watch.h"
 #include "cameras/preset_folder.h"
@@ -179,7 +177,7 @@ void CKamvioDlg::OnInitDialog(FrameSourceFactory pictures) {
     restoreRow->addWidget(m_checkRestore);
     restoreRow->addWidget(m_btnRestoreNow);
     restoreRow->addStretch(1);
-    m_panelColumn->addLayout(restoreRow);
+    m_fit->Column()->addLayout(restoreRow);
     connect(m_checkRestore, &QCheckBox::clicked, this, [this](bool kept) {
         UserActs();
         m_cameras->SetKept(kept);
@@ -212,9 +210,9 @@ void CKamvioDlg::OnInitDialog(FrameSourceFactory pictures) {
     });
     connect(m_videoControls, &VideoControlsPane::RowsMade, this, &CKamvioDlg::SetTabOrder);
     SetTabOrder();
-    KeepButtonsTheirSize();
-    RestoreWindowGeometry();
-    FitToScreen();
+    KeepButtonsTheirSize(*this, *m_pCamControl);
+    m_fit->GiveFirstSize();
+    m_fit->Fit();
 }
 
 void CKamvioDlg::SetUpPresets() {
@@ -250,20 +248,9 @@ void CKamvioDlg::SetUpParts(FrameSourceFactory pictures) {
     connect(m_preview, &PreviewPane::SnapshotSaid, m_ui->labelStatus, &StatusLine::SetText);
     // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
     // then the picture, which takes most of the rest.
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_pCamControl, 2);
-    row->addWidget(m_videoControls, 2);
-    row->addWidget(m_preview, 3);
-    // All of it asked for where the screen has room, scrolled where it has not.
-    auto* column = new QWidget;
-    m_panelColumn = new QVBoxLayout(column);
-    m_panelColumn->setContentsMargins(0, 0, 0, 0);
-    m_panelColumn->setSpacing(m_ui->mainLayout->spacing());
-    m_panelColumn->addLayout(row);
-    m_panelScroll = new FittingScrollArea(this);
-    m_panelScroll->setObjectName("panelScroll");
-    m_panelScroll->setWidget(column);
-    m_ui->panelArea->addWidget(m_panelScroll);
+    m_fit =
+        new WindowFit(*this, {m_ui->mainLayout, m_ui->topRow, m_ui->labelVersion, m_ui->panelArea},
+                      {{m_pCamControl, 2}, {m_videoControls, 2}, {m_preview, 3}});
     const QSettings settings(kSettingsOrganization, kSettingsApplication);
     const std::tuple<QPushButton*, QWidget*, const char*> parts[] = {
         {m_ui->btnVideoControls, m_videoControls, kVideoControlsKey},
@@ -281,64 +268,16 @@ void CKamvioDlg::SetUpParts(FrameSourceFactory pictures) {
 void CKamvioDlg::ShowPart(QWidget* part, const char* key, bool shown) {
     if (shown == part->isVisible()) return;
     QSettings(kSettingsOrganization, kSettingsApplication).setValue(key, shown);
-    // The window grows by the part as far as the screen has room, and gives back what it grew
-    // by when the part goes (the part's width when it was shown at start).
-    const int room = std::max(part->sizeHint().width(), part->minimumSizeHint().width()) +
-                     m_ui->mainLayout->spacing();
-    const auto grown = m_partGrowth.find(part);
-    const int change = shown ? room : -(grown != m_partGrowth.end() ? grown->second : room);
-    if (grown != m_partGrowth.end()) m_partGrowth.erase(grown);
-    part->setVisible(shown);
-    FitToScreen();  // the window's smallest size with or without the part, at once
-    if (!isMaximized() && !isFullScreen()) {
-        const int before = width();
-        resize(std::max(width() + change, minimumSizeHint().width()), height());
-        BringOnScreen(*this, QGuiApplication::platformName());
-        if (shown) m_partGrowth[part] = width() - before;
-    }
-}
-
-void CKamvioDlg::FitToScreen() {
-    const QScreen* shownOn = screen();
-    if (!shownOn) return;
-    // The panel's part as its controls are now (a part may have come or gone just now), and
-    // the height of the rows above it with the window's margins, as the layout adds them up.
-    m_panelColumn->activate();
-    m_panelScroll->SetMinimumBound({});
-    m_ui->panelArea->invalidate();
-    const int rest =
-        m_ui->mainLayout->minimumSize().height() - m_panelScroll->minimumSizeHint().height();
-    const QMargins margins = m_ui->mainLayout->contentsMargins();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize room =
-        shownOn->availableGeometry().size() - frame - QSize(margins.left() + margins.right(), 0);
-    m_panelScroll->SetMinimumBound(room - QSize(0, rest));
-    // On a screen too narrow for all of the top row (a large scale), the version gives way
-    // to the buttons.
-    QWidget* version = m_ui->labelVersion;
-    m_ui->topRow->invalidate();
-    const int topRow =
-        m_ui->topRow->minimumSize().width() +
-        (version->isHidden() ? version->sizeHint().width() + m_ui->topRow->spacing() : 0);
-    version->setVisible(topRow <= room.width());
-    m_ui->panelArea->invalidate();
-    m_ui->mainLayout->activate();
-    BringOnScreen(*this, QGuiApplication::platformName());
+    m_fit->ShowPart(part, shown);
 }
 
 void CKamvioDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    // The frame the window manager gives the window is known once it is shown.
-    QMetaObject::invokeMethod(this, &CKamvioDlg::FitToScreen, Qt::QueuedConnection);
-    if (!m_followsScreen && windowHandle()) {
-        m_followsScreen = true;
-        connect(windowHandle(), &QWindow::screenChanged, this, &CKamvioDlg::FitToScreen);
-    }
+    if (!e->spontaneous()) m_fit->Shown();
 }
 
 QScrollArea* CKamvioDlg::PanelScroll() const {
-    return m_panelScroll;
+    return m_fit->Scroll();
 }
 
 QPushButton* CKamvioDlg::VideoControlsButton() const {
@@ -449,32 +388,6 @@ void CKamvioDlg::ExplainControls() {
                                     "and the others it offers.")},
     };
     for (const auto& [widget, text] : help) SetHelp(widget, text);
-}
-
-void CKamvioDlg::KeepButtonsTheirSize() {
-    // When the window grows, sliders, edits and the status line take the room; every button
-    // keeps its size, and rows of buttons stay together at the left.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QCheckBox*>(button)) continue;
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    for (QHBoxLayout* row : m_pCamControl->findChildren<QHBoxLayout*>()) {
-        bool buttons = row->count() > 0;
-        for (int i = 0; i < row->count(); ++i) {
-            buttons = buttons && qobject_cast<QPushButton*>(row->itemAt(i)->widget());
-        }
-        if (buttons) row->addStretch(1);
-    }
-}
-
-void CKamvioDlg::RestoreWindowGeometry() {
-    QSettings settings(kSettingsOrganization, kSettingsApplication);
-    if (RestoreKeptGeometry(settings, *this, QGuiApplication::platformName())) return;
-    // The first time, the size its controls ask for (a window manager would cut a new window
-    // to two thirds of the screen, eliding the status line), with the panel's part laid out as
-    // it is now.
-    m_panelColumn->activate();
-    resize(sizeHint());
 }
 
 void CKamvioDlg::hideEvent(QHideEvent* e) {

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,7 +24,6 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace Ui {
 class CKamvioDlg;
@@ -34,11 +32,11 @@ class CKamvioDlg;
 namespace kamvio {
 
 class CDlgCamControl;
-class FittingScrollArea;
 class PresetFolder;
 class PreviewPane;
 class StatusLine;
 class VideoControlsPane;
+class WindowFit;
 
 // What the hidden Camera button's enabled state follows.
 enum CameraButtonEvent : int {
@@ -173,11 +171,6 @@ private:
     // The parts beside the panel: the video controls and the preview, each with its button.
     void SetUpParts(FrameSourceFactory pictures);
     void ShowPart(QWidget* part, const char* key, bool shown);
-    // Keeps the window within its screen's free area: the panel's part asks at least for no
-    // more than the screen leaves it, and the window is cut and moved to fit.
-    void FitToScreen();
-    void KeepButtonsTheirSize();
-    void RestoreWindowGeometry();
     void FlushLog();
     void OnCameraChosen();
     void UpdateCameraButton(CameraButtonEvent event);
@@ -195,10 +188,7 @@ private:
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
     VideoControlsPane* m_videoControls = nullptr;
-    FittingScrollArea* m_panelScroll = nullptr;
-    QVBoxLayout* m_panelColumn = nullptr;        // inside m_panelScroll
-    std::map<const QWidget*, int> m_partGrowth;  // how much the window grew for each part
-    bool m_followsScreen = false;                // FitToScreen runs when the window changes screens
+    WindowFit* m_fit = nullptr;  // the panel's part and the window on its screen
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
     QPushButton* m_btnCamera = nullptr;
