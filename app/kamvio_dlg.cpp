@@ -2,19 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QIcon>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -28,6 +23,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/ask_dialogs.h"
 #include "app/video_controls_pane.h"
 #include "app/window_fit.h"
 #include "app/window_geometry.h"
@@ -47,36 +43,8 @@ namespace kamvio {
 namespace {
 
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
-constexpr char kProfileFolderKey[] = "profiles/folder";
-constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kPreviewKey[] = "preview/shown";
 constexpr char kVideoControlsKey[] = "video-controls/shown";
-// Where the profile dialogs start: the folder last used, else the program's own folder
-// under the user's configuration directory.
-QString ProfileFolder() {
-    const QString last =
-        QSettings(kSettingsOrganization, kSettingsApplication).value(kProfileFolderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-    return QString::fromStdString(ProfilesFolder());
-}
-
-QString ChooseProfileFile(QWidget* parent, bool save) {
-    const QString folder = ProfileFolder();
-    if (save) QDir().mkpath(folder);
-    QFileDialog dialog(parent,
-                       save ? CKamvioDlg::tr("Export to file") : CKamvioDlg::tr("Import from file"),
-                       folder, CKamvioDlg::tr("Kamvio profiles (*.kamvio);;All files (*)"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(kProfileSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    QString path = dialog.selectedFiles().front();
-    // A name typed without a suffix gets the profiles' own, so the Apply dialog shows it.
-    if (save && QFileInfo(path).suffix().isEmpty()) path += QString(".") + kProfileSuffix;
-    QSettings(kSettingsOrganization, kSettingsApplication)
-        .setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
-    return path;
-}
 
 QIcon ApplicationIcon() {
     QIcon icon;
@@ -114,7 +82,7 @@ CKamvioDlg::CKamvioDlg(std::unique_ptr<CameraManager> cameras, FrameSourceFactor
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
-    m_chooseProfileFile = [this](bool save) { return ChooseProfileFile(this, save); };
+    m_chooseProfileFile = [this](bool save) { return AskProfileFile(this, save); };
     connect(m_ui->btnSaveProfile, &QPushButton::clicked, this, [this] {
         if (const QString path = m_chooseProfileFile(true); !path.isEmpty()) SaveProfile(path);
     });
@@ -216,16 +184,10 @@ void CKamvioDlg::OnInitDialog(FrameSourceFactory pictures) {
 }
 
 void CKamvioDlg::SetUpPresets() {
-    // A null answer is a cancel; an empty one was given.
     m_askName = [this](const QString& title, const QString& label, const QString& text) {
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
-        return !ok ? QString() : name.isNull() ? QString("") : name;
+        return AskName(this, title, label, text);
     };
-    m_confirm = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
-    };
+    m_confirm = [this](const QString& question) { return AskYesNo(this, question); };
     m_profilesMenu = new QMenu(m_ui->btnProfiles);
     m_renameMenu = new QMenu(tr("&Rename profile"), m_profilesMenu);
     m_deleteMenu = new QMenu(tr("&Delete profile"), m_profilesMenu);
