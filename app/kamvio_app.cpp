@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_docs.h"
-#include "app/kamvio_dlg.h"
+#include "cameras/camera_manager.h"
 #include "kamvio_version.h"
 #include "model/profile.h"
 #include "model/profile_file.h"
+#include "platform/simulated_bus.h"
+#include "res/config_paths.h"
 #include "res/string_table.h"
 #include "res/translations.h"
 #include "startup/startup.h"
@@ -33,7 +36,23 @@ bool HaveDisplay(std::string platform) {
     return (display && *display) || (wayland && *wayland);
 }
 
+// The bus, and where the preview's pictures come from on it: the simulated cameras' own
+// picture, else each camera's video node.
+std::pair<std::shared_ptr<HidBus>, FrameSourceFactory> MakeBusAndPictures(int simulatedCameras) {
+    if (simulatedCameras <= 0) return {MakeBus(0), V4l2SourceFactory()};
+    std::shared_ptr<SimulatedBus> simulated = MakeTracedSimulatedBus(simulatedCameras);
+    return {simulated, SimulatedSourceFactory(simulated)};
+}
+
 }  // namespace
+
+std::unique_ptr<CKamvioDlg> MakeMainWindow(std::shared_ptr<HidBus> bus, FrameSourceFactory pictures,
+                                           MessageBoxService& boxes,
+                                           const CKamvioDlg::Options& options) {
+    auto cameras = std::make_unique<CameraManager>(std::move(bus), options, UsersKeptSettings(),
+                                                   UsersCameraNames());
+    return std::make_unique<CKamvioDlg>(std::move(cameras), std::move(pictures), boxes, options);
+}
 
 int CKamvioApp::Run(int argc, char** argv) {
     const CommandLine line = ParseCommandLine(std::vector<std::string>(argv, argv + argc));
@@ -75,17 +94,14 @@ int CKamvioApp::Run(int argc, char** argv) {
     InstallTranslations(QLocale::system());
     QApplication::setApplicationName(LoadString(IDS_APP_TITLE));
     QApplication::setApplicationVersion(kVersionText);
-    std::shared_ptr<HidBus> bus = MakeBus(line.simulatedCameras);
+    auto [bus, pictures] = MakeBusAndPictures(line.simulatedCameras);
     StartSimulatedCamerasIn(*bus, state);
-    return InitInstance(std::move(bus));
+    return InitInstance(std::move(bus), std::move(pictures));
 }
 
-int CKamvioApp::InitInstance(std::shared_ptr<HidBus> bus) {
+int CKamvioApp::InitInstance(std::shared_ptr<HidBus> bus, FrameSourceFactory pictures) {
     QtMessageBoxService boxes;
-    {
-        CKamvioDlg dialog(std::move(bus), boxes);
-        dialog.exec();
-    }
+    MakeMainWindow(std::move(bus), std::move(pictures), boxes)->exec();
     return 0;
 }
 

@@ -2,45 +2,37 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QIcon>
-#include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextCursor>
-#include <QUrl>
-#include <QVBoxLayout>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
 #include <tuple>
 #include <utility>
 
+#include "app/ask_dialogs.h"
 #include "app/video_controls_pane.h"
+#include "app/window_fit.h"
 #include "app/window_geometry.h"
+#include "cameras/kept_folder_watch.h"
+#include "cameras/preset_folder.h"
 #include "model/device_text.h"
 #include "model/kept_settings.h"
-#include "model/presets.h"
 #include "panel/control_help.h"
 #include "panel/dlg_cam_control.h"
-#include "platform/simulated_bus.h"
 #include "preview/preview_pane.h"
 #include "res/config_paths.h"
 #include "res/string_table.h"
@@ -51,74 +43,8 @@ namespace kamvio {
 namespace {
 
 constexpr std::chrono::milliseconds kLogFlushDelay{50};
-constexpr char kSettingsOrganization[] = "kamvio";
-constexpr char kSettingsApplication[] = "kamvio-cam-control";
-constexpr char kProfileFolderKey[] = "profiles/folder";
-constexpr char kProfileSuffix[] = "kamvio";
 constexpr char kPreviewKey[] = "preview/shown";
 constexpr char kVideoControlsKey[] = "video-controls/shown";
-constexpr char kPreviewFormatGroup[] = "preview/format/";
-
-// The preview's format kept for a camera: under its identity, escaped so that no identity
-// a device reports makes another key ('/' opens a group), as "1280x720 MJPG 1/30".
-QString PreviewFormatKey(const std::string& identity) {
-    return kPreviewFormatGroup +
-           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(identity)));
-}
-
-VideoFormat KeptPreviewFormat(const std::string& identity) {
-    if (identity.empty()) return {};
-    const QString kept = QSettings(kSettingsOrganization, kSettingsApplication)
-                             .value(PreviewFormatKey(identity))
-                             .toString();
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,5})x(\\d{1,5}) (YUYV|MJPG) (\\d{1,9})/(\\d{1,9})$"));
-    const QRegularExpressionMatch match = form.match(kept);
-    // A value that is not of this form (edited by hand, an older one) is no choice.
-    if (!match.hasMatch()) return {};
-    const auto number = [&](int n) { return match.captured(n).toUInt(); };
-    return {match.captured(3) == "MJPG" ? kFourccMjpeg : kFourccYuyv, static_cast<int>(number(1)),
-            static_cast<int>(number(2)), Interval(number(4), number(5))};
-}
-
-void KeepPreviewFormat(const std::string& identity, const VideoFormat& format) {
-    if (identity.empty()) return;
-    const QString text = QStringLiteral("%1x%2 %3 %4/%5")
-                             .arg(format.width)
-                             .arg(format.height)
-                             .arg(format.fourcc == kFourccMjpeg ? "MJPG" : "YUYV")
-                             .arg(format.interval.numerator)
-                             .arg(format.interval.denominator);
-    QSettings(kSettingsOrganization, kSettingsApplication)
-        .setValue(PreviewFormatKey(identity), text);
-}
-
-// Where the profile dialogs start: the folder last used, else the program's own folder
-// under the user's configuration directory.
-QString ProfileFolder() {
-    const QString last =
-        QSettings(kSettingsOrganization, kSettingsApplication).value(kProfileFolderKey).toString();
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
-    return QString::fromStdString(ProfilesFolder());
-}
-
-QString ChooseProfileFile(QWidget* parent, bool save) {
-    const QString folder = ProfileFolder();
-    if (save) QDir().mkpath(folder);
-    QFileDialog dialog(parent,
-                       save ? CKamvioDlg::tr("Export to file") : CKamvioDlg::tr("Import from file"),
-                       folder, CKamvioDlg::tr("Kamvio profiles (*.kamvio);;All files (*)"));
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(kProfileSuffix);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    QString path = dialog.selectedFiles().front();
-    // A name typed without a suffix gets the profiles' own, so the Apply dialog shows it.
-    if (save && QFileInfo(path).suffix().isEmpty()) path += QString(".") + kProfileSuffix;
-    QSettings(kSettingsOrganization, kSettingsApplication)
-        .setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
-    return path;
-}
 
 QIcon ApplicationIcon() {
     QIcon icon;
@@ -130,13 +56,14 @@ QIcon ApplicationIcon() {
 
 }  // namespace
 
-CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options)
+CKamvioDlg::CKamvioDlg(std::unique_ptr<CameraManager> cameras, FrameSourceFactory pictures,
+                       MessageBoxService& boxes, Options options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_ui(std::make_unique<Ui::CKamvioDlg>()),
-      m_bus(std::move(bus)),
       m_boxes(boxes),
-      m_options(options) {
+      m_options(options),
+      m_cameras(std::move(cameras)) {
     m_ui->setupUi(this);
     m_editLog = m_ui->m_editLog;
     m_comboCamera = m_ui->m_comboCamera;
@@ -155,7 +82,7 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     connect(quit, &QShortcut::activated, this, &QDialog::accept);
     connect(m_comboCamera, &QComboBox::activated, this, &CKamvioDlg::OnCameraChosen);
-    m_chooseProfileFile = [this](bool save) { return ChooseProfileFile(this, save); };
+    m_chooseProfileFile = [this](bool save) { return AskProfileFile(this, save); };
     connect(m_ui->btnSaveProfile, &QPushButton::clicked, this, [this] {
         if (const QString path = m_chooseProfileFile(true); !path.isEmpty()) SaveProfile(path);
     });
@@ -167,20 +94,17 @@ CKamvioDlg::CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Op
         ReadBackSettings();
     });
     connect(m_ui->btnNameCamera, &QPushButton::clicked, this, &CKamvioDlg::NameSelectedCamera);
-    OnInitDialog();
+    OnInitDialog(std::move(pictures));
 }
 
 CKamvioDlg::~CKamvioDlg() {
     OnDestroy();
 }
 
-void CKamvioDlg::OnInitDialog() {
+void CKamvioDlg::OnInitDialog(FrameSourceFactory pictures) {
     setWindowIcon(ApplicationIcon());
     // The log starts with the program's name, which the status line shows until a line comes.
     m_ui->labelStatus->SetText(LoadString(IDS_LOG_FIRST_LINE).trimmed(), false);
-    m_cameras = std::make_unique<CameraManager>(
-        m_bus, static_cast<const CameraManager::Options&>(m_options), UsersKeptSettings(),
-        UsersCameraNames());
     m_comboCamera->setModel(&m_cameras->List());
     // What the cameras report is handled in its turn, on this thread.
     CameraManager* cameras = m_cameras.get();
@@ -211,7 +135,7 @@ void CKamvioDlg::OnInitDialog() {
 
     m_pCamControl = new CDlgCamControl(m_boxes, this);
     m_pCamControl->show();
-    SetUpParts();
+    SetUpParts(std::move(pictures));
     // Below the panel, and after it in the focus chain: created after it.
     m_checkRestore = new QCheckBox(tr("Restore these settings when this camera is plugged in"));
     m_checkRestore->setObjectName("checkRestore");
@@ -221,17 +145,18 @@ void CKamvioDlg::OnInitDialog() {
     restoreRow->addWidget(m_checkRestore);
     restoreRow->addWidget(m_btnRestoreNow);
     restoreRow->addStretch(1);
-    m_panelColumn->addLayout(restoreRow);
+    m_fit->Column()->addLayout(restoreRow);
     connect(m_checkRestore, &QCheckBox::clicked, this, [this](bool kept) {
         UserActs();
         m_cameras->SetKept(kept);
     });
     connect(m_btnRestoreNow, &QPushButton::clicked, this, &CKamvioDlg::RestoreKeptNow);
-    m_keptWatcher = new QFileSystemWatcher(this);
-    connect(m_keptWatcher, &QFileSystemWatcher::directoryChanged, cameras,
-            &CameraManager::KeptFolderChanged);
-    connect(m_keptWatcher, &QFileSystemWatcher::fileChanged, cameras,
-            &CameraManager::KeptFolderChanged);
+    // What another program keeps or forgets shows in the restore box at once.
+    auto* keptWatch = new KeptFolderWatch(KeptSettingsFolder(), this);
+    connect(keptWatch, &KeptFolderWatch::Changed, cameras, &CameraManager::KeptFolderChanged);
+    const auto followKept = [this, keptWatch] { keptWatch->Follow(m_cameras->SelectedKeptPath()); };
+    connect(cameras, &CameraManager::KeptChanged, keptWatch, followKept);
+    followKept();
     ExplainControls();
     SetUpPresets();
     UpdateRestoreBox();
@@ -253,67 +178,41 @@ void CKamvioDlg::OnInitDialog() {
     });
     connect(m_videoControls, &VideoControlsPane::RowsMade, this, &CKamvioDlg::SetTabOrder);
     SetTabOrder();
-    KeepButtonsTheirSize();
-    RestoreWindowGeometry();
-    FitToScreen();
+    KeepButtonsTheirSize(*this, *m_pCamControl);
+    m_fit->GiveFirstSize();
+    m_fit->Fit();
 }
 
 void CKamvioDlg::SetUpPresets() {
-    // A null answer is a cancel; an empty one was given.
     m_askName = [this](const QString& title, const QString& label, const QString& text) {
-        bool ok = false;
-        const QString name =
-            QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
-        return !ok ? QString() : name.isNull() ? QString("") : name;
+        return AskName(this, title, label, text);
     };
-    m_confirm = [this](const QString& question) {
-        return QMessageBox::question(this, windowTitle(), question) == QMessageBox::Yes;
-    };
+    m_confirm = [this](const QString& question) { return AskYesNo(this, question); };
     m_profilesMenu = new QMenu(m_ui->btnProfiles);
     m_renameMenu = new QMenu(tr("&Rename profile"), m_profilesMenu);
     m_deleteMenu = new QMenu(tr("&Delete profile"), m_profilesMenu);
     m_ui->btnProfiles->setMenu(m_profilesMenu);
-    m_presetWatcher = new QFileSystemWatcher(this);
-    connect(m_presetWatcher, &QFileSystemWatcher::directoryChanged, this,
-            &CKamvioDlg::ReloadPresets);
-    // Another program may have made the folder meanwhile.
-    connect(m_profilesMenu, &QMenu::aboutToShow, this, [this] {
-        if (m_presetWatcher->directories().isEmpty()) ReloadPresets();
-    });
-    ReloadPresets();
+    m_presets = new PresetFolder(this);
+    connect(m_presets, &PresetFolder::NamesChanged, this, &CKamvioDlg::ShowPresets);
+    connect(m_profilesMenu, &QMenu::aboutToShow, m_presets, &PresetFolder::ReloadUnlessWatched);
+    ShowPresets(m_presets->Names());
 }
 
-void CKamvioDlg::SetUpParts() {
-    FrameSourceFactory source = m_options.previewSource;
-    if (!source) {
-        auto simulated = std::dynamic_pointer_cast<SimulatedBus>(m_bus);
-        source = simulated ? SimulatedSourceFactory(simulated) : V4l2SourceFactory();
-    }
+void CKamvioDlg::SetUpParts(FrameSourceFactory pictures) {
     m_videoControls = new VideoControlsPane(m_cameras->VideoControls(), this);
-    m_preview = new PreviewPane(std::move(source), this);
+    m_preview = new PreviewPane(std::move(pictures), this);
     m_preview->SetCamera(m_cameras->SelectedPath(),
-                         KeptPreviewFormat(m_cameras->SelectedIdentity()));
+                         m_previewFormats.For(m_cameras->SelectedIdentity()));
     // The choice is kept for the camera the pane shows, which is the one selected.
     connect(m_preview, &PreviewPane::FormatChosen, this, [this](const VideoFormat& format) {
-        KeepPreviewFormat(m_cameras->SelectedIdentity(), format);
+        m_previewFormats.Keep(m_cameras->SelectedIdentity(), format);
     });
     connect(m_preview, &PreviewPane::SnapshotSaid, m_ui->labelStatus, &StatusLine::SetText);
     // Beside the panel, which keeps the room it needs: the video controls, whose rows scroll,
     // then the picture, which takes most of the rest.
-    auto* row = new QHBoxLayout;
-    row->addWidget(m_pCamControl, 2);
-    row->addWidget(m_videoControls, 2);
-    row->addWidget(m_preview, 3);
-    // All of it asked for where the screen has room, scrolled where it has not.
-    auto* column = new QWidget;
-    m_panelColumn = new QVBoxLayout(column);
-    m_panelColumn->setContentsMargins(0, 0, 0, 0);
-    m_panelColumn->setSpacing(m_ui->mainLayout->spacing());
-    m_panelColumn->addLayout(row);
-    m_panelScroll = new FittingScrollArea(this);
-    m_panelScroll->setObjectName("panelScroll");
-    m_panelScroll->setWidget(column);
-    m_ui->panelArea->addWidget(m_panelScroll);
+    m_fit =
+        new WindowFit(*this, {m_ui->mainLayout, m_ui->topRow, m_ui->labelVersion, m_ui->panelArea},
+                      {{m_pCamControl, 2}, {m_videoControls, 2}, {m_preview, 3}});
     const QSettings settings(kSettingsOrganization, kSettingsApplication);
     const std::tuple<QPushButton*, QWidget*, const char*> parts[] = {
         {m_ui->btnVideoControls, m_videoControls, kVideoControlsKey},
@@ -331,64 +230,16 @@ void CKamvioDlg::SetUpParts() {
 void CKamvioDlg::ShowPart(QWidget* part, const char* key, bool shown) {
     if (shown == part->isVisible()) return;
     QSettings(kSettingsOrganization, kSettingsApplication).setValue(key, shown);
-    // The window grows by the part as far as the screen has room, and gives back what it grew
-    // by when the part goes (the part's width when it was shown at start).
-    const int room = std::max(part->sizeHint().width(), part->minimumSizeHint().width()) +
-                     m_ui->mainLayout->spacing();
-    const auto grown = m_partGrowth.find(part);
-    const int change = shown ? room : -(grown != m_partGrowth.end() ? grown->second : room);
-    if (grown != m_partGrowth.end()) m_partGrowth.erase(grown);
-    part->setVisible(shown);
-    FitToScreen();  // the window's smallest size with or without the part, at once
-    if (!isMaximized() && !isFullScreen()) {
-        const int before = width();
-        resize(std::max(width() + change, minimumSizeHint().width()), height());
-        BringOnScreen(*this, QGuiApplication::platformName());
-        if (shown) m_partGrowth[part] = width() - before;
-    }
-}
-
-void CKamvioDlg::FitToScreen() {
-    const QScreen* shownOn = screen();
-    if (!shownOn) return;
-    // The panel's part as its controls are now (a part may have come or gone just now), and
-    // the height of the rows above it with the window's margins, as the layout adds them up.
-    m_panelColumn->activate();
-    m_panelScroll->SetMinimumBound({});
-    m_ui->panelArea->invalidate();
-    const int rest =
-        m_ui->mainLayout->minimumSize().height() - m_panelScroll->minimumSizeHint().height();
-    const QMargins margins = m_ui->mainLayout->contentsMargins();
-    const QSize frame = frameGeometry().size() - size();
-    const QSize room =
-        shownOn->availableGeometry().size() - frame - QSize(margins.left() + margins.right(), 0);
-    m_panelScroll->SetMinimumBound(room - QSize(0, rest));
-    // On a screen too narrow for all of the top row (a large scale), the version gives way
-    // to the buttons.
-    QWidget* version = m_ui->labelVersion;
-    m_ui->topRow->invalidate();
-    const int topRow =
-        m_ui->topRow->minimumSize().width() +
-        (version->isHidden() ? version->sizeHint().width() + m_ui->topRow->spacing() : 0);
-    version->setVisible(topRow <= room.width());
-    m_ui->panelArea->invalidate();
-    m_ui->mainLayout->activate();
-    BringOnScreen(*this, QGuiApplication::platformName());
+    m_fit->ShowPart(part, shown);
 }
 
 void CKamvioDlg::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
-    if (e->spontaneous()) return;
-    // The frame the window manager gives the window is known once it is shown.
-    QMetaObject::invokeMethod(this, &CKamvioDlg::FitToScreen, Qt::QueuedConnection);
-    if (!m_followsScreen && windowHandle()) {
-        m_followsScreen = true;
-        connect(windowHandle(), &QWindow::screenChanged, this, &CKamvioDlg::FitToScreen);
-    }
+    if (!e->spontaneous()) m_fit->Shown();
 }
 
 QScrollArea* CKamvioDlg::PanelScroll() const {
-    return m_panelScroll;
+    return m_fit->Scroll();
 }
 
 QPushButton* CKamvioDlg::VideoControlsButton() const {
@@ -399,16 +250,15 @@ QPushButton* CKamvioDlg::PreviewButton() const {
     return m_ui->btnPreview;
 }
 
+QStringList CKamvioDlg::PresetNames() const {
+    return m_presets->Names();
+}
+
 void CKamvioDlg::ReloadPresets() {
-    const QString folder = QString::fromStdString(ProfilesFolder());
-    if (!folder.isEmpty() && m_presetWatcher->directories().isEmpty() &&
-        QFileInfo(folder).isDir()) {
-        m_presetWatcher->addPath(folder);
-    }
-    m_presetNames.clear();
-    for (const std::string& name : ListPresets(folder.toStdString())) {
-        m_presetNames << QString::fromStdString(name);
-    }
+    m_presets->Reload();
+}
+
+void CKamvioDlg::ShowPresets(const QStringList& names) {
     // A name shows as it is: an '&' in it marks no shortcut.
     auto shown = [](QString name) { return name.replace('&', "&&"); };
     // Each choice runs once its action is done with: what it runs rebuilds these menus.
@@ -419,45 +269,38 @@ void CKamvioDlg::ReloadPresets() {
     m_profilesMenu->clear();
     m_renameMenu->clear();
     m_deleteMenu->clear();
-    for (const QString& name : m_presetNames) {
+    for (const QString& name : names) {
         add(m_profilesMenu, shown(name), [this, name] { ApplyPreset(name); });
         add(m_renameMenu, shown(name), [this, name] { RenamePreset(name); });
         add(m_deleteMenu, shown(name), [this, name] { DeletePreset(name); });
     }
-    if (m_presetNames.isEmpty())
-        m_profilesMenu->addAction(tr("No profiles yet"))->setEnabled(false);
+    if (names.isEmpty()) m_profilesMenu->addAction(tr("No profiles yet"))->setEnabled(false);
     m_profilesMenu->addSeparator();
     add(m_profilesMenu, tr("&Save as profile..."), [this] { SaveAsPreset(); });
     m_profilesMenu->addMenu(m_renameMenu);
     m_profilesMenu->addMenu(m_deleteMenu);
-    m_renameMenu->setEnabled(!m_presetNames.isEmpty());
-    m_deleteMenu->setEnabled(!m_presetNames.isEmpty());
+    m_renameMenu->setEnabled(!names.isEmpty());
+    m_deleteMenu->setEnabled(!names.isEmpty());
 }
 
 bool CKamvioDlg::ApplyPreset(const QString& name) {
-    return ApplyProfile(QString::fromStdString(PresetPath(ProfilesFolder(), name.toStdString())));
+    return ApplyProfile(m_presets->PathOf(name));
 }
 
 bool CKamvioDlg::SaveAsPreset() {
     const QString name = m_askName(tr("Save as profile"), tr("Name of the profile:"), {}).trimmed();
     if (name.isEmpty()) return false;
-    std::string why;
-    const std::string folder = ProfilesFolder(&why);
-    FileError error = folder.empty() ? why : CheckPresetName(name.toStdString());
-    if (error.empty() && !QDir().mkpath(QString::fromStdString(folder))) {
-        error = folder + ": " + tr("the folder cannot be made").toStdString();
-    }
-    if (!error.empty()) {
-        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Warning, QString::fromStdString(error));
+    const Checked<QString> path = m_presets->PathForNew(name);
+    if (!path) {
+        ShowBox(IDS_PROFILE_NOT_SAVED, BoxIcon::Warning, QString::fromStdString(path.error));
         return false;
     }
-    const QString path = QString::fromStdString(PresetPath(folder, name.toStdString()));
-    if (QFileInfo::exists(path) &&
+    if (m_presets->Exists(name) &&
         !m_confirm(tr("A profile named \"%1\" exists already. Replace it?").arg(name))) {
         return false;
     }
-    const bool saved = SaveProfile(path, name);
-    ReloadPresets();
+    const bool saved = SaveProfile(*path.value, name);
+    m_presets->Reload();
     return saved;
 }
 
@@ -465,10 +308,7 @@ bool CKamvioDlg::RenamePreset(const QString& from) {
     const QString to =
         m_askName(tr("Rename profile"), tr("New name of \"%1\":").arg(from), from).trimmed();
     if (to.isEmpty() || to == from) return false;
-    const FileError error =
-        kamvio::RenamePreset(ProfilesFolder(), from.toStdString(), to.toStdString());
-    ReloadPresets();
-    if (!error.empty()) {
+    if (const FileError error = m_presets->Rename(from, to); !error.empty()) {
         ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
@@ -477,9 +317,7 @@ bool CKamvioDlg::RenamePreset(const QString& from) {
 
 bool CKamvioDlg::DeletePreset(const QString& name) {
     if (!m_confirm(tr("Delete the profile \"%1\"?").arg(name))) return false;
-    const FileError error = kamvio::DeletePreset(ProfilesFolder(), name.toStdString());
-    ReloadPresets();
-    if (!error.empty()) {
+    if (const FileError error = m_presets->Delete(name); !error.empty()) {
         ShowBox(IDS_PRESET_NOT_CHANGED, BoxIcon::Warning, QString::fromStdString(error));
         return false;
     }
@@ -512,32 +350,6 @@ void CKamvioDlg::ExplainControls() {
                                     "and the others it offers.")},
     };
     for (const auto& [widget, text] : help) SetHelp(widget, text);
-}
-
-void CKamvioDlg::KeepButtonsTheirSize() {
-    // When the window grows, sliders, edits and the status line take the room; every button
-    // keeps its size, and rows of buttons stay together at the left.
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QCheckBox*>(button)) continue;
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    for (QHBoxLayout* row : m_pCamControl->findChildren<QHBoxLayout*>()) {
-        bool buttons = row->count() > 0;
-        for (int i = 0; i < row->count(); ++i) {
-            buttons = buttons && qobject_cast<QPushButton*>(row->itemAt(i)->widget());
-        }
-        if (buttons) row->addStretch(1);
-    }
-}
-
-void CKamvioDlg::RestoreWindowGeometry() {
-    QSettings settings(kSettingsOrganization, kSettingsApplication);
-    if (RestoreKeptGeometry(settings, *this, QGuiApplication::platformName())) return;
-    // The first time, the size its controls ask for (a window manager would cut a new window
-    // to two thirds of the screen, eliding the status line), with the panel's part laid out as
-    // it is now.
-    m_panelColumn->activate();
-    resize(sizeHint());
 }
 
 void CKamvioDlg::hideEvent(QHideEvent* e) {
@@ -653,28 +465,6 @@ void CKamvioDlg::UpdateRestoreBox() {
     }
     if (!identity.empty()) tip << QString::fromStdString(ShownIdentity(identity));
     m_checkRestore->setToolTip(tip.join("\n"));
-    WatchKeptFolder();
-}
-
-void CKamvioDlg::WatchKeptFolder() {
-    QString folder = QString::fromStdString(KeptSettingsFolder());
-    // Until the folder is made, the nearest folder above it tells when it is.
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString above = QFileInfo(folder).path();
-        folder = above == folder ? QString() : above;
-    }
-    const QStringList watched = m_keptWatcher->directories();
-    if (!watched.isEmpty() && watched != QStringList{folder}) m_keptWatcher->removePaths(watched);
-    if (!folder.isEmpty() && !watched.contains(folder) && m_keptWatcher->addPath(folder)) {
-        // What changed in it before it was watched is looked at once more.
-        QMetaObject::invokeMethod(m_cameras.get(), &CameraManager::KeptFolderChanged,
-                                  Qt::QueuedConnection);
-    }
-    // A kept file written over in place changes no folder. It is watched anew each time, as
-    // one replaced by another program is a new file.
-    if (!m_keptWatcher->files().isEmpty()) m_keptWatcher->removePaths(m_keptWatcher->files());
-    const QString kept = QString::fromStdString(m_cameras->SelectedKeptPath());
-    if (!kept.isEmpty() && QFileInfo(kept).isFile()) m_keptWatcher->addPath(kept);
 }
 
 void CKamvioDlg::UserActs() {
@@ -803,7 +593,7 @@ void CKamvioDlg::ShowSelection() {
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
     if (m_preview) {
         m_preview->SetCamera(m_cameras->SelectedPath(),
-                             KeptPreviewFormat(m_cameras->SelectedIdentity()));
+                             m_previewFormats.For(m_cameras->SelectedIdentity()));
     }
     if (m_videoControls) m_videoControls->FollowSelection();
 }

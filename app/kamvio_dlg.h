@@ -8,25 +8,22 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cameras/camera_manager.h"
+#include "cameras/preview_formats.h"
 #include "panel/message_box.h"
-#include "platform/hid_bus.h"
 #include "preview/frame_source.h"
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemWatcher;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 
 namespace Ui {
 class CKamvioDlg;
@@ -35,10 +32,11 @@ class CKamvioDlg;
 namespace kamvio {
 
 class CDlgCamControl;
-class FittingScrollArea;
+class PresetFolder;
 class PreviewPane;
 class StatusLine;
 class VideoControlsPane;
+class WindowFit;
 
 // What the hidden Camera button's enabled state follows.
 enum CameraButtonEvent : int {
@@ -52,16 +50,14 @@ inline constexpr std::size_t kMaxPendingRequests = RequestQueue::kMaxRequests;
 class CKamvioDlg : public QDialog {
     Q_OBJECT
 public:
-    // The camera layer's options (the worker's bound at exit, the log's length, whether a
-    // chosen camera is read back), and where the preview's pictures come from: empty, the
-    // simulated camera's picture on the simulated bus, else the camera's video node.
-    struct Options : CameraManager::Options {
-        FrameSourceFactory previewSource = nullptr;
-    };
+    // The camera layer's options, which the window shares: the bound that every thread is
+    // given at the end, and the log's length.
+    using Options = CameraManager::Options;
 
-    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes, Options options);
-    CKamvioDlg(std::shared_ptr<HidBus> bus, MessageBoxService& boxes)
-        : CKamvioDlg(std::move(bus), boxes, Options{}) {}
+    // The window on the camera layer it is handed (made with the same options; see
+    // MakeMainWindow), the preview's pictures from `pictures`.
+    CKamvioDlg(std::unique_ptr<CameraManager> cameras, FrameSourceFactory pictures,
+               MessageBoxService& boxes, Options options);
     ~CKamvioDlg() override;
 
     // The cameras, their state and their requests, below the window.
@@ -85,7 +81,7 @@ public:
     void SetProfileChooser(std::function<QString(bool save)> choose);
 
     // Presets: the profiles in the profile folder, by name, as the "Profiles" menu lists them.
-    QStringList PresetNames() const { return m_presetNames; }
+    QStringList PresetNames() const;
     QMenu* ProfilesMenu() const { return m_profilesMenu; }
     bool ApplyPreset(const QString& name);
     // Ask for a name (and before replacing or deleting one), then do it.
@@ -167,18 +163,14 @@ private:
     void OnXferSetRegister(std::uint16_t regAddr, kamvio::RegisterBytes bytes, int control);
     void OnXferRequest(std::uint16_t regAddr, int count);
 
-    void OnInitDialog();
+    void OnInitDialog(FrameSourceFactory pictures);
     void SetTabOrder();
     void ExplainControls();
     void SetUpPresets();
+    void ShowPresets(const QStringList& names);
     // The parts beside the panel: the video controls and the preview, each with its button.
-    void SetUpParts();
+    void SetUpParts(FrameSourceFactory pictures);
     void ShowPart(QWidget* part, const char* key, bool shown);
-    // Keeps the window within its screen's free area: the panel's part asks at least for no
-    // more than the screen leaves it, and the window is cut and moved to fit.
-    void FitToScreen();
-    void KeepButtonsTheirSize();
-    void RestoreWindowGeometry();
     void FlushLog();
     void OnCameraChosen();
     void UpdateCameraButton(CameraButtonEvent event);
@@ -190,19 +182,13 @@ private:
     // The selected entry, the camera's row and the preview follow the selected camera.
     void ShowSelection();
     void UpdateRestoreBox();
-    // The kept folder (or, until it is made, the nearest folder above it) and the selected
-    // camera's kept file, so that what another program keeps or forgets shows at once.
-    void WatchKeptFolder();
     // The user asked for something: a warning kept on the status line gives way.
     void UserActs();
 
     CDlgCamControl* m_pCamControl = nullptr;
     PreviewPane* m_preview = nullptr;
     VideoControlsPane* m_videoControls = nullptr;
-    FittingScrollArea* m_panelScroll = nullptr;
-    QVBoxLayout* m_panelColumn = nullptr;        // inside m_panelScroll
-    std::map<const QWidget*, int> m_partGrowth;  // how much the window grew for each part
-    bool m_followsScreen = false;                // FitToScreen runs when the window changes screens
+    WindowFit* m_fit = nullptr;  // the panel's part and the window on its screen
     QPlainTextEdit* m_editLog = nullptr;
     QComboBox* m_comboCamera = nullptr;
     QPushButton* m_btnCamera = nullptr;
@@ -211,20 +197,18 @@ private:
     int m_bTransferIdle = 1;
     QCheckBox* m_checkRestore = nullptr;
     QPushButton* m_btnRestoreNow = nullptr;
-    QFileSystemWatcher* m_keptWatcher = nullptr;
     std::string m_shownCamera;  // the camera the window shows, by its path
     std::function<QString(bool save)> m_chooseProfileFile;
 
     std::unique_ptr<Ui::CKamvioDlg> m_ui;
-    std::shared_ptr<HidBus> m_bus;
     MessageBoxService& m_boxes;
     Options m_options;
     std::unique_ptr<CameraManager> m_cameras;
+    PreviewFormatChoices m_previewFormats;
     QMenu* m_profilesMenu = nullptr;
     QMenu* m_renameMenu = nullptr;
     QMenu* m_deleteMenu = nullptr;
-    QFileSystemWatcher* m_presetWatcher = nullptr;
-    QStringList m_presetNames;
+    PresetFolder* m_presets = nullptr;
     NameAsker m_askName;
     std::function<bool(const QString& question)> m_confirm;
     bool m_bDestroyed = false;

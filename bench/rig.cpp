@@ -87,7 +87,7 @@ void WaitForQuiet(const CameraManager& cameras) {
 }  // namespace
 
 Rig::Rig(std::chrono::microseconds delay) : k(PlugCamera(*bus, delay)) {
-    dlg = std::make_unique<CKamvioDlg>(bus, boxes);
+    dlg = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes);
     WaitIdle();
     panel = dlg->CamControl();
 }

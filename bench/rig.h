@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/kamvio_app.h"
 #include "app/kamvio_dlg.h"
 #include "cameras/camera_manager.h"
 #include "panel/message_box.h"

@@ -54,7 +54,8 @@ void BM_Discovery(benchmark::State& state) {
         bus->Plug(camera ? 0x04B4 : 0x1000 + i, camera ? 0x00D0 : 0x0001);
     }
     NoBoxes boxes;
-    CKamvioDlg dlg(bus, boxes);
+    const auto window = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes);
+    CKamvioDlg& dlg = *window;
     const CameraManager& cameras = dlg.Cameras();
     QCoreApplication::processEvents();
     int selectionChanges = 0;  // a rebuild empties the list and selects again: two
@@ -86,7 +87,8 @@ void BM_StartUp(benchmark::State& state) {
     bus->Plug(0x04B4, 0x00D0);
     NoBoxes boxes;
     for (auto _ : state) {
-        CKamvioDlg dlg(bus, boxes);
+        const auto window = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes);
+        CKamvioDlg& dlg = *window;
         dlg.show();
         QCoreApplication::processEvents();
         state.PauseTiming();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "app/kamvio_app.h"
 #include "app/kamvio_dlg.h"
 #include "app/video_controls_pane.h"
 #include "link/camera_ids.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
         bus->SetRegisterInEvery(static_cast<std::uint8_t>(address), value);
     }
     kamvio::QtMessageBoxService boxes;
-    kamvio::CKamvioDlg window(bus, boxes);
+    const auto made = kamvio::MakeMainWindow(bus, kamvio::SimulatedSourceFactory(bus), boxes);
+    kamvio::CKamvioDlg& window = *made;
     // KAMVIO_SCREENSHOT_SIZE=WxH: the window at another size, to check how it grows.
     if (const QByteArray size = qgetenv("KAMVIO_SCREENSHOT_SIZE"); !size.isEmpty()) {
         const QList<QByteArray> parts = size.split('x');

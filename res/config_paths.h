@@ -13,6 +13,11 @@ namespace kamvio {
 // empty when neither.
 std::string HomeFolder();
 
+// The program's own settings (QSettings): the window's size, the parts shown beside the panel,
+// the last profile folder, the preview's format per camera.
+inline constexpr char kSettingsOrganization[] = "kamvio";
+inline constexpr char kSettingsApplication[] = "kamvio-cam-control";
+
 // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path (a relative
 // one is ignored, as the rules say), else ~/.config, the home taken from $HOME when that is
 // an absolute path, else from the password database. Empty, with `why`, when there is none.

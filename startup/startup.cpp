@@ -118,11 +118,13 @@ StartRegisters ControlTableStartRegisters() {
     return registers;
 }
 
+std::shared_ptr<SimulatedBus> MakeTracedSimulatedBus(int cameras) {
+    return SimulatedBus::WithTracedCameras(cameras, kCameraVendorId, kCameraProductIds[0],
+                                           ControlTableStartRegisters());
+}
+
 std::shared_ptr<HidBus> MakeBus(int simulatedCameras) {
-    if (simulatedCameras > 0) {
-        return SimulatedBus::WithTracedCameras(simulatedCameras, kCameraVendorId,
-                                               kCameraProductIds[0], ControlTableStartRegisters());
-    }
+    if (simulatedCameras > 0) return MakeTracedSimulatedBus(simulatedCameras);
     return std::make_shared<HidrawBus>();
 }
 

@@ -37,9 +37,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // control table, every slider at its start position and the start modes.
 StartRegisters ControlTableStartRegisters();
 
-// The real cameras through hidraw, or `simulatedCameras` (1 to kMaxSimulatedCameras)
-// simulated ones in the control table's start state whose reports are traced to standard
-// error.
+// `cameras` (1 to kMaxSimulatedCameras) simulated cameras in the control table's start
+// state whose reports are traced to standard error.
+std::shared_ptr<SimulatedBus> MakeTracedSimulatedBus(int cameras);
+// The real cameras through hidraw, or `simulatedCameras` traced simulated ones (above).
 std::shared_ptr<HidBus> MakeBus(int simulatedCameras);
 
 // A simulated bus with nothing plugged yet; each camera plugged into it starts in the

@@ -521,7 +521,8 @@ namespace {
 TEST(RealMessageBoxTest, NoSecondBoxWhileOneIsUp) {
     auto bus = MakeSimulatedBus();
     QtMessageBoxService boxes;
-    CKamvioDlg dlg(bus, boxes);
+    const auto window = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes);
+    CKamvioDlg& dlg = *window;
     dlg.show();
     int boxesSeen = 0;
     int mostAtOnce = 0;
@@ -567,7 +568,8 @@ TEST(RealMessageBoxTest, AFailedCameraShowsOneBoxForTheWholeQueue) {
         auto bus = MakeSimulatedBus();
         const int k = bus->Plug(kVendor, kProduct);
         QtMessageBoxService boxes;
-        CKamvioDlg dlg(bus, boxes);
+        const auto window = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes);
+        CKamvioDlg& dlg = *window;
         dlg.show();
         ASSERT_TRUE(WaitUntil([&] { return !dlg.IsPassRunning() && dlg.PendingCount() == 0; }));
         std::vector<QString> shown;

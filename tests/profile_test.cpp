@@ -130,7 +130,8 @@ TEST_F(ProfileTest, SaveThenApplyRoundTripsEverySetting) {
     auto other = MakeSimulatedBus();
     const int otherK = other->Plug(kVendor, kProduct);
     RecordingBoxes otherBoxes;
-    CKamvioDlg fresh(other, otherBoxes);
+    const auto freshWindow = MakeMainWindow(other, SimulatedSourceFactory(other), otherBoxes);
+    CKamvioDlg& fresh = *freshWindow;
     auto settleFresh = [&] {
         for (int round = 0; round < 3; ++round) {
             ASSERT_TRUE(

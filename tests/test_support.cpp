@@ -117,7 +117,7 @@ CKamvioDlg& AppTest::Start(CKamvioDlg::Options options) {
         const std::shared_ptr<SimulatedBus> watching = watched.lock();
         return watching ? watching->ReportCount() : 0;
     });
-    dlg = std::make_unique<CKamvioDlg>(bus, boxes, options);
+    dlg = MakeMainWindow(bus, SimulatedSourceFactory(bus), boxes, options);
     Settle();
     return *dlg;
 }

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kamvio_app.h"
 #include "app/kamvio_dlg.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/message_box.h"

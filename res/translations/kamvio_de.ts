@@ -1340,10 +1340,6 @@ Schalten Sie es aus und wieder ein.</translation>
         <translation>Schreibt diese Einstellungen jedes Mal erneut in die Kamera, wenn sie angeschlossen wird.</translation>
     </message>
     <message>
-        <source>the folder cannot be made</source>
-        <translation>der Ordner kann nicht angelegt werden</translation>
-    </message>
-    <message>
         <source>New name of &quot;%1&quot;:</source>
         <translation>Neuer Name für „%1“:</translation>
     </message>
@@ -1463,6 +1459,13 @@ Schalten Sie es aus und wieder ein.</translation>
     <message>
         <source>Value not known</source>
         <translation>Wert nicht bekannt</translation>
+    </message>
+</context>
+<context>
+    <name>kamvio::PresetFolder</name>
+    <message>
+        <source>the folder cannot be made</source>
+        <translation>der Ordner kann nicht angelegt werden</translation>
     </message>
 </context>
 <context>
