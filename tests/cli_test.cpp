@@ -32,39 +32,13 @@
 #include "platform/simulated_video_controls.h"
 #include "res/config_paths.h"
 #include "startup/startup.h"
+#include "tests/ctl_run.h"
 #include "tests/number_cases.h"
 #include "tests/temp_dir.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
 namespace {
-
-struct CtlRun {
-    int status;
-    std::string out;
-    std::string err;
-    std::vector<std::string> trace;
-    bool busMade;
-};
-
-// Runs kamvio-ctl on a fresh simulated camera (or the given bus).
-CtlRun Ctl(std::vector<std::string> words, std::shared_ptr<SimulatedBus> bus = nullptr) {
-    if (!bus) {
-        bus = MakeSimulatedBus();
-        bus->Plug(kVendor, kProduct);
-    }
-    bool made = false;
-    words.insert(words.begin(), "kamvio-ctl");
-    std::ostringstream out, err;
-    const int status = RunCtl(
-        words,
-        [&](bool) {
-            made = true;
-            return bus;
-        },
-        out, err);
-    return {status, out.str(), err.str(), bus->Trace(), made};
-}
 
 // What the panel's own control sends for a setting, next to what `set` sends.
 class CliMatchesPanelTest : public OneCameraTest {
