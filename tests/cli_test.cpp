@@ -1,40 +1,23 @@
+// kamvio-ctl's command line: wrong lines refused before a camera is looked for, the command
+// and option tables as what the tool accepts, one number rule everywhere, --help and
+// --version, output that cannot be written, and the README's examples run as written.
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSlider>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QString>
+#include <QStringList>
 
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "cameras/camera_manager.h"
 #include "cli/ctl.h"
 #include "cli/ctl_commands.h"
 #include "cli/ctl_line.h"
-#include "model/device_text.h"
-#include "model/kept_files.h"
-#include "model/kept_settings.h"
-#include "model/mode_rule.h"
-#include "model/presets.h"
 #include "model/settings.h"
-#include "panel/dlg_cam_control.h"
-#include "platform/simulated_video_controls.h"
-#include "res/config_paths.h"
-#include "startup/startup.h"
 #include "tests/ctl_run.h"
 #include "tests/number_cases.h"
-#include "tests/temp_dir.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
