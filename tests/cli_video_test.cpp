@@ -17,8 +17,6 @@
 namespace kamvio::test {
 namespace {
 
-// ---- The camera's standard video controls
-
 bool AnyWrite(const std::vector<std::string>& trace) {
     return std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
         return line.find("set-output") != std::string::npos;

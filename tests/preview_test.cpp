@@ -1,38 +1,23 @@
-// The camera's picture: frames converted from YUYV and MJPEG, the preview's fast conversion
-// held to that reference, the simulated camera's picture following its registers, the
-// preview's thread keeping only the newest picture, the pane's states, and the window's
-// Preview button.
+// The preview in the window: the Preview button shows the pane and is remembered, the format
+// chosen is kept per camera across a restart, and the simulated picture follows the selected
+// camera's registers.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSettings>
-#include <QSignalSpy>
+#include <QStringList>
 #include <QTest>
 
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <mutex>
-#include <thread>
+#include <utility>
 
 #include "app/kamvio_dlg.h"
-#include "model/control_tables.h"
-#include "model/settings.h"
 #include "panel/dlg_cam_control.h"
-#include "preview/frame_convert.h"
-#include "preview/frame_source.h"
 #include "preview/preview_pane.h"
-#include "preview/preview_worker.h"
-#include "preview/simulated_picture.h"
-#include "startup/startup.h"
 #include "test_support.h"
-#include "tests/jpeg_frames.h"
 #include "tests/preview_support.h"
 
 namespace kamvio::test {
 namespace {
-
-// --- In the window --------------------------------------------------------------------------
 
 class PreviewWindowTest : public AppTest {};
 
