@@ -29,6 +29,7 @@
 #include "res/config_paths.h"
 #include "res/string_table.h"
 #include "startup/startup.h"
+#include "tests/comfort_fixture.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -40,25 +41,6 @@ std::string SettingOf(int sliderId) {
     }
     return {};
 }
-
-class ComfortTest : public OneCameraTest {
-protected:
-    void StartShown(CKamvioDlg::Options options = WithoutReadBack()) {
-        StartWithCamera(true, options);
-    }
-    CDlgCamControl* Panel() const { return dlg->CamControl(); }
-    QSpinBox* Box(int id) const {
-        return Panel()->findChild<QSpinBox*>(Slider(id)->objectName() + "Value");
-    }
-    // Types `text` into the number beside slider `id`, replacing what it shows.
-    void Type(int id, const QString& text) {
-        QSpinBox* box = Box(id);
-        box->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return box->hasFocus(); }));
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-};
 
 // Typing a number and committing it writes it once, as the slider would; the slider follows,
 // and leaving the box afterwards writes nothing more.
