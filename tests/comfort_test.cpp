@@ -1,33 +1,24 @@
-// What makes the window pleasant to use: exact numbers typed beside the sliders.
+// What makes the window pleasant to use: exact numbers typed beside the sliders, a window that
+// grows and keeps its size (and its place where the platform lets it), mnemonics and Ctrl+Q,
+// and Undo beside the status line.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QMenu>
+#include <QApplication>
 #include <QPushButton>
 #include <QSettings>
-#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-
-#include <cstdio>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/status_line.h"
 #include "app/window_geometry.h"
-#include "cli/ctl.h"
-#include "model/camera_names.h"
 #include "model/control_tables.h"
-#include "model/presets.h"
 #include "model/readback.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/setting_spin_box.h"
-#include "res/config_paths.h"
-#include "res/string_table.h"
 #include "startup/startup.h"
 #include "tests/comfort_fixture.h"
 #include "tests/test_support.h"
