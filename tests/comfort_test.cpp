@@ -1,34 +1,26 @@
-// What makes the window pleasant to use: exact numbers typed beside the sliders.
+// What makes the window pleasant to use: exact numbers typed beside the sliders, a window that
+// grows and keeps its size (and its place where the platform lets it), mnemonics and Ctrl+Q,
+// and Undo beside the status line.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QLineEdit>
-#include <QMenu>
+#include <QApplication>
 #include <QPushButton>
 #include <QSettings>
-#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <map>
-
-#include <cstdio>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/status_line.h"
 #include "app/window_geometry.h"
-#include "cli/ctl.h"
-#include "model/camera_names.h"
 #include "model/control_tables.h"
-#include "model/presets.h"
 #include "model/readback.h"
 #include "panel/dlg_cam_control.h"
 #include "panel/setting_spin_box.h"
-#include "res/config_paths.h"
-#include "res/string_table.h"
 #include "startup/startup.h"
+#include "tests/comfort_fixture.h"
 #include "tests/test_support.h"
 
 namespace kamvio::test {
@@ -40,25 +32,6 @@ std::string SettingOf(int sliderId) {
     }
     return {};
 }
-
-class ComfortTest : public OneCameraTest {
-protected:
-    void StartShown(CKamvioDlg::Options options = WithoutReadBack()) {
-        StartWithCamera(true, options);
-    }
-    CDlgCamControl* Panel() const { return dlg->CamControl(); }
-    QSpinBox* Box(int id) const {
-        return Panel()->findChild<QSpinBox*>(Slider(id)->objectName() + "Value");
-    }
-    // Types `text` into the number beside slider `id`, replacing what it shows.
-    void Type(int id, const QString& text) {
-        QSpinBox* box = Box(id);
-        box->setFocus();
-        ASSERT_TRUE(WaitUntil([&] { return box->hasFocus(); }));
-        box->selectAll();
-        QTest::keyClicks(box, text);
-    }
-};
 
 // Typing a number and committing it writes it once, as the slider would; the slider follows,
 // and leaving the box afterwards writes nothing more.
@@ -336,320 +309,6 @@ TEST_F(ComfortTest, UndoBesideTheStatusLineBringsBackWhatDefaultReplaced) {
     EXPECT_FALSE(undo->isVisible());
     EXPECT_TRUE(dlg->StatusText().startsWith("Undone:")) << dlg->StatusText().toStdString();
     EXPECT_EQ(Slider(IDC_SLIDER_GAMMA)->value(), 9);
-}
-
-// Saving and applying a profile say so in the status line once done; an apply says how many
-// settings the camera took, and in red when some or all of them did not reach it.
-TEST_F(ComfortTest, ProfilesConfirmWhatHappened) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("evening.kamvio");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("contrast = 40\ngamma = 3\nflip = on\n");
-    file.close();
-    StartShown();
-    ASSERT_TRUE(dlg->SaveProfile(dir.filePath("saved.kamvio")));
-    EXPECT_EQ(dlg->StatusText(), "Profile saved: saved.kamvio");
-    EXPECT_FALSE(dlg->SaveProfile(dir.filePath("no/such/folder.kamvio")));
-    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED}) << "a failure keeps its box";
-    EXPECT_EQ(dlg->StatusText(), "Profile saved: saved.kamvio") << "and confirms nothing";
-
-    ASSERT_TRUE(dlg->ApplyProfile(path));
-    Settle();
-    EXPECT_EQ(Writes().size(), 3u);
-    EXPECT_EQ(dlg->StatusText(), "Profile applied: 3 settings");
-    EXPECT_FALSE(dlg->Status().IsWarning());
-
-    // A camera that refuses every report: nothing reached it.
-    SimFaults refusing;
-    refusing.outputRefused = true;
-    bus->SetFaults(1, refusing);
-    ASSERT_TRUE(dlg->ApplyProfile(path));
-    Settle();
-    EXPECT_EQ(dlg->StatusText(), "Profile not applied: no setting reached the camera");
-    EXPECT_TRUE(dlg->Status().IsWarning());
-
-    // One that refuses the second: the rest went through.
-    bus->SetFaults(1, {});
-    SimFaults slow;
-    slow.blockTransfers = true;
-    bus->SetFaults(1, slow);
-    bus->ClearTrace();
-    ASSERT_TRUE(dlg->ApplyProfile(path));
-    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
-    bus->ReleaseBlocked();
-    ASSERT_TRUE(WaitUntil([&] { return Writes().size() == 1; }));
-    bus->SetFaults(1, refusing);
-    bus->ReleaseBlocked();
-    Settle();
-    EXPECT_EQ(dlg->StatusText(), "Profile applied in part: 2 settings did not reach the camera");
-    EXPECT_TRUE(dlg->Status().IsWarning());
-}
-
-// Which names make presets, and what the folder lists: only usable names of regular files.
-TEST(PresetNames, OnlyUsableNamesAreTakenAndListed) {
-    struct Row {
-        std::string name;
-        bool usable;
-    };
-    const Row rows[] = {
-        {"Evening", true},
-        {"Büro & Home (2)", true},
-        {"day-1", true},
-        {"", false},
-        {"   ", false},
-        {".hidden", false},
-        {"a/b", false},
-        {"..", false},
-        {"back\\slash", false},
-        {"line\nbreak", false},
-        {"esc\x1b[31m", false},
-        {"\xff\xfe", false},
-        {std::string(kMaxPresetNameBytes, 'x'), true},
-        {std::string(kMaxPresetNameBytes + 1, 'x'), false},
-        {"-", false},       // kamvio-ctl apply reads standard input for it
-        {"-night", false},  // an option to kamvio-ctl
-        {"night-", true},
-        {"\u200b\u200b", false},      // zero-width spaces only: it looks blank
-        {"\u00a0\u3000", false},      // other spaces only
-        {"\u200bNight", true},        // something visible besides
-        {"abc\u202egnp.exe", false},  // a right-to-left override shows it as "abcexe.png"
-        {"x\u2066y\u2069", false},    // an isolate
-        {"\u05d0\u05d1", true},       // right-to-left letters themselves are fine
-    };
-    for (const Row& row : rows) {
-        EXPECT_EQ(CheckPresetName(row.name).empty(), row.usable) << row.name;
-    }
-
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    EXPECT_TRUE(ListPresets(folder + "/none").empty()) << "no folder, no presets";
-    for (const char* file :
-         {"b.kamvio", "A.kamvio", "c.txt", ".d.kamvio", ".kamvio", ".kamvio-1234abcd.tmp"}) {
-        QFile f(dir.filePath(file));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    QDir(dir.path()).mkdir("folder.kamvio");
-    QFile::link(dir.filePath("b.kamvio"), dir.filePath("linked.kamvio"));
-    QFile::link(dir.filePath("nowhere"), dir.filePath("dangling.kamvio"));
-    EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"A", "b", "linked"}));
-
-    EXPECT_EQ(RenamePreset(folder, "A", "b"), "a profile named 'b' exists already");
-    EXPECT_TRUE(QFile::exists(dir.filePath("A.kamvio"))) << "nothing replaced";
-    EXPECT_EQ(RenamePreset(folder, "A", "../up"),
-              "'../up': a profile's name cannot start with '.' or hold '/', '\\' or control "
-              "characters");
-    EXPECT_EQ(RenamePreset(folder, "A", "Z"), "");
-    EXPECT_EQ(DeletePreset(folder, "linked"), "");
-    EXPECT_TRUE(QFile::exists(dir.filePath("b.kamvio"))) << "a link goes, not what it names";
-    EXPECT_EQ(ListPresets(folder), (std::vector<std::string>{"b", "Z"}));
-}
-
-// The names file: a bad line costs only itself, a name set keeps the others, and nothing but
-// a regular file is read as the names.
-TEST(CameraNamesFile, BadLinesAreSkippedAndOtherNamesKept) {
-    const auto parsed = CameraNames::Parse(
-        "# comment\n"
-        "serial%20A Front door\n"
-        "serial%20B\n"                // no name
-        "serial B Back\n"             // a space in the identity: "B Back" is no name of it
-        "../x Up\n"                   // no escaped identity
-        "serial%20C bad\x1b[31m\n"    // a control character
-        "serial%20D  two  spaces \n"  // kept as written
-        "serial%20A Gate");           // the last line wins, with or without its newline
-    EXPECT_EQ(parsed,
-              (std::map<std::string, std::string>{
-                  {"serial", "B Back"}, {"serial%20A", "Gate"}, {"serial%20D", " two  spaces "}}));
-
-    QTemporaryDir dir;
-    const std::string folder = dir.path().toStdString();
-    CameraNames names(folder);
-    ASSERT_EQ(names.SetName("serial A", "Gate"), "");
-    CameraNames other(folder);
-    ASSERT_EQ(other.SetName("port 1-2", "Desk"), "");
-    ASSERT_EQ(names.SetName("serial B", "Hall"), "") << "reads what the other wrote first";
-    CameraNames fresh(folder);
-    ASSERT_EQ(fresh.Load(), "");
-    EXPECT_EQ(fresh.NameOf("serial A"), "Gate");
-    EXPECT_EQ(fresh.NameOf("port 1-2"), "Desk");
-    EXPECT_EQ(fresh.NameOf("serial B"), "Hall");
-    EXPECT_EQ(fresh.NameOf(""), "");
-
-    QFile::remove(dir.filePath(kCameraNamesFile));
-    QFile::link(dir.filePath("elsewhere"), dir.filePath(kCameraNamesFile));
-    EXPECT_NE(fresh.Load(), "");
-    EXPECT_EQ(fresh.NameOf("serial A"), "") << "nothing of a link";
-    EXPECT_NE(fresh.SetName("serial A", "Gate"), "");
-    EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere"))) << "nothing written through it";
-}
-
-// Presets from the "Profiles" menu: saved under a name, listed, applied with one click,
-// renamed and deleted; the menu follows the folder when another program changes it.
-TEST_F(ComfortTest, PresetsAreSavedListedAppliedRenamedAndDeleted) {
-    QDir(QString::fromStdString(ProfilesFolder())).removeRecursively();
-    StartShown(CKamvioDlg::Options{});
-    std::vector<QString> answers;
-    std::vector<QString> asked;
-    dlg->SetNameAsker([&](const QString&, const QString& label, const QString&) {
-        asked.push_back(label);
-        QString answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    });
-    bool confirm = true;
-    dlg->SetConfirmer([&](const QString& question) {
-        asked.push_back(question);
-        return confirm;
-    });
-    auto entries = [&] {
-        QStringList texts;
-        for (QAction* action : dlg->ProfilesMenu()->actions()) {
-            if (!action->isSeparator()) texts << action->text();
-        }
-        return texts.join('|').toStdString();
-    };
-    EXPECT_EQ(entries(), "No profiles yet|&Save as profile...|&Rename profile|&Delete profile");
-
-    // Saved from what the camera holds.
-    Panel()->ApplySetting("contrast", "50");
-    Settle();
-    answers = {"  Evening  "};
-    ASSERT_TRUE(dlg->SaveAsPreset());
-    EXPECT_EQ(dlg->StatusText(), "Profile saved: Evening");
-    EXPECT_EQ(dlg->PresetNames(), QStringList{"Evening"});
-    EXPECT_EQ(entries(), "Evening|&Save as profile...|&Rename profile|&Delete profile");
-
-    // Applied with one click from the menu.
-    Panel()->ApplySetting("contrast", "10");
-    Settle();
-    bus->ClearTrace();
-    dlg->ProfilesMenu()->actions().front()->trigger();
-    Settle();
-    EXPECT_EQ(bus->Register(1, 0x76), 50);
-    EXPECT_TRUE(dlg->StatusText().startsWith("Profile applied: "))
-        << dlg->StatusText().toStdString();
-
-    // Saving again under the same name asks first; "no" keeps the old one.
-    answers = {"Evening"};
-    confirm = false;
-    EXPECT_FALSE(dlg->SaveAsPreset());
-    EXPECT_EQ(asked.back(), "A profile named \"Evening\" exists already. Replace it?");
-    confirm = true;
-
-    // A name that cannot be one: a box, nothing saved.
-    answers = {"a/b"};
-    EXPECT_FALSE(dlg->SaveAsPreset());
-    EXPECT_EQ(boxes.Ids(), std::vector<int>{IDS_PROFILE_NOT_SAVED});
-
-    // Another program adds one: the menu follows.
-    QFile other(QString::fromStdString(PresetPath(ProfilesFolder(), "Day")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.write("gamma = 2\n");
-    other.close();
-    ASSERT_TRUE(WaitUntil([&] { return dlg->PresetNames().size() == 2; }));
-    EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Evening"}));
-
-    // Renamed from its menu entry, which the rename takes away.
-    answers = {"Night"};
-    QMenu* rename = nullptr;
-    for (QAction* action : dlg->ProfilesMenu()->actions()) {
-        if (action->text() == "&Rename profile") rename = action->menu();
-    }
-    ASSERT_NE(rename, nullptr);
-    ASSERT_EQ(rename->actions().size(), 2);
-    rename->actions().at(1)->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return answers.empty(); }));
-    EXPECT_EQ(dlg->PresetNames(), (QStringList{"Day", "Night"}));
-    EXPECT_EQ(entries(), "Day|Night|&Save as profile...|&Rename profile|&Delete profile");
-    // The menus are made again on every change, and nothing of the old ones stays.
-    const auto menus = dlg->ProfilesMenu()->findChildren<QObject*>().size();
-    for (int i = 0; i < 20; ++i) dlg->ReloadPresets();
-    EXPECT_EQ(dlg->ProfilesMenu()->findChildren<QObject*>().size(), menus);
-    answers = {"Day"};
-    EXPECT_FALSE(dlg->RenamePreset("Night")) << "no preset is replaced by a rename";
-    EXPECT_EQ(boxes.Ids().back(), IDS_PRESET_NOT_CHANGED);
-
-    confirm = false;
-    EXPECT_FALSE(dlg->DeletePreset("Day"));
-    confirm = true;
-    ASSERT_TRUE(dlg->DeletePreset("Day"));
-    EXPECT_EQ(dlg->PresetNames(), QStringList{"Night"});
-    EXPECT_EQ(asked.back(), "Delete the profile \"Day\"?");
-}
-
-// The menu opens from the keyboard: Tab to it and press Space, or Alt+O.
-TEST_F(ComfortTest, TheProfilesMenuOpensFromTheKeyboard) {
-    StartShown();
-    auto* button = dlg->findChild<QPushButton*>("btnProfiles");
-    bool opened = false;
-    QObject::connect(dlg->ProfilesMenu(), &QMenu::aboutToShow, dlg.get(), [&] {
-        opened = true;
-        QMetaObject::invokeMethod(dlg->ProfilesMenu(), &QMenu::close, Qt::QueuedConnection);
-    });
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
-    ASSERT_TRUE(WaitUntil([&] { return opened; }));
-    opened = false;
-    ASSERT_TRUE(WaitUntil([&] { return !dlg->ProfilesMenu()->isVisible(); }));
-    button->setFocus();
-    QTest::keyClick(button, Qt::Key_Space);
-    EXPECT_TRUE(WaitUntil([&] { return opened; }));
-}
-
-// A camera's row says what it is; a name given to it shows after "Camera N" and stays with
-// that camera (by its serial number) across runs and in `kamvio-ctl list`.
-TEST_F(ComfortTest, ACameraNameIsShownAndKeptByIdentity) {
-    const std::string namesFile = ConfigHome() + "/kamvio/" + kCameraNamesFile;
-    std::remove(namesFile.c_str());
-    bus->Plug(kVendor, kProduct);
-    StartShown();
-    EXPECT_EQ(dlg->CameraInfoText(), "Kamvio simulated camera  \u00b7  serial KAMSIM0001");
-    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2");
-    QString answer = "  Front door ";
-    dlg->SetNameAsker([&](const QString&, const QString&, const QString&) { return answer; });
-    dlg->CameraList()->setCurrentIndex(1);
-    emit dlg->CameraList()->activated(1);
-    ASSERT_TRUE(dlg->NameSelectedCamera());
-    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
-    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2 \u2013 Front door");
-    EXPECT_EQ(dlg->CameraInfoText(),
-              "\u201cFront door\u201d  \u00b7  Kamvio simulated camera  \u00b7  serial KAMSIM0002");
-
-    // Refused names keep the old one.
-    for (const QString& bad : {QString("a\\b"), QString("line\nbreak"), QString(65, 'x')}) {
-        answer = bad;
-        EXPECT_FALSE(dlg->NameSelectedCamera()) << bad.toStdString();
-    }
-    EXPECT_EQ(boxes.Ids(), std::vector<int>(3, IDS_CAMERA_NOT_NAMED));
-    answer = QString();  // cancelled
-    EXPECT_FALSE(dlg->NameSelectedCamera());
-    dlg.reset();
-
-    // The next run, with the cameras plugged the other way round: the name follows the serial.
-    auto swapped = MakeSimulatedBus();
-    swapped->Plug(kVendor, kProduct, "KAMSIM0002");
-    swapped->Plug(kVendor, kProduct, "KAMSIM0001");
-    bus = swapped;
-    Start();
-    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1 \u2013 Front door");
-    EXPECT_EQ(dlg->CameraList()->itemText(1), "Camera 2");
-
-    std::ostringstream out, err;
-    ASSERT_EQ(RunCtl(
-                  {"kamvio-ctl", "list"}, [&](bool) { return swapped; }, out, err),
-              CTL_OK)
-        << err.str();
-    EXPECT_NE(out.str().find("serial KAMSIM0002  \"Front door\"\n"), std::string::npos)
-        << out.str();
-    std::ostringstream json;
-    RunCtl(
-        {"kamvio-ctl", "--json", "list"}, [&](bool) { return swapped; }, json, err);
-    EXPECT_NE(json.str().find("\"name\": \"Front door\""), std::string::npos) << json.str();
-
-    // An empty answer takes the name away.
-    dlg->SetNameAsker([](const QString&, const QString&, const QString&) { return QString(""); });
-    ASSERT_TRUE(dlg->NameSelectedCamera());
-    EXPECT_EQ(dlg->CameraList()->itemText(0), "Camera 1");
-    EXPECT_EQ(dlg->CameraInfoText(), "Kamvio simulated camera  \u00b7  serial KAMSIM0002");
 }
 
 }  // namespace
