@@ -378,8 +378,10 @@ TEST_F(CameraStateWindowTest, AFailingKeptFileGivesOneBoxPerRunOfFailures) {
     auto changeAndFlush = [&] {
         Step(IDC_SLIDER_GAMMA);
         Settle();
-        Choose(0);  // a choice writes what is waiting at once
+        Choose(0);  // a choice hands what is waiting to the kept-settings writer at once
         Settle();
+        // The file size limit is the process's: the write happens under it, not after.
+        ASSERT_TRUE(WaitUntil([&] { return !dlg->Cameras().IsKeptBusy(); }));
     };
     {
         const FileSizeLimit full(16);
