@@ -574,8 +574,9 @@ void CKamvioDlg::OnXferRequest(std::uint16_t regAddr, int count) {
     if (!m_bDestroyed) m_cameras->Read(regAddr, count);
 }
 
-void CKamvioDlg::ShowSelectedState(const std::string& only, bool followModes) {
-    if (m_pCamControl) m_pCamControl->ShowState(m_cameras->SelectedState(), only, followModes);
+void CKamvioDlg::ShowSelectedState(const std::string& only, bool followModes,
+                                   const CameraState* state) {
+    if (m_pCamControl) m_pCamControl->ShowState(state, only, followModes);
 }
 
 void CKamvioDlg::ShowSelection() {
@@ -589,7 +590,7 @@ void CKamvioDlg::ShowSelection() {
     const QString problem = CameraProblemText();
     m_ui->labelCameraInfo->setText(problem.isEmpty() ? CameraInfoText() : problem);
     m_ui->labelCameraInfo->setWordWrap(!problem.isEmpty());
-    if (row < 0) ShowSelectedState({}, true);
+    if (row < 0) ShowSelectedState({}, true, nullptr);
     m_ui->btnNameCamera->setEnabled(!m_cameras->SelectedIdentity().empty());
     if (m_preview) {
         m_preview->SetCamera(m_cameras->SelectedPath(),

@@ -178,7 +178,7 @@ private:
     // event loop, and a stream of requests must not stack them).
     void ShowBox(int stringId, BoxIcon icon, const QString& detail = {});
     // The panel shows the selected camera's state (see CDlgCamControl::ShowState).
-    void ShowSelectedState(const std::string& only, bool followModes);
+    void ShowSelectedState(const std::string& only, bool followModes, const CameraState* state);
     // The selected entry, the camera's row and the preview follow the selected camera.
     void ShowSelection();
     void UpdateRestoreBox();
