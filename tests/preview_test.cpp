@@ -1,18 +1,24 @@
 // The preview in the window: the Preview button shows the pane and is remembered, the format
-// chosen is kept per camera across a restart, and the simulated picture follows the selected
-// camera's registers.
+// chosen is kept per camera across a restart, the simulated picture follows the selected
+// camera's registers, and a preview that hangs holds up the window's end no more than the
+// other threads do.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStringList>
 #include <QTest>
 
+#include <chrono>
+#include <memory>
 #include <utility>
 
 #include "app/kamvio_dlg.h"
 #include "panel/dlg_cam_control.h"
+#include "platform/simulated_video_controls.h"
 #include "preview/preview_pane.h"
+#include "res/config_paths.h"
 #include "test_support.h"
 #include "tests/preview_support.h"
 
@@ -135,6 +141,45 @@ TEST_F(PreviewWindowTest, TheSimulatedPictureFollowsTheSelectedCamerasRegisters)
     emit dlg->CameraList()->activated(1);
     ASSERT_TRUE(WaitUntil([&] { return topLeftGrey() > 200; }));
     EXPECT_EQ(bus->Register(second, 0x15), 0);
+}
+
+// Closing the window asks every thread to stop at once and waits for all against one bound:
+// with a transfer, a video control and the preview's camera all hung, the end takes the bound
+// once, not once for each of them.
+TEST_F(PreviewWindowTest, ClosingWithEveryThreadHungTakesTheBoundOnce) {
+    constexpr auto kBound = std::chrono::milliseconds(1500);
+    const int k = bus->Plug(kVendor, kProduct);
+    auto camera = std::make_shared<FakeCamera>();
+    camera->openTime = std::chrono::seconds(60);  // the driver never answers the open
+    CKamvioDlg::Options options = WithoutReadBack();
+    options.workerWaitBound = kBound;
+    dlg = MakeMainWindow(
+        bus, [camera](const std::string&) { return std::make_unique<FakeSource>(camera); }, boxes,
+        options);
+    Settle();
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    // Shown, whatever an earlier start kept.
+    if (!dlg->Preview()->isVisible()) QTest::mouseClick(dlg->PreviewButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return camera->opens == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->Cameras().VideoControls().Listed(); }));
+    const auto video = bus->VideoDevice(k);
+    video->HoldSets(true);
+    dlg->Cameras().VideoControls().Set(kSimBrightness, 150);
+    ASSERT_TRUE(WaitUntil([&] { return video->HeldCount() == 1; }));
+    bus->SetFaults(k, {.blockTransfers = true});
+    PostWrite(dlg.get(), 0x06, {1});
+    ASSERT_TRUE(WaitUntil([&] { return bus->BlockedCount() == 1; }));
+
+    QElapsedTimer ended;
+    ended.start();
+    dlg.reset();
+    // Three threads hung: one after another they would take three times the bound.
+    EXPECT_LT(ended.elapsed(), 2 * kBound.count() - 200);
+    video->HoldSets(false);
+    bus->ReleaseBlocked();
+    // The next start shows no preview again.
+    QSettings(kSettingsOrganization, kSettingsApplication).remove("preview/shown");
 }
 
 }  // namespace
