@@ -239,6 +239,29 @@ FileError Camera::LoadKept(ParsedProfile& profile) const {
     return m_host.Kept().Load(Identity(), profile);
 }
 
+FileError Camera::LoadKeptWithUnwritten(ParsedProfile& profile) const {
+    if (FileError error = LoadKept(profile); !error.empty() || m_keptSent.empty()) return error;
+    // As the writer will lay them over the file: every value, new ones too, in the panel's
+    // order as the file holds them.
+    std::map<std::string, std::string> values;
+    for (const ProfileEntry& entry : profile.entries) values[entry.name] = entry.value;
+    std::map<std::string, std::string> video;
+    for (const VideoProfileEntry& entry : profile.video) video[entry.key] = entry.value;
+    for (const auto& [name, value] : m_keptSent) {
+        (name.starts_with(kVideoKeyPrefix) ? video : values)[name] = value;
+    }
+    profile.entries = EntriesOfValues(values);
+    profile.video.clear();
+    for (const auto& [key, value] : video) profile.video.push_back({key, value});
+    return {};
+}
+
+void Camera::DropUnwritten() {
+    m_host.KeptReplaced(Identity());
+    m_keptSentWrites = 0;
+    m_keptSent.clear();
+}
+
 KeptFileState Camera::KeptState(FileError& why) const {
     const KeptFileState state = m_host.Kept().State(Identity(), why);
     if (state != KeptFileState::Kept) return state;
@@ -274,6 +297,7 @@ void Camera::SetKept(bool kept) {
     if (!kept) {
         EndRestoreOffer();
         m_keepAfterReadBack = false;
+        DropUnwritten();
         if (FileError error = m_host.Kept().Forget(Identity()); !error.empty()) {
             m_host.Fail(IDS_PROFILE_NOT_SAVED, BoxIcon::Error, QString::fromStdString(error));
         }
@@ -291,6 +315,7 @@ void Camera::SetKept(bool kept) {
 }
 
 void Camera::KeepNow() {
+    DropUnwritten();
     const auto video = VideoValues();
     const FileError error =
         KeepState(m_host.Kept(), Identity(), m_state, video ? &*video : nullptr);
@@ -308,27 +333,14 @@ void Camera::RestoreKeptNow() {
     if (m_host.Kept().State(Identity(), why) == KeptFileState::None) {
         why = ModelText(QT_TRANSLATE_NOOP("Model", "no settings are kept for this camera"));
     } else if (why.empty()) {
-        why = LoadKept(profile);
+        // Changes on their way to the file are part of what is kept.
+        why = LoadKeptWithUnwritten(profile);
     }
     if (!why.empty()) {
         // Nothing of it is sent; the status line says why.
         m_keptProblemShown = why;
         m_host.Log({LogLineId::KeptNotRestored, QString::fromStdString(why)});
         return;
-    }
-    // Changes on their way to the file are part of what is kept.
-    for (const auto& [name, value] : m_keptSent) {
-        if (name.starts_with(kVideoKeyPrefix)) {
-            for (VideoProfileEntry& entry : profile.video) {
-                if (entry.key == name) entry.value = value;
-            }
-            continue;
-        }
-        const SettingResult write = LookUpSetting(name, value);
-        if (!write.value) continue;
-        for (ProfileEntry& entry : profile.entries) {
-            if (entry.name == name) entry = {name, value, *write.value};
-        }
     }
     Apply(profile.entries, std::move(profile.video), ApplyBatch::Kind::Kept);
 }
@@ -358,7 +370,7 @@ bool Camera::RestoreAtPlug() {
 void Camera::OfferRestoreIfDiffers() {
     ParsedProfile kept;
     FileError why;
-    if (KeptState(why) != KeptFileState::Kept || !LoadKept(kept).empty()) return;
+    if (KeptState(why) != KeptFileState::Kept || !LoadKeptWithUnwritten(kept).empty()) return;
     // Only what Restore now would write counts: what the modes leave out is no difference.
     QStringList differing;
     for (const ProfileEntry& entry : PlanApply(kept.entries, {}, Modes()).writes) {
@@ -378,8 +390,8 @@ void Camera::EndRestoreOffer() {
     emit RestoreOfferChanged(false);
 }
 
-void Camera::KeptSent(const KeptSettings::Values& values) {
-    ++m_keptSentWrites;
+void Camera::KeptSent(const KeptSettings::Values& values, bool ownReport) {
+    if (ownReport) ++m_keptSentWrites;
     for (const auto& [name, value] : values) m_keptSent[name] = value;
 }
 

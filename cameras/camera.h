@@ -51,6 +51,8 @@ public:
                            const std::string& value) = 0;
     // Writes what waits to be kept now (before a keep, a restore or a selection).
     virtual void FlushKept() = 0;
+    // The camera's kept file is kept anew or forgotten: changes still waiting for it go.
+    virtual void KeptReplaced(const std::string& identity) = 0;
     virtual CameraVideoControls& Video() = 0;
     virtual int NextBatchNumber() = 0;
 
@@ -129,8 +131,9 @@ public:
     void KeptFolderChanged();
     // The writer could (not) write this camera's changes.
     void KeptWritten(const FileError& error, bool unusable);
-    // Changes handed to the writer and not yet reported: laid over what the file holds.
-    void KeptSent(const KeptSettings::Values& values);
+    // Changes handed to the writer and not yet reported (`ownReport`: they get a report of
+    // their own, else they merged into changes still waiting): laid over what the file holds.
+    void KeptSent(const KeptSettings::Values& values, bool ownReport);
 
     // The camera's video controls, while it is the one they follow.
     void VideoListed(const std::string& failure);
@@ -160,6 +163,9 @@ private:
     void FinishReadBack();
     ModeLookup Modes() const;
     FileError LoadKept(ParsedProfile& profile) const;
+    // The kept file with the changes still on their way to it laid over it.
+    FileError LoadKeptWithUnwritten(ParsedProfile& profile) const;
+    void DropUnwritten();
     void OfferRestoreIfDiffers();
     void KeepNow();
     void SendWaitingVideo();

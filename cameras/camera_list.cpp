@@ -40,7 +40,10 @@ std::vector<std::unique_ptr<Camera>> CameraList::Take(std::vector<ListedCamera> 
     m_cameras.clear();
     for (ListedCamera& listed : found) {
         const auto same = std::find_if(before.begin(), before.end(), [&](const auto& camera) {
-            return camera && camera->Path() == listed.path;
+            // The same node with another identity is another camera (replugged in between).
+            return camera && camera->Path() == listed.path &&
+                   camera->Identity() == listed.identity &&
+                   camera->Listed().productId == listed.productId;
         });
         if (same != before.end()) {
             (*same)->SetName(listed.name);

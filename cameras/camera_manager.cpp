@@ -161,10 +161,23 @@ void CameraManager::KeepValue(const std::string& identity, const std::string& na
 void CameraManager::FlushKept() {
     m_keptTimer.stop();
     KeptSettings::Changes changes = m_kept.TakeChanges();
+    if (changes.empty()) return;
+    // Each camera's changes are on their way until their report comes: one report for those
+    // that did not merge into changes still waiting.
+    std::vector<std::pair<Camera*, KeptSettings::Values>> sent;
     for (const auto& [identity, values] : changes) {
-        if (Camera* camera = m_list.FindIdentity(identity)) camera->KeptSent(values);
+        if (Camera* camera = m_list.FindIdentity(identity)) sent.emplace_back(camera, values);
     }
-    m_keptWriter->Write(std::move(changes));
+    const std::vector<std::string> merged = m_keptWriter->Write(std::move(changes));
+    for (auto& [camera, values] : sent) {
+        const bool ownReport =
+            std::find(merged.begin(), merged.end(), camera->Identity()) == merged.end();
+        camera->KeptSent(values, ownReport);
+    }
+}
+
+void CameraManager::KeptReplaced(const std::string& identity) {
+    m_keptWriter->Drop(identity);
 }
 
 void CameraManager::KeptWritten(const std::string& identity, const FileError& error,
@@ -562,8 +575,11 @@ void CameraManager::LogGoneDrops() {
             continue;
         }
         say(**it);
-        // Its batch's line may still be on its way: the object goes after it.
-        it->release()->deleteLater();
+        // Its batch's line may still be on its way: the object goes after it, or with the
+        // manager, whichever comes first.
+        Camera* gone = it->release();
+        gone->setParent(this);
+        gone->deleteLater();
         it = m_departed.erase(it);
     }
 }

@@ -161,6 +161,7 @@ private:
     void KeepValue(const std::string& identity, const std::string& name,
                    const std::string& value) override;
     void FlushKept() override;
+    void KeptReplaced(const std::string& identity) override;
     CameraVideoControls& Video() override { return *m_video; }
     int NextBatchNumber() override { return ++m_batchNumber; }
 

@@ -33,14 +33,22 @@ KeptWriter::~KeptWriter() {
     Stop(kDestroyBound);
 }
 
-void KeptWriter::Write(KeptSettings::Changes changes) {
-    if (changes.empty()) return;
+std::vector<std::string> KeptWriter::Write(KeptSettings::Changes changes) {
+    std::vector<std::string> merged;
+    if (changes.empty()) return merged;
     const std::lock_guard lock(m_shared->mutex);
     for (auto& [identity, values] : changes) {
-        KeptSettings::Values& waiting = m_shared->waiting[identity];
-        for (auto& [name, value] : values) waiting[name] = std::move(value);
+        const auto [waiting, added] = m_shared->waiting.try_emplace(identity);
+        if (!added) merged.push_back(identity);
+        for (auto& [name, value] : values) waiting->second[name] = std::move(value);
     }
     m_shared->changed.notify_all();
+    return merged;
+}
+
+void KeptWriter::Drop(const std::string& identity) {
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->waiting.erase(identity);
 }
 
 bool KeptWriter::Busy() const {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/kept_settings.h"
 #include "platform/worker_thread.h"
@@ -22,8 +23,11 @@ public:
     ~KeptWriter() override;
 
     // Queues the changes; those of a camera that still wait are merged with them, the newer
-    // value of a setting winning.
-    void Write(KeptSettings::Changes changes);
+    // value of a setting winning. Each camera's changes that did not merge get one report
+    // (Written) of their own; returns the cameras whose changes merged.
+    std::vector<std::string> Write(KeptSettings::Changes changes);
+    // Drops what waits for the camera (its file is kept anew or forgotten).
+    void Drop(const std::string& identity);
     // Whether something waits or is being written (for tests and for views that wait).
     bool Busy() const;
 

@@ -97,8 +97,9 @@ KeptSettings::Written KeptSettings::WriteChanges(std::string_view identity,
     if (name.empty() || m_folder.empty() || changes.empty()) return {};
     std::error_code missing;
     if (!std::filesystem::exists(std::filesystem::symlink_status(m_folder, missing))) return {};
+    // A folder that cannot be used (a link, a file) leaves every kept file as it is.
     const FolderLock lock(m_folder);
-    if (!lock.Error().empty()) return {lock.Error()};
+    if (!lock.Error().empty()) return {lock.Error(), true};
     // Changes lie over a kept file: once another program forgot it, they go with it instead
     // of keeping the camera again.
     FileError why;
